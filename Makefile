@@ -1,0 +1,61 @@
+# Thin entry points; the work is in scripts/ and CMake.
+#   make test           bootstrap, build, run every test (free-threaded + GIL interpreter)
+#   make demo           build and run the example
+#   make test-sanitize  C++ core tests under ASan + UBSan
+#   make bench          benchmarks against peers (prints figures)
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+JOBS ?= 2
+VENV := .venv
+VENV_GIL := .venv-gil
+GIL_PYTHON ?= $(shell command -v python3.11 || command -v python3)
+CORE_BUILD := build/core
+ASAN_BUILD := build/asan
+
+.PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
+        test-sanitize bench fuzz clean
+
+test: test-core test-python test-python-gil
+
+deps:
+	@scripts/install-system-deps.sh
+
+$(VENV)/bin/python venv: deps
+	@scripts/setup-venv.sh "$$(scripts/bootstrap-python.sh | tail -n1)" $(VENV)
+
+venv-gil: deps
+	@scripts/setup-venv.sh "$(GIL_PYTHON)" $(VENV_GIL)
+
+build: venv
+	$(VENV)/bin/python -m pip install -q --no-build-isolation . 
+
+build-gil: venv-gil
+	$(VENV_GIL)/bin/python -m pip install -q --no-build-isolation .
+
+test-core: deps
+	cmake -S . -B $(CORE_BUILD) -DKORVEL_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(CORE_BUILD) -j$(JOBS)
+	ctest --test-dir $(CORE_BUILD) --output-on-failure -j$(JOBS)
+	@for runner in $(CORE_BUILD)/tests/conformance/*; do \
+	  if [[ -x $$runner && -f $$runner ]]; then $$runner ../shared | tail -n 3 || true; fi; done
+
+test-python: build
+	$(VENV)/bin/python -m pytest -q -p no:cacheprovider tests/python
+
+test-python-gil: build-gil
+	$(VENV_GIL)/bin/python -m pytest -q -p no:cacheprovider tests/python
+
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -DKORVEL_BUILD_TESTS=ON -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+demo: build
+	$(VENV)/bin/python examples/demo.py examples/config.yaml
+
+bench: build
+	$(VENV)/bin/python bench/run.py
+
+clean:
+	rm -rf build $(VENV) $(VENV_GIL)

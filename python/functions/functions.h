@@ -1,0 +1,11 @@
+// Method tables of the module functions, one per feature file; each table
+// ends with a null sentinel entry.
+#pragma once
+
+#include "binding/compat.h"
+
+namespace korvel::py {
+
+extern PyMethodDef kLanguageFunctions[];
+
+}  // namespace korvel::py

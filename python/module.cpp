@@ -1,0 +1,65 @@
+// The module `korvel`: multi-phase initialisation, exception classes and the
+// function tables of every feature.
+#include "binding/compat.h"
+#include "binding/exceptions.h"
+#include "functions/functions.h"
+
+namespace korvel::py {
+
+namespace {
+
+int add_exceptions(PyObject* module) {
+  for (int i = 0; i < static_cast<int>(ExceptionKind::Count); ++i) {
+    auto kind = static_cast<ExceptionKind>(i);
+    PyObject* cls = exception_class(kind);
+    if (cls == nullptr) return -1;
+    // PyModule_AddObjectRef does not steal: the class stays owned process-wide.
+    if (PyModule_AddObjectRef(module, exception_name(kind), cls) < 0) return -1;
+  }
+  return 0;
+}
+
+int module_exec(PyObject* module) {
+  if (!PyModule_Check(module)) {
+    PyErr_SetString(PyExc_TypeError, "korvel: initialisation target is not a module");
+    return -1;
+  }
+  if (add_exceptions(module) < 0) return -1;
+  PyMethodDef* tables[] = {kLanguageFunctions};
+  for (PyMethodDef* table : tables) {
+    if (PyModule_AddFunctions(module, table) < 0) return -1;
+  }
+  return 0;
+}
+
+PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(module_exec)},
+#if PY_VERSION_HEX >= 0x030C0000
+    // Registries are process-wide and hold Python objects: one interpreter only.
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+#endif
+#if PY_VERSION_HEX >= 0x030D0000
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+#endif
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "korvel",
+    "Native YAML extension module with a C++20 core, built for free-threaded CPython.\n"
+    "\n"
+    "korvel: high-performance YAML parsing with perfect round-trip support.",
+    0,
+    nullptr,
+    module_slots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+}  // namespace korvel::py
+
+PyMODINIT_FUNC PyInit_korvel(void) { return PyModuleDef_Init(&korvel::py::module_def); }

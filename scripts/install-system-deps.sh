@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and tests need, if any is missing:
+# GoogleTest for the core tests, libyaml for the parser benchmark's peer.
+set -euo pipefail
+needed=(libgtest-dev libyaml-dev)
+missing=()
+for pkg in "${needed[@]}"; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+echo "install-system-deps: installing ${missing[*]}" >&2
+[[ $(id -u) -eq 0 ]] || { echo "install-system-deps: need root to install ${missing[*]}" >&2; exit 1; }
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null 2>&1 || true
+apt-get install -y -qq "${missing[@]}" >/dev/null
