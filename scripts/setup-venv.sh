@@ -16,6 +16,6 @@ want=$(sha256sum "$requirements" | cut -d' ' -f1)
 if [[ ! -f "$stamp" || $(cat "$stamp") != "$want" ]]; then
     echo "setup-venv: installing test dependencies into $venv" >&2
     "$venv/bin/python" -m pip install -q --upgrade pip >&2
-    "$venv/bin/python" -m pip install -q -r "$requirements" >&2
+    "$venv/bin/python" -m pip install -q --prefer-binary -r "$requirements" >&2
     echo "$want" > "$stamp"
 fi
