@@ -3,6 +3,7 @@
 #include "binding/compat.h"
 #include "binding/exceptions.h"
 #include "functions/functions.h"
+#include "types/yaml_class.h"
 
 namespace korvel::py {
 
@@ -25,7 +26,9 @@ int module_exec(PyObject* module) {
     return -1;
   }
   if (add_exceptions(module) < 0) return -1;
-  PyMethodDef* tables[] = {kLanguageFunctions};
+  PyObject* yaml = yaml_type();
+  if (yaml == nullptr || PyModule_AddObjectRef(module, "YAML", yaml) < 0) return -1;
+  PyMethodDef* tables[] = {kLanguageFunctions, kLoadFunctions};
   for (PyMethodDef* table : tables) {
     if (PyModule_AddFunctions(module, table) < 0) return -1;
   }

@@ -141,3 +141,27 @@ std::vector<std::string> to_str_list(const char* function, const char* param, Py
 }
 
 }  // namespace korvel::py
+
+namespace korvel::py {
+
+void parse_tuple_arguments_into(const char* function, const Param* params, size_t count,
+                                PyObject* args, PyObject* kwargs, PyObject** out) {
+  // Lay the call out as a vectorcall: positionals, then keyword values, with
+  // their names in a tuple. `kwargs` is the call's own fresh dict.
+  Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+  std::vector<PyObject*> stack(args == nullptr ? 0 : static_cast<size_t>(nargs));
+  for (Py_ssize_t i = 0; i < nargs; ++i) stack[static_cast<size_t>(i)] = PyTuple_GET_ITEM(args, i);
+  Ref kwnames;
+  if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {
+    kwnames = require_ref(PyTuple_New(PyDict_GET_SIZE(kwargs)));
+    Py_ssize_t pos = 0, index = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(kwargs, &pos, &key, &value)) {
+      PyTuple_SET_ITEM(kwnames.get(), index++, Py_NewRef(key));
+      stack.push_back(value);
+    }
+  }
+  parse_arguments_into(function, params, count, stack.data(), nargs, kwnames.get(), out);
+}
+
+}  // namespace korvel::py

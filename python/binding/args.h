@@ -61,3 +61,20 @@ int64_t to_i64(const char* function, const char* param, PyObject* obj);
 std::vector<std::string> to_str_list(const char* function, const char* param, PyObject* obj);
 
 }  // namespace korvel::py
+
+namespace korvel::py {
+
+/// As parse_arguments_into, for the (args tuple, kwargs dict) calling
+/// convention of tp_new and tp_init.
+void parse_tuple_arguments_into(const char* function, const Param* params, size_t count,
+                                PyObject* args, PyObject* kwargs, PyObject** out);
+
+template <size_t N>
+std::array<PyObject*, N> parse_tuple_arguments(const char* function, const Param (&params)[N],
+                                               PyObject* args, PyObject* kwargs) {
+  std::array<PyObject*, N> out{};
+  parse_tuple_arguments_into(function, params, N, args, kwargs, out.data());
+  return out;
+}
+
+}  // namespace korvel::py

@@ -7,5 +7,6 @@
 namespace korvel::py {
 
 extern PyMethodDef kLanguageFunctions[];
+extern PyMethodDef kLoadFunctions[];
 
 }  // namespace korvel::py

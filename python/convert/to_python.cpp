@@ -1,0 +1,203 @@
+#include "convert/to_python.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "convert/strings.h"
+#include "korvel/schema/resolve.h"
+#include "korvel/tree/equality.h"
+
+namespace korvel::py {
+
+namespace {
+
+using tree::NodeId;
+using tree::NodeKind;
+
+// Mapping keys repeat across the records of a document: each distinct short
+// key text becomes one `str`, shared by every dict that uses it.
+class KeyCache {
+ public:
+  static constexpr size_t kMaxKeyLength = 64;
+
+  PyObject* get(std::string_view text) {
+    if (text.size() > kMaxKeyLength) return new_str(text);
+    auto [it, inserted] = cache_.try_emplace(text);
+    if (inserted) it->second = Ref::steal(new_str(text));
+    return Py_NewRef(it->second.get());
+  }
+
+ private:
+  std::unordered_map<std::string_view, Ref> cache_;
+};
+
+PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema) {
+  std::string_view text = tree.scalar_text(id);
+  if (tree.style(id) != ScalarStyle::Plain) return new_str(text);
+  schema::ScalarValue value = schema::resolve_scalar(schema, text);
+  using Kind = schema::ScalarValue::Kind;
+  switch (value.kind) {
+    case Kind::Null:
+      Py_RETURN_NONE;
+    case Kind::Bool:
+      return Py_NewRef(value.boolean ? Py_True : Py_False);
+    case Kind::Int:
+      return require(PyLong_FromLongLong(value.integer));
+    case Kind::Float:
+      return require(PyFloat_FromDouble(value.real));
+    case Kind::BigInt:
+      return require(PyLong_FromString(value.digits.c_str(), nullptr, 10));
+    case Kind::Str:
+      break;
+  }
+  return new_str(text);
+}
+
+// Anchor name -> converted value of its most recent definition so far. A
+// null entry marks a collection that is still being converted.
+class AnchorTable {
+ public:
+  void begin(std::string_view name) { table_[name] = Ref(); }
+  void define(std::string_view name, PyObject* value) { table_[name] = Ref::borrow(value); }
+  PyObject* resolve(std::string_view name) const {
+    auto it = table_.find(name);
+    if (it == table_.end() || !it->second) Py_RETURN_NONE;
+    return Py_NewRef(it->second.get());
+  }
+
+ private:
+  std::unordered_map<std::string_view, Ref> table_;
+};
+
+struct Frame {
+  NodeId node;
+  Ref container;
+  uint32_t next = 0;
+  Ref pending_key;  // mappings: the key of the value being converted
+};
+
+class Converter {
+ public:
+  Converter(const tree::Tree& tree, const schema::SchemaHandle& schema)
+      : tree_(tree), schema_(schema) {}
+
+  Ref run(NodeId root) {
+    Ref result;
+    PyObject* value = start(root);
+    if (value != nullptr) return Ref::steal(value);
+    while (!stack_.empty()) {
+      Frame& top = stack_.back();
+      NodeId child = tree::kNoNode;
+      if (tree_.kind(top.node) == NodeKind::Sequence) {
+        if (top.next < tree_.size(top.node)) child = tree_.items(top.node)[top.next];
+      } else if (top.next < tree_.size(top.node)) {
+        const tree::Pair& pair = tree_.pairs(top.node)[top.next];
+        top.pending_key = Ref::steal(make_key(pair.key));
+        child = pair.value;
+      }
+      if (child == tree::kNoNode) {
+        Ref done = std::move(top.container);
+        NodeId node = top.node;
+        stack_.pop_back();
+        finish_anchor(node, done.get());
+        if (stack_.empty()) return done;
+        attach(done.release());
+        continue;
+      }
+      PyObject* child_value = start(child);
+      if (child_value != nullptr) attach(child_value);
+    }
+    return result;
+  }
+
+ private:
+  // Begins converting `id`: returns its value when it is a leaf, or pushes a
+  // frame and returns null for a collection.
+  PyObject* start(NodeId id) {
+    switch (tree_.kind(id)) {
+      case NodeKind::Null:
+        Py_RETURN_NONE;
+      case NodeKind::Alias:
+        return anchors_.resolve(tree_.alias_name(id));
+      case NodeKind::Scalar: {
+        PyObject* value = scalar_value(tree_, id, schema_);
+        finish_anchor(id, value);
+        return value;
+      }
+      case NodeKind::Sequence: {
+        Ref list = require_ref(PyList_New(tree_.size(id)));
+        begin_anchor(id);
+        if (tree_.size(id) == 0) {
+          finish_anchor(id, list.get());
+          return list.release();
+        }
+        stack_.push_back(Frame{id, std::move(list)});
+        return nullptr;
+      }
+      case NodeKind::Mapping: {
+        Ref dict = require_ref(PyDict_New());
+        begin_anchor(id);
+        if (tree_.size(id) == 0) {
+          finish_anchor(id, dict.get());
+          return dict.release();
+        }
+        stack_.push_back(Frame{id, std::move(dict)});
+        return nullptr;
+      }
+    }
+    Py_RETURN_NONE;
+  }
+
+  // Stores a finished child value (a new reference) into the top frame.
+  void attach(PyObject* value) {
+    Frame& top = stack_.back();
+    if (tree_.kind(top.node) == NodeKind::Sequence) {
+      PyList_SET_ITEM(top.container.get(), top.next, value);  // steals
+    } else {
+      Ref owned = Ref::steal(value);
+      require_status(PyDict_SetItem(top.container.get(), top.pending_key.get(), owned.get()));
+      top.pending_key = Ref();
+    }
+    ++top.next;
+  }
+
+  PyObject* make_key(NodeId key) {
+    if (tree_.kind(key) == NodeKind::Scalar) {
+      // A key that defines an anchor makes its resolved value available to
+      // later aliases, even though the key itself stays a string.
+      if (auto name = tree_.anchor(key)) {
+        Ref resolved = Ref::steal(scalar_value(tree_, key, schema_));
+        anchors_.define(*name, resolved.get());
+      }
+      return keys_.get(tree_.scalar_text(key));
+    }
+    return new_str(tree::debug_render(tree_, key));
+  }
+
+  void begin_anchor(NodeId id) {
+    if (!tree_.has_meta(id)) return;
+    if (auto name = tree_.anchor(id)) anchors_.begin(*name);
+  }
+  void finish_anchor(NodeId id, PyObject* value) {
+    if (!tree_.has_meta(id)) return;
+    if (auto name = tree_.anchor(id)) anchors_.define(*name, value);
+  }
+
+  const tree::Tree& tree_;
+  const schema::SchemaHandle& schema_;
+  std::vector<Frame> stack_;
+  AnchorTable anchors_;
+  KeyCache keys_;
+};
+
+}  // namespace
+
+Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node) {
+  NodeId start = node == tree::kNoNode ? tree.root() : node;
+  if (start == tree::kNoNode) return Ref::borrow(Py_None);
+  return Converter(tree, schema).run(start);
+}
+
+}  // namespace korvel::py

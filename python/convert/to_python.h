@@ -1,0 +1,25 @@
+// Node tree to plain Python values: dicts, lists, str, int, float, bool, None.
+#pragma once
+
+#include "binding/ref.h"
+#include "korvel/schema/schema.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::py {
+
+/// Converts the subtree at `node` (the root when kNoNode). Plain scalars are
+/// resolved under `schema`; other styles stay strings. Mapping keys become
+/// the `str` of a scalar key's text, or the debug rendering of a complex key.
+///
+/// An alias converts to the value of the most recent definition of its anchor
+/// that precedes it in document order, every time it occurs; repeated aliases
+/// to a collection share one Python object, so the result stays proportional
+/// to the input. An alias met while its own anchor's collection is still
+/// being converted (a cycle) converts to None.
+///
+/// Iterative: nesting depth costs heap, not C stack. Must run attached;
+/// throws PythonError when CPython fails.
+Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
+                   tree::NodeId node = tree::kNoNode);
+
+}  // namespace korvel::py

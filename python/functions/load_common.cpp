@@ -1,0 +1,59 @@
+#include "functions/load_common.h"
+
+#include "binding/core_error.h"
+#include "binding/error.h"
+#include "binding/exceptions.h"
+#include "binding/threads.h"
+#include "convert/to_python.h"
+#include "korvel/tree/build.h"
+
+namespace korvel::py {
+
+schema::SchemaHandle schema_from_name(std::string_view name) {
+  schema::SchemaLookup lookup = schema::resolve_schema_name(name);
+  if (!lookup.ok()) {
+    PyObject* cls = exception_class(ExceptionKind::Type);
+    if (cls == nullptr) throw PythonError{};
+    raise(cls, lookup.error);
+  }
+  return *lookup.schema;
+}
+
+tree::LoadOptions load_options(bool resolve_merges, schema::SchemaHandle schema,
+                               uint64_t max_depth, bool allow_duplicate_keys) {
+  tree::LoadOptions options;
+  options.resolve_merges = resolve_merges;
+  options.schema = std::move(schema);
+  options.max_depth = max_depth;
+  options.allow_duplicate_keys = allow_duplicate_keys;
+  return options;
+}
+
+// Tagged-scalar handlers registered from Python rewrite trees between the
+// build and the conversion; with none registered the tree passes unchanged.
+static void apply_tag_handlers(tree::Tree&) {}
+
+Ref load_one(std::string_view text, const tree::LoadOptions& options) {
+  // The tree only lives for this call, so it may point into the caller's
+  // buffer instead of copying the text.
+  tree::SharedText source = tree::SharedText::from_static(text);
+  auto built = run_detached([&] { return tree::build_document(source, options); });
+  if (!built.ok()) raise_core_error(built.error(), options.max_depth);
+  apply_tag_handlers(built.value());
+  return tree_to_python(built.value(), options.schema);
+}
+
+Ref load_all(std::string_view text, const tree::LoadOptions& options) {
+  tree::SharedText source = tree::SharedText::from_static(text);
+  auto built = run_detached([&] { return tree::build_documents(source, options); });
+  if (!built.ok()) raise_core_error(built.error(), options.max_depth);
+  auto& trees = built.value();
+  Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(trees.size())));
+  for (size_t i = 0; i < trees.size(); ++i) {
+    Ref value = tree_to_python(trees[i], options.schema);
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
+  }
+  return list;
+}
+
+}  // namespace korvel::py

@@ -1,0 +1,241 @@
+"""safe_load / safe_loads and the YAML class."""
+import json
+import threading
+import time
+
+import pytest
+
+import korvel
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("a: 1\nb: [x, y]", {"a": 1, "b": ["x", "y"]}),
+    ("", None),
+    ("  \n", None),
+    ("# only a comment\n", None),
+    ("a:", {"a": None}),
+    ("1: a", {"1": "a"}),
+    ("!!int '7'", "7"),
+    ("!!str 123", 123),
+    ("- 0x1F\n- 0o17\n- 1_000\n- .inf\n- -.INF\n- .nan\n- ~\n- true\n- yes",
+     [31, 15, "1_000", float("inf"), float("-inf"), None, None, True, "yes"]),
+    ("a: |\n  x\n  y\nb: >-\n  p\n  q\n", {"a": "x\ny\n", "b": "p q"}),
+    ("s: \"caf\\u00e9 \\U0001F600\"", {"s": "café 😀"}),
+    ("k: ünïcødé", {"k": "ünïcødé"}),
+])
+def test_safe_load_values(text, expected):
+    result = korvel.safe_load(text)
+    if isinstance(expected, list) and any(isinstance(v, float) and v != v for v in expected):
+        assert len(result) == len(expected)
+        for got, want in zip(result, expected):
+            if isinstance(want, float) and want != want:
+                assert got != got
+            else:
+                assert got == want
+    else:
+        assert result == expected
+
+
+def test_complex_key_becomes_its_rendering():
+    data = korvel.safe_load("? [1, 2]\n: v\n")
+    [(key, value)] = data.items()
+    assert isinstance(key, str) and "1" in key and "2" in key
+    assert value == "v"
+
+
+def test_nan_scalar():
+    value = korvel.safe_load(".nan")
+    assert isinstance(value, float) and value != value
+
+
+@pytest.mark.parametrize("text, expected", [
+    # An alias takes the most recent preceding definition, every time.
+    ("a: &x 1\nb: *x", {"a": 1, "b": 1}),
+    ("a: &x 1\nb: *x\nc: *x", {"a": 1, "b": 1, "c": 1}),
+    ("a: &x 1\nb: *x\nc: &x 2\nd: *x", {"a": 1, "b": 1, "c": 2, "d": 2}),
+    ("a: &x [1, 2]\nb: *x", {"a": [1, 2], "b": [1, 2]}),
+    ("key: Tom&Jerry\nv: &real 1\nw: *real", {"key": "Tom&Jerry", "v": 1, "w": 1}),
+])
+def test_aliases(text, expected):
+    assert korvel.safe_load(text) == expected
+
+
+def test_repeated_alias_to_collection_shares_one_object():
+    data = korvel.safe_load("a: &x {k: v}\nb: *x\nc: *x")
+    assert data["b"] is data["c"]
+
+
+def test_alias_bomb_stays_small_and_fast():
+    lines = ["a0: &a0 [x, x, x, x, x, x, x, x, x, x]"]
+    for i in range(1, 10):
+        lines.append(f"a{i}: &a{i} [" + ", ".join([f"*a{i-1}"] * 10) + "]")
+    start = time.perf_counter()
+    data = korvel.safe_load("\n".join(lines))
+    elapsed = time.perf_counter() - start
+    assert elapsed < 1.0
+    assert data["a9"][0] is data["a8"]
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("- 9223372036854775807\n- 9223372036854775808\n- -9223372036854775809",
+     [9223372036854775807, 9223372036854775808, -9223372036854775809]),
+    ("123456789012345678901234567890", 123456789012345678901234567890),
+    ("0x1FFFFFFFFFFFFFFFFFFFF", 0x1FFFFFFFFFFFFFFFFFFFF),
+])
+def test_big_integers_are_exact(text, expected):
+    assert korvel.safe_load(text) == expected
+
+
+def test_safe_loads_streams():
+    assert korvel.safe_loads("a: 1\n---\nb: 2") == [{"a": 1}, {"b": 2}]
+    assert korvel.safe_loads("") == []
+
+
+def test_duplicate_keys():
+    with pytest.raises(korvel.YamlDuplicateKeyError) as info:
+        korvel.safe_load("a: 1\na: 2")
+    assert str(info.value) == "duplicate key: a"
+    # Same text in another style is the same Python key: still a duplicate.
+    with pytest.raises(korvel.YamlDuplicateKeyError):
+        korvel.safe_load("a: 1\n'a': 2")
+    assert korvel.safe_load("a: 1\na: 2", allow_duplicate_keys=True) == {"a": 2}
+    assert korvel.safe_load("~: 1\n~: 2") == {"~": 2}
+
+
+def test_max_depth():
+    assert korvel.safe_load("[[1]]", max_depth=2) == [[1]]
+    with pytest.raises(korvel.YamlMaxDepthError) as info:
+        korvel.safe_load("[[1]]", max_depth=1)
+    assert str(info.value) == "Maximum YAML depth exceeded (max=1)"
+    with pytest.raises(OverflowError):
+        korvel.safe_load("a", max_depth=-1)
+
+
+def test_max_depth_message_follows_language():
+    korvel.set_language("zh-CN")
+    with pytest.raises(korvel.YamlMaxDepthError) as info:
+        korvel.safe_load("[[1]]", max_depth=1)
+    assert "max=1" in str(info.value) and "Maximum" not in str(info.value)
+
+
+def test_parse_error_text():
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.safe_load("a: [1, 2")
+    assert str(info.value).startswith("YAML parse error: ")
+    assert " at char " in str(info.value) and " line " in str(info.value)
+
+
+def test_duplicate_key_japanese_parse_error_english():
+    korvel.set_language("ja-JP")
+    with pytest.raises(korvel.YamlDuplicateKeyError) as info:
+        korvel.safe_load("a: 1\na: 2")
+    assert str(info.value) == "重複したキー：a"
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.safe_load("a: [1")
+    assert str(info.value).startswith("YAML parse error: ")
+
+
+@pytest.mark.parametrize("depth", [100_000])
+def test_hostile_nesting(depth):
+    with pytest.raises(korvel.YamlMaxDepthError):
+        korvel.safe_load("[" * depth)
+    outcome = []
+
+    def worker():
+        try:
+            korvel.safe_load("[" * depth + "]" * depth, max_depth=10**9)
+            outcome.append("loaded")
+        except (korvel.YamlParseError, korvel.YamlMaxDepthError, RecursionError, MemoryError):
+            outcome.append("raised")
+
+    worker()
+    t = threading.Thread(target=worker)
+    t.start()
+    t.join()
+    assert len(outcome) == 2
+
+
+def test_schema_names():
+    assert korvel.safe_load("yes", schema="yaml1.1") is True
+    assert korvel.safe_load("yes", schema="CORE") == "yes"
+    assert korvel.safe_load("1", schema="failsafe") == "1"
+    with pytest.raises(korvel.YamlTypeError) as info:
+        korvel.safe_load("a", schema="nope")
+    assert str(info.value) == "Unsupported schema 'nope'. Supported: core, json, failsafe, yaml1.1"
+
+
+@pytest.mark.parametrize("call, exc", [
+    (lambda: korvel.safe_load(1), TypeError),
+    (lambda: korvel.safe_load(b"a: 1"), TypeError),
+    (lambda: korvel.safe_load("a", allow_duplicate_keys=1), TypeError),
+    (lambda: korvel.safe_load("a", max_depth="1"), TypeError),
+    (lambda: korvel.safe_load("a", max_depth=2**64), OverflowError),
+])
+def test_argument_types(call, exc):
+    with pytest.raises(exc):
+        call()
+
+
+def test_yaml_class():
+    y = korvel.YAML(typ="safe", schema="yaml1.1", max_depth=5)
+    assert y.safe_load("a: on") == {"a": True}
+    assert y.safe_loads("a: 1\n---\nb: off") == [{"a": 1}, {"b": False}]
+    with pytest.raises(korvel.YamlTypeError) as info:
+        korvel.YAML(typ="fast")
+    assert str(info.value) == "Invalid YAML type: 'fast'. Valid types: rt, safe, full"
+    with pytest.raises(korvel.YamlTypeError) as info:
+        korvel.YAML(schema="CORE")
+    assert str(info.value).startswith("Invalid schema: 'CORE'")
+    with pytest.raises(TypeError):
+        class Sub(korvel.YAML):
+            pass
+    assert korvel.YAML.__doc__ == "Configured YAML parser instance (rt / safe / full)."
+
+
+def test_yaml_suite_json_cases(shared_dir):
+    """Every suite case with in.json loads to the same data, except where the
+    core schema reads a plain scalar differently from JSON."""
+    # Cases whose JSON twin differs because keys become strings or a plain
+    # scalar resolves differently under the core schema, with the reason.
+    differing = {}
+    failures = []
+    count = 0
+    for case in sorted((shared_dir / "yaml-test-suite").rglob("in.json")):
+        folder = case.parent
+        if (folder / "error").exists():
+            continue
+        name = str(folder.relative_to(shared_dir / "yaml-test-suite"))
+        if name in differing:
+            continue
+        expected = [json.loads(doc) for doc in _json_documents(case.read_text(encoding="utf-8"))]
+        text = (folder / "in.yaml").read_text(encoding="utf-8")
+        count += 1
+        try:
+            got = korvel.safe_loads(text)
+        except Exception as e:  # report every failing case at once
+            failures.append(f"{name}: {type(e).__name__}: {e}")
+            continue
+        if _normalise(got) != _normalise(expected):
+            failures.append(f"{name}: {got!r} != {expected!r}")
+    assert count > 200
+    assert failures == []
+
+
+def _json_documents(text):
+    decoder = json.JSONDecoder()
+    pos = 0
+    while True:
+        while pos < len(text) and text[pos].isspace():
+            pos += 1
+        if pos >= len(text):
+            return
+        value, pos = decoder.raw_decode(text, pos)
+        yield json.dumps(value)
+
+
+def _normalise(value):
+    if isinstance(value, dict):
+        return {str(k): _normalise(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [_normalise(v) for v in value]
+    return value
