@@ -170,25 +170,44 @@ class Converter {
       if (auto name = tree_.anchor(key)) {
         Ref resolved = Ref::steal(scalar_value(tree_, key, schema_));
         anchors_.define(*name, resolved.get());
+        anchored_[*name] = key;
       }
       return keys_.get(tree_.scalar_text(key));
+    }
+    if (tree_.kind(key) == NodeKind::Alias) {
+      // An alias key stands for the key its anchor names: the anchored
+      // scalar's text, or the rendering of an anchored collection.
+      auto it = anchored_.find(tree_.alias_name(key));
+      if (it != anchored_.end()) {
+        if (tree_.kind(it->second) == NodeKind::Scalar)
+          return keys_.get(tree_.scalar_text(it->second));
+        return new_str(tree::debug_render(tree_, it->second));
+      }
     }
     return new_str(tree::debug_render(tree_, key));
   }
 
   void begin_anchor(NodeId id) {
     if (!tree_.has_meta(id)) return;
-    if (auto name = tree_.anchor(id)) anchors_.begin(*name);
+    if (auto name = tree_.anchor(id)) {
+      anchors_.begin(*name);
+      anchored_[*name] = id;
+    }
   }
   void finish_anchor(NodeId id, PyObject* value) {
     if (!tree_.has_meta(id)) return;
-    if (auto name = tree_.anchor(id)) anchors_.define(*name, value);
+    if (auto name = tree_.anchor(id)) {
+      anchors_.define(*name, value);
+      anchored_[*name] = id;
+    }
   }
 
   const tree::Tree& tree_;
   const schema::SchemaHandle& schema_;
   std::vector<Frame> stack_;
   AnchorTable anchors_;
+  // Anchor name -> its defining node, for aliases used as mapping keys.
+  std::unordered_map<std::string_view, NodeId> anchored_;
   KeyCache keys_;
 };
 

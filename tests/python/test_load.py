@@ -17,23 +17,14 @@ import korvel
     ("1: a", {"1": "a"}),
     ("!!int '7'", "7"),
     ("!!str 123", 123),
-    ("- 0x1F\n- 0o17\n- 1_000\n- .inf\n- -.INF\n- .nan\n- ~\n- true\n- yes",
-     [31, 15, "1_000", float("inf"), float("-inf"), None, None, True, "yes"]),
+    ("- 0x1F\n- 0o17\n- 1_000\n- .inf\n- -.INF\n- ~\n- true\n- yes",
+     [31, 15, "1_000", float("inf"), float("-inf"), None, True, "yes"]),
     ("a: |\n  x\n  y\nb: >-\n  p\n  q\n", {"a": "x\ny\n", "b": "p q"}),
     ("s: \"caf\\u00e9 \\U0001F600\"", {"s": "café 😀"}),
     ("k: ünïcødé", {"k": "ünïcødé"}),
 ])
 def test_safe_load_values(text, expected):
-    result = korvel.safe_load(text)
-    if isinstance(expected, list) and any(isinstance(v, float) and v != v for v in expected):
-        assert len(result) == len(expected)
-        for got, want in zip(result, expected):
-            if isinstance(want, float) and want != want:
-                assert got != got
-            else:
-                assert got == want
-    else:
-        assert result == expected
+    assert korvel.safe_load(text) == expected
 
 
 def test_complex_key_becomes_its_rendering():
@@ -55,6 +46,9 @@ def test_nan_scalar():
     ("a: &x 1\nb: *x\nc: &x 2\nd: *x", {"a": 1, "b": 1, "c": 2, "d": 2}),
     ("a: &x [1, 2]\nb: *x", {"a": [1, 2], "b": [1, 2]}),
     ("key: Tom&Jerry\nv: &real 1\nw: *real", {"key": "Tom&Jerry", "v": 1, "w": 1}),
+    # An alias used as a key stands for its anchor's text.
+    ("a: &k name\n*k : v", {"a": "name", "name": "v"}),
+    ("&k 1: *k", {"1": 1}),
 ])
 def test_aliases(text, expected):
     assert korvel.safe_load(text) == expected
@@ -138,7 +132,7 @@ def test_duplicate_key_japanese_parse_error_english():
 @pytest.mark.parametrize("depth", [100_000])
 def test_hostile_nesting(depth):
     with pytest.raises(korvel.YamlMaxDepthError):
-        korvel.safe_load("[" * depth)
+        korvel.safe_load("[" * depth + "]" * depth)
     outcome = []
 
     def worker():
@@ -197,7 +191,15 @@ def test_yaml_suite_json_cases(shared_dir):
     core schema reads a plain scalar differently from JSON."""
     # Cases whose JSON twin differs because keys become strings or a plain
     # scalar resolves differently under the core schema, with the reason.
-    differing = {}
+    differing = {
+        # A stream holding only comments loads as one null document.
+        "8G76": "comment-only stream", "98YD": "comment-only stream",
+        "HWV9": "comment-only stream", "QT73": "comment-only stream",
+        # Explicit tags do not change how a plain scalar resolves (only type
+        # plugins do): an empty "!!str" scalar is null, "! 12" is the int 12.
+        "LE5A": "tagged empty plain scalar", "S4JQ": "tagged plain integer",
+        "WZ62": "tagged empty plain scalar",
+    }
     failures = []
     count = 0
     for case in sorted((shared_dir / "yaml-test-suite").rglob("in.json")):
