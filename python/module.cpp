@@ -28,7 +28,7 @@ int module_exec(PyObject* module) {
   if (add_exceptions(module) < 0) return -1;
   PyObject* yaml = yaml_type();
   if (yaml == nullptr || PyModule_AddObjectRef(module, "YAML", yaml) < 0) return -1;
-  PyMethodDef* tables[] = {kLanguageFunctions, kLoadFunctions};
+  PyMethodDef* tables[] = {kDumpFunctions, kLanguageFunctions, kLoadFunctions};
   for (PyMethodDef* table : tables) {
     if (PyModule_AddFunctions(module, table) < 0) return -1;
   }

@@ -8,5 +8,6 @@ namespace korvel::py {
 
 extern PyMethodDef kLanguageFunctions[];
 extern PyMethodDef kLoadFunctions[];
+extern PyMethodDef kDumpFunctions[];
 
 }  // namespace korvel::py
