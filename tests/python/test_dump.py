@@ -1,0 +1,152 @@
+"""safe_dump, from_dict, dump_file and from_json."""
+import decimal
+import math
+import os
+
+import pytest
+from hypothesis import given, settings, strategies as st
+
+import korvel
+
+
+@pytest.mark.parametrize("data, text", [
+    ({"a": 1, "b": [1, 2], "c": {}}, "a: 1\nb:\n  - 1\n  - 2\nc:\n  {}\n"),
+    ([{"x": 1, "y": "t"}, {"z": [1]}], "- x: 1\n  y: t\n- \n  z:\n    - 1\n"),
+    ({}, "{}\n"),
+    ([], "[]\n"),
+    ("x", "x\n"),
+    (None, "null\n"),
+    (["true", "1", "", "~", " x"], '- "true"\n- "1"\n- ""\n- "~"\n- " x"\n'),
+    ("C:\\x", "'C:\\x'\n"),
+    ("a\\b", "a\\b\n"),
+    ([1.0, 2.5, float("inf"), float("nan"), -0.0, 1e20],
+     "- 1.0\n- 2.5\n- inf\n- NaN\n- -0.0\n- 100000000000000000000.0\n"),
+    ({True: 1, None: 2, 3: 4, 1.5: 5}, "true: 1\nnull: 2\n3: 4\n1.5: 5\n"),
+    # Integers beyond 64 bits keep every digit.
+    (10**30, "1000000000000000000000000000000\n"),
+    ({"k": decimal.Decimal("1.10")}, "k: 1.1\n"),
+])
+def test_dump_examples(data, text):
+    assert korvel.safe_dump(data) == text
+    assert korvel.from_dict(data) == text
+
+
+@pytest.mark.parametrize("bad", [(1, 2), {(1, 2): 1}, {1, 2}, b"x", object()])
+def test_unsupported_types(bad):
+    with pytest.raises(korvel.YamlTypeError) as info:
+        korvel.safe_dump({"v": bad} if not isinstance(bad, dict) else bad)
+    assert str(info.value) == "Unsupported Python type for YAML conversion"
+
+
+def test_self_containing_list_hits_depth_limit():
+    loop = []
+    loop.append(loop)
+    with pytest.raises(korvel.YamlMaxDepthError) as info:
+        korvel.safe_dump(loop)
+    assert "1000" in str(info.value)
+
+
+def test_sort_keys_is_not_the_default():
+    assert korvel.safe_dump({"b": 1, "a": 2}) == "b: 1\na: 2\n"
+
+
+def test_long_key_uses_explicit_form():
+    key = "k" * 2000
+    assert korvel.safe_load(korvel.safe_dump({key: 1})) == {key: 1}
+
+
+def test_numpy():
+    np = pytest.importorskip("numpy")
+    assert korvel.safe_dump({"m": np.array([[1, 2], [3, 4]], dtype=np.int64)}) == \
+        "m:\n  - \n    - 1\n    - 2\n  - \n    - 3\n    - 4\n"
+    assert korvel.safe_dump(np.array([1.0, 2.5])) == "- 1\n- 2.5\n"
+    assert korvel.safe_dump([np.int64(3), np.float32(0.5), np.bool_(True)]) == \
+        "- 3\n- 0.5\n- true\n"
+    assert korvel.safe_dump(np.zeros((0, 3))) == "[]\n"
+    # Strided (non-contiguous) views are read in logical order.
+    assert korvel.safe_load(korvel.safe_dump(np.arange(12).reshape(3, 4)[:, ::2])) == \
+        [[0, 2], [4, 6], [8, 10]]
+    with pytest.raises(korvel.YamlTypeError):
+        korvel.safe_dump(np.array(["a", "b"]))
+
+
+def test_dump_file(tmp_path):
+    path = tmp_path / "out.yaml"
+    korvel.dump_file({"a": [1, 2]}, str(path))
+    assert path.read_text() == "a:\n  - 1\n  - 2\n"
+    # Data that cannot be written leaves the existing file untouched.
+    with pytest.raises(korvel.YamlTypeError):
+        korvel.dump_file({"a": object()}, str(path))
+    assert path.read_text() == "a:\n  - 1\n  - 2\n"
+    with pytest.raises(OSError) as info:
+        korvel.dump_file({"a": 1}, str(tmp_path / "missing" / "x.yaml"))
+    assert str(info.value).startswith("Failed to write file: ")
+
+
+def test_from_json():
+    assert korvel.from_json('{"b": 1, "a": [true, null, "1", 1.0]}') == \
+        'a:\n  - true\n  - null\n  - "1"\n  - 1\nb: 1\n'
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.from_json("[1, 2] x")
+    assert str(info.value) == "trailing characters at line 1 column 8"
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.from_json("")
+    assert str(info.value).startswith("EOF while parsing a value")
+
+
+def test_from_json_suite(shared_dir):
+    folder = shared_dir / "json-test-suite" / "test_parsing"
+    accepted = refused = 0
+    for case in sorted(folder.glob("*.json")):
+        try:
+            text = case.read_bytes().decode("utf-8")
+        except UnicodeDecodeError:
+            assert not case.name.startswith("y_"), case.name
+            continue
+        try:
+            out = korvel.from_json(text)
+        except korvel.YamlParseError as e:
+            assert not case.name.startswith("y_"), (case.name, str(e))
+            assert " at line " in str(e)
+            refused += 1
+            continue
+        assert not case.name.startswith("n_"), case.name
+        korvel.safe_load(out)  # the YAML written reads back
+        accepted += 1
+    assert accepted > 90 and refused > 150
+
+
+# Random data through safe_dump must come back equal from safe_load.
+scalars = (st.none() | st.booleans() | st.integers() |
+           st.floats(allow_nan=False) |
+           st.text() |
+           st.sampled_from(["", " lead", "trail ", "a: b", "x #y", "---", "...", "- x",
+                            "'q'", '"d"', "a\nb", "\t", "yes", "null", "0x10", "1e3",
+                            "~", "&a", "*b", "!t", "%p", "@", "`", "a  b", "é ü", "\u2028"]))
+data = st.recursive(scalars,
+                    lambda inner: st.lists(inner, max_size=4) |
+                    st.dictionaries(st.text(max_size=8) | st.integers(), inner, max_size=4),
+                    max_leaves=20)
+
+
+def normalise(value):
+    """Loaded mapping keys are always strings: compare with str keys."""
+    if isinstance(value, dict):
+        return {str(k): normalise(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [normalise(v) for v in value]
+    return value
+
+
+@settings(max_examples=300, deadline=None)
+@given(data)
+def test_dump_round_trip(value):
+    text = korvel.safe_dump(value)
+    assert normalise(korvel.safe_load(text)) == normalise(value), text
+
+
+@settings(max_examples=50, deadline=None)
+@given(st.floats(allow_nan=True))
+def test_float_round_trip(x):
+    back = korvel.safe_load(korvel.safe_dump(x))
+    assert (math.isnan(x) and math.isnan(back)) or (back == x and math.copysign(1, back) == math.copysign(1, x))
