@@ -52,9 +52,10 @@ TreeBuilder::~TreeBuilder() = default;
 void TreeBuilder::start_new_tree() {
   Tree fresh;
   source_slot_ = fresh.add_owner(source_.owner());
-  // PERF: a rough node estimate for the first tree saves regrowth.
+  // PERF: a generous node estimate for the first tree saves regrowth; pages
+  // of the reservation that stay unused are never touched.
   if (tree_.node_count() == 0 && documents_.empty()) {
-    fresh.reserve(std::min<size_t>(source_.size() / 24, size_t{1} << 20));
+    fresh.reserve(std::min<size_t>(source_.size() / 8, size_t{1} << 26));
   }
   // Comment slots outlive documents: texts stored in the old tree move over
   // (slices of the source stay valid as they are).

@@ -108,7 +108,7 @@ Tree::Tree(Tree&& other) noexcept
   other.chunk_ = nullptr;
   other.chunk_used_ = other.chunk_capacity_ = 0;
   other.chunk_owner_ = 0;
-  other.index_ = std::make_unique<KeyIndexCache>();
+  // The moved-from tree keeps working without a key index (linear lookups).
 }
 
 Tree& Tree::operator=(Tree&& other) noexcept {
@@ -129,7 +129,6 @@ Tree& Tree::operator=(Tree&& other) noexcept {
     other.chunk_ = nullptr;
     other.chunk_used_ = other.chunk_capacity_ = 0;
     other.chunk_owner_ = 0;
-    other.index_ = std::make_unique<KeyIndexCache>();
   }
   return *this;
 }
@@ -139,6 +138,22 @@ Tree Tree::compacted() const {
   out.reserve(nodes_.size());
   if (root_ != kNoNode) out.root_ = out.copy_from(*this, root_, CopyRanges::Keep);
   return out;
+}
+
+void Tree::copy_meta(NodeId dst, const Tree& src, NodeId src_id) {
+  if (nodes_[dst].kind == NodeKind::Alias) return;
+  bool had = nodes_[dst].meta != kNoNode;
+  if (!src.has_meta(src_id)) {
+    if (had) metas_[nodes_[dst].meta].flags = 0;
+    return;
+  }
+  std::vector<uint32_t> owner_map;
+  MetaRecord m = src.metas_[src.nodes_[src_id].meta];
+  m.comment = import_text(src, m.comment, owner_map);
+  m.anchor = import_text(src, m.anchor, owner_map);
+  m.tag_handle = import_text(src, m.tag_handle, owner_map);
+  m.tag_suffix = import_text(src, m.tag_suffix, owner_map);
+  meta_for_write(dst) = m;
 }
 
 void Tree::reserve(size_t nodes) {
@@ -221,11 +236,6 @@ std::optional<TagView> Tree::tag(NodeId id) const {
   return TagView{metas_[m].tag_handle.view(), metas_[m].tag_suffix.view()};
 }
 
-std::optional<SourceRange> Tree::source_range(NodeId id) const {
-  const NodeRecord& r = nodes_[id];
-  if (!(r.flags & NodeRecord::kHasRange)) return std::nullopt;
-  return SourceRange{r.range_start, r.range_end};
-}
 
 MetaRecord& Tree::meta_for_write(NodeId id) {
   if (nodes_[id].meta == kNoNode) {
@@ -292,16 +302,6 @@ void Tree::set_tag_ref(NodeId id, TextRef handle, TextRef suffix) {
   m.flags |= MetaRecord::kHasTag;
 }
 
-void Tree::set_source_range(NodeId id, std::optional<SourceRange> range) {
-  NodeRecord& r = nodes_[id];
-  if (!range) {
-    r.flags &= ~NodeRecord::kHasRange;
-    return;
-  }
-  r.flags |= NodeRecord::kHasRange;
-  r.range_start = range->start;
-  r.range_end = range->end;
-}
 
 void Tree::clear_source_ranges(NodeId id, CopyRanges mode) {
   if (mode == CopyRanges::Keep) return;
@@ -330,11 +330,6 @@ void Tree::clear_source_ranges(NodeId id, CopyRanges mode) {
 // Making nodes
 // ===========================================================================
 
-NodeId Tree::push_node(NodeKind kind) {
-  nodes_.emplace_back();
-  nodes_.back().kind = kind;
-  return static_cast<NodeId>(nodes_.size() - 1);
-}
 
 NodeId Tree::add_scalar(std::string_view text, ScalarStyle style, Chomping chomping) {
   return add_scalar_ref(intern(text), style, chomping);
@@ -378,12 +373,12 @@ NodeId Tree::add_alias_ref(TextRef name) {
 }
 
 void Tree::set_scalar_text(NodeId id, std::string_view text) {
-  if (nodes_[id].flags & kIsKey) index_->clear();
+  if ((nodes_[id].flags & kIsKey) && index_) index_->clear();
   nodes_[id].text = intern(text);
 }
 
 void Tree::set_scalar_text(NodeId id, const SharedText& text) {
-  if (nodes_[id].flags & kIsKey) index_->clear();
+  if ((nodes_[id].flags & kIsKey) && index_) index_->clear();
   nodes_[id].text = share(text);
 }
 
@@ -505,7 +500,7 @@ void Tree::replace_key(NodeId map, size_t pos, NodeId key) {
   p.key = key;
   nodes_[key].flags |= kIsKey;
   // The pair stays at `pos`: re-add it without shifting the others.
-  if (KeyIndex* index = index_->existing(map)) {
+  if (KeyIndex* index = index_ ? index_->existing(map) : nullptr) {
     index->shift_from(static_cast<uint32_t>(pos), +1);
     if (nodes_[key].kind == NodeKind::Scalar) {
       index->insert(hash_bytes(scalar_text(key)), static_cast<uint32_t>(pos));
@@ -530,10 +525,12 @@ void Tree::set_pairs(NodeId map, std::span<const Pair> pairs) {
 
 // ---- key index maintenance ---------------------------------------------------
 
-void Tree::index_drop(NodeId map) { index_->drop(map); }
+void Tree::index_drop(NodeId map) {
+  if (index_) index_->drop(map);
+}
 
 void Tree::index_after_insert(NodeId map, size_t pos) {
-  KeyIndex* index = index_->existing(map);
+  KeyIndex* index = index_ ? index_->existing(map) : nullptr;
   if (!index) return;
   Pair p = pairs(map)[pos];
   if (pos + 1 < size(map)) index->shift_from(static_cast<uint32_t>(pos), +1);
@@ -543,7 +540,7 @@ void Tree::index_after_insert(NodeId map, size_t pos) {
 }
 
 void Tree::index_before_remove(NodeId map, size_t pos) {
-  KeyIndex* index = index_->existing(map);
+  KeyIndex* index = index_ ? index_->existing(map) : nullptr;
   if (!index) return;
   Pair p = pairs(map)[pos];
   if (nodes_[p.key].kind == NodeKind::Scalar) {
@@ -556,7 +553,7 @@ void Tree::index_before_remove(NodeId map, size_t pos) {
 
 std::optional<size_t> Tree::find_key_text(NodeId map, std::string_view text) const {
   std::span<const Pair> ps = pairs(map);
-  if (ps.size() < kIndexThreshold) {
+  if (ps.size() < kIndexThreshold || !index_) {
     for (size_t i = 0; i < ps.size(); ++i) {
       NodeId k = ps[i].key;
       if (nodes_[k].kind == NodeKind::Scalar && scalar_text(k) == text) return i;
@@ -579,7 +576,7 @@ std::optional<size_t> Tree::find_plain_key(NodeId map, std::string_view text) co
     return r.kind == NodeKind::Scalar && r.style == ScalarStyle::Plain &&
            r.chomping == Chomping::Clip && !has_meta(k) && r.text.view() == text;
   };
-  if (ps.size() < kIndexThreshold) {
+  if (ps.size() < kIndexThreshold || !index_) {
     for (size_t i = 0; i < ps.size(); ++i) {
       if (matches(ps[i].key)) return i;
     }
@@ -593,7 +590,7 @@ std::optional<size_t> Tree::find_plain_key(NodeId map, std::string_view text) co
 
 std::optional<size_t> Tree::find_key(NodeId map, const Tree& probe_tree, NodeId probe) const {
   std::span<const Pair> ps = pairs(map);
-  if (probe_tree.kind(probe) == NodeKind::Scalar && ps.size() >= kIndexThreshold) {
+  if (probe_tree.kind(probe) == NodeKind::Scalar && ps.size() >= kIndexThreshold && index_) {
     const KeyIndex& index = index_->get(*this, map);
     auto hit = index.find_first(hash_bytes(probe_tree.scalar_text(probe)), [&](uint32_t pos) {
       return nodes_equal(*this, ps[pos].key, probe_tree, probe);

@@ -284,6 +284,28 @@ TEST(TreeMeta, AliasCarriesNoMetadata) {
   EXPECT_EQ(t.comment(a), std::nullopt);
 }
 
+TEST(TreeMeta, CopyMetaReplacesCommentAnchorAndTag) {
+  Tree src;
+  NodeId from = src.add_scalar("a");
+  src.set_comment(from, CommentView{"c", false});
+  src.set_tag(from, TagView{"!", "t"});
+  src.set_source_range(from, SourceRange{1, 2});
+  Tree dst;
+  NodeId to = dst.add_scalar("b");
+  dst.set_anchor(to, "old");
+  dst.copy_meta(to, src, from);
+  EXPECT_EQ(dst.comment(to), (CommentView{"c", false}));
+  EXPECT_EQ(dst.tag(to), (TagView{"!", "t"}));
+  EXPECT_EQ(dst.anchor(to), std::nullopt);
+  EXPECT_EQ(dst.source_range(to), std::nullopt);
+  src = Tree();  // the texts stay alive through `dst`
+  EXPECT_EQ(dst.comment(to)->text, "c");
+  // Copying from a node without metadata clears it.
+  NodeId bare = dst.add_scalar("x");
+  dst.copy_meta(to, dst, bare);
+  EXPECT_FALSE(dst.has_meta(to));
+}
+
 // ---------------------------------------------------------------------------
 // Tags
 // ---------------------------------------------------------------------------

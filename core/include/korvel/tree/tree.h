@@ -237,7 +237,11 @@ class Tree {
   std::optional<CommentView> comment(NodeId id) const;
   std::optional<std::string_view> anchor(NodeId id) const;
   std::optional<TagView> tag(NodeId id) const;
-  std::optional<SourceRange> source_range(NodeId id) const;
+  std::optional<SourceRange> source_range(NodeId id) const {
+    const NodeRecord& r = nodes_[id];
+    if (!(r.flags & NodeRecord::kHasRange)) return std::nullopt;
+    return SourceRange{r.range_start, r.range_end};
+  }
 
   /// Setters copy the texts into the tree. On an Alias they do nothing: an
   /// alias carries no metadata.
@@ -248,7 +252,19 @@ class Tree {
   void set_comment_ref(NodeId id, TextRef text, bool standalone);
   void set_anchor_ref(NodeId id, TextRef anchor);
   void set_tag_ref(NodeId id, TextRef handle, TextRef suffix);
-  void set_source_range(NodeId id, std::optional<SourceRange> range);
+  void set_source_range(NodeId id, std::optional<SourceRange> range) {
+    NodeRecord& r = nodes_[id];
+    if (!range) {
+      r.flags &= ~NodeRecord::kHasRange;
+      return;
+    }
+    r.flags |= NodeRecord::kHasRange;
+    r.range_start = range->start;
+    r.range_end = range->end;
+  }
+  /// Gives `dst` the comment, anchor and tag of `src_id` in `src` (which may
+  /// be this tree), replacing its own; the source range is not touched.
+  void copy_meta(NodeId dst, const Tree& src, NodeId src_id);
   /// Removes the source range of `id` and of nodes below it. With
   /// `CopyRanges::ClearValuesItems` keys of nested mappings keep theirs.
   void clear_source_ranges(NodeId id, CopyRanges mode = CopyRanges::ClearAll);
@@ -311,7 +327,11 @@ class Tree {
  private:
   friend class KeyIndexCache;
 
-  NodeId push_node(NodeKind kind);
+  NodeId push_node(NodeKind kind) {
+    nodes_.emplace_back();
+    nodes_.back().kind = kind;
+    return static_cast<NodeId>(nodes_.size() - 1);
+  }
   MetaRecord& meta_for_write(NodeId id);
   uint32_t map_owner(const Tree& src, uint32_t owner, std::vector<uint32_t>& owner_map);
   TextRef import_text(const Tree& src, TextRef ref, std::vector<uint32_t>& owner_map);
@@ -337,7 +357,9 @@ class Tree {
   size_t chunk_capacity_ = 0;
   uint32_t chunk_owner_ = 0;
 
-  mutable std::unique_ptr<KeyIndexCache> index_;  // lazy, never copied
+  // Lazy per-mapping key indexes; never copied. Null only in a moved-from
+  // tree, which then looks keys up linearly.
+  mutable std::unique_ptr<KeyIndexCache> index_;
 };
 
 }  // namespace korvel::tree
