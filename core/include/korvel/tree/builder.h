@@ -1,0 +1,134 @@
+// The tree builder: a consumer of parser events that makes node trees.
+//
+// Feed it every event of one parse with `on_event`, then call `finish` (or
+// `finish_documents` for a stream) with the parser's failure, if any:
+//
+//     TreeBuilder builder(source, options, /*collect_documents=*/false);
+//     parser::Parser parser(source.view());
+//     parser::Event event;
+//     while (parser.next(event)) builder.on_event(event);
+//     std::optional<std::string> failure;
+//     if (parser.error()) failure = parser.error()->describe();
+//     CoreResult<Tree> tree = builder.finish(failure);
+//
+// It keeps a stack of open collections (no recursion: any nesting depth is
+// heap only), refuses collections beyond `max_depth`, applies the
+// duplicate-key rule, attaches comments and records source ranges from the
+// byte offsets of the event marks.
+//
+// Duplicate keys: two Scalar keys with the same text are the same key,
+// whatever their style, tag or comment (they become the same Python key);
+// other keys are the same under node equality. Keys that are null-like (a
+// Scalar "", "~" or "null" in any letter case) are exempt from the error, as
+// is everything once the depth limit was exceeded or with
+// `allow_duplicate_keys`; a repeated key then keeps its first position and
+// takes the later value. Otherwise the build reports DuplicateKey (the last
+// one found) but runs on to the end of the text.
+//
+// Comments: a standalone comment waits in a pending slot for the next
+// scalar or collection start; a collection start moves it into a single
+// container slot that the collection takes at its end (so a collection that
+// holds a nested collection ends without comment). An inline comment goes to
+// the node it follows: the last item of the open sequence, the pending key or
+// the last value of the open mapping, or the root; with no such node it fills
+// the container slot. A node never gets a second comment; aliases get none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "korvel/parser/event.h"
+#include "korvel/tree/core_error.h"
+#include "korvel/tree/load_options.h"
+#include "korvel/tree/shared_text.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::tree {
+
+namespace detail {
+class KeyIndex;
+}
+
+class TreeBuilder {
+ public:
+  /// `source` is the text being parsed: event values that point into it are
+  /// stored as slices of it (no copy). Events whose views point elsewhere are
+  /// copied into the tree.
+  TreeBuilder(SharedText source, const LoadOptions& options, bool collect_documents);
+  ~TreeBuilder();
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+  void on_event(const parser::Event& event);
+
+  /// Result of a single-document build: the last top-level node, or a Null
+  /// root when there was none. `parse_failure` is the parser's failure text
+  /// (`ParseError::describe()`) when the parse failed. Errors in order of
+  /// precedence: the parser's failure (message "YAML parse error: " + text),
+  /// the last duplicate key, an exceeded depth. Merge keys are resolved here
+  /// when the options ask for it and a "<<" scalar was seen.
+  [[nodiscard]] CoreResult<Tree> finish(std::optional<std::string_view> parse_failure);
+  /// Result of a stream build: one tree per document; when no document
+  /// ended, a one-element list with the last root (or a Null root).
+  [[nodiscard]] CoreResult<std::vector<Tree>> finish_documents(
+      std::optional<std::string_view> parse_failure);
+
+ private:
+  struct Frame {
+    NodeId node;
+    uint32_t child_begin;  // into items_ or pairs_ below
+    bool mapping;
+    bool flow;
+    bool has_pending_key;
+    bool child_has_range;
+    NodeId pending_key;
+    uint64_t start;
+    uint64_t max_child_end;
+    uint32_t key_index;  // into key_indexes_, kNoNode when none
+  };
+  struct PendingComment {
+    bool present = false;
+    bool standalone = true;
+    TextRef text;
+  };
+
+  TextRef text_of(std::string_view view);
+  void on_scalar(const parser::Event& event);
+  void on_alias(const parser::Event& event);
+  void on_collection_start(const parser::Event& event, bool mapping);
+  void on_collection_end(const parser::Event& event);
+  void on_comment(const parser::Event& event);
+  void apply_anchor_and_tag(NodeId node, const parser::Event& event);
+  void complete(NodeId node);
+  void insert_pair(Frame& frame, NodeId key, NodeId value);
+  std::optional<uint32_t> find_duplicate(Frame& frame, NodeId key);
+  void attach_inline(NodeId node, TextRef text);
+  void start_new_tree();
+  std::optional<CoreError> final_error(std::optional<std::string_view> parse_failure) const;
+
+  SharedText source_;
+  LoadOptions options_;
+  bool collect_documents_;
+
+  Tree tree_;
+  std::vector<Tree> documents_;
+  std::vector<Frame> stack_;
+  std::vector<NodeId> items_;  // children of open sequences, innermost last
+  std::vector<Pair> pairs_;    // pairs of open mappings, innermost last
+  std::vector<detail::KeyIndex> key_indexes_;
+  std::vector<uint32_t> free_key_indexes_;
+
+  PendingComment pending_comment_;
+  PendingComment container_comment_;
+
+  std::optional<CoreError> error_;
+  uint64_t refused_depth_ = 0;  // collections refused by the depth limit, still open
+  bool depth_exceeded_ = false;
+  bool has_merge_key_ = false;
+  bool text_too_large_ = false;
+  uint32_t source_slot_ = 0;  // owner slot of the source text in `tree_`
+};
+
+}  // namespace korvel::tree

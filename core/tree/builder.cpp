@@ -1,0 +1,383 @@
+#include "korvel/tree/builder.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "korvel/schema/resolve.h"
+#include "korvel/tree/equality.h"
+#include "korvel/tree/merge.h"
+#include "korvel/tree/tag.h"
+#include "tree/hash.h"
+#include "tree/key_index.h"
+
+namespace korvel::tree {
+
+using detail::hash_bytes;
+using detail::KeyIndex;
+using parser::Event;
+using parser::EventType;
+
+namespace {
+
+// A mapping frame builds its duplicate-key index once it holds this many pairs.
+constexpr uint32_t kFrameIndexThreshold = 16;
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+bool is_null_like(const Tree& tree, NodeId key) {
+  if (tree.kind(key) == NodeKind::Null) return true;
+  if (tree.kind(key) != NodeKind::Scalar) return false;
+  std::string_view t = tree.scalar_text(key);
+  return t.empty() || t == "~" || ascii_iequals(t, "null");
+}
+
+}  // namespace
+
+TreeBuilder::TreeBuilder(SharedText source, const LoadOptions& options, bool collect_documents)
+    : source_(std::move(source)), options_(options), collect_documents_(collect_documents) {
+  start_new_tree();
+}
+
+TreeBuilder::~TreeBuilder() = default;
+
+void TreeBuilder::start_new_tree() {
+  Tree fresh;
+  source_slot_ = fresh.add_owner(source_.owner());
+  // PERF: a generous node estimate for the first tree saves regrowth; pages
+  // of the reservation that stay unused are never touched.
+  if (tree_.node_count() == 0 && documents_.empty()) {
+    fresh.reserve(std::min<size_t>(source_.size() / 8, size_t{1} << 26));
+  }
+  // Comment slots outlive documents: texts stored in the old tree move over
+  // (slices of the source stay valid as they are).
+  for (PendingComment* slot : {&pending_comment_, &container_comment_}) {
+    if (slot->present && slot->text.owner != source_slot_) {
+      slot->text = fresh.intern(slot->text.view());
+    }
+  }
+  tree_ = std::move(fresh);
+}
+
+// A view from an event: a slice of the source when it points into it, else
+// a copy in the tree's storage.
+TextRef TreeBuilder::text_of(std::string_view view) {
+  if (view.empty()) return TextRef{};
+  if (view.size() > std::numeric_limits<uint32_t>::max()) {
+    text_too_large_ = true;
+    return TextRef{};
+  }
+  const char* base = source_.data();
+  if (view.data() >= base && view.data() + view.size() <= base + source_.size()) {
+    TextRef ref;
+    ref.data = view.data();
+    ref.size = static_cast<uint32_t>(view.size());
+    ref.owner = source_slot_;
+    return ref;
+  }
+  return tree_.intern(view);
+}
+
+// ===========================================================================
+// Events
+// ===========================================================================
+
+void TreeBuilder::on_event(const Event& event) {
+  switch (event.type) {
+    case EventType::StreamStart:
+    case EventType::StreamEnd:
+      break;
+    case EventType::DocumentStart:
+      // A single-document build keeps only the last document: drop the
+      // previous one's nodes instead of piling them up in one arena.
+      if (!collect_documents_ && tree_.root() != kNoNode && stack_.empty()) start_new_tree();
+      break;
+    case EventType::DocumentEnd:
+      if (collect_documents_ && tree_.root() != kNoNode && stack_.empty()) {
+        documents_.push_back(std::move(tree_));
+        start_new_tree();
+      }
+      break;
+    case EventType::Scalar:
+      on_scalar(event);
+      break;
+    case EventType::Alias:
+      on_alias(event);
+      break;
+    case EventType::SequenceStart:
+      on_collection_start(event, false);
+      break;
+    case EventType::MappingStart:
+      on_collection_start(event, true);
+      break;
+    case EventType::SequenceEnd:
+    case EventType::MappingEnd:
+      on_collection_end(event);
+      break;
+    case EventType::Comment:
+      on_comment(event);
+      break;
+  }
+}
+
+void TreeBuilder::apply_anchor_and_tag(NodeId node, const Event& event) {
+  if (!event.anchor.empty()) tree_.set_anchor_ref(node, text_of(event.anchor));
+  if (event.has_tag) {
+    std::string_view handle = stored_tag_handle(event.tag_handle);
+    TextRef handle_ref = handle == "!!" ? TextRef{"!!", 2, 0} : text_of(handle);
+    tree_.set_tag_ref(node, handle_ref, text_of(event.tag_suffix));
+  }
+}
+
+void TreeBuilder::on_scalar(const Event& event) {
+  if (refused_depth_ > 0) return;  // inside a refused collection: the tree is discarded
+  if (event.value == "<<") has_merge_key_ = true;
+  bool block = event.style == ScalarStyle::Literal || event.style == ScalarStyle::Folded;
+  NodeId node = tree_.add_scalar_ref(text_of(event.value), event.style,
+                                     block ? event.chomping : Chomping::Clip);
+  tree_.set_source_range(node, SourceRange{event.start.offset, event.end.offset});
+  if (pending_comment_.present) {
+    tree_.set_comment_ref(node, pending_comment_.text, true);
+    pending_comment_ = PendingComment{};
+  }
+  apply_anchor_and_tag(node, event);
+  complete(node);
+}
+
+void TreeBuilder::on_alias(const Event& event) {
+  if (refused_depth_ > 0) return;
+  // An alias carries no metadata: no range, and the pending comment waits
+  // for the next node.
+  complete(tree_.add_alias_ref(text_of(event.value)));
+}
+
+void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
+  if (refused_depth_ > 0 || stack_.size() >= options_.max_depth) {
+    depth_exceeded_ = true;
+    ++refused_depth_;
+    return;
+  }
+  NodeId node = mapping ? tree_.add_mapping(event.flow) : tree_.add_sequence(event.flow);
+  apply_anchor_and_tag(node, event);
+  Frame frame{};
+  frame.node = node;
+  frame.child_begin = static_cast<uint32_t>(mapping ? pairs_.size() : items_.size());
+  frame.mapping = mapping;
+  frame.flow = event.flow;
+  frame.pending_key = kNoNode;
+  frame.start = event.start.offset;
+  frame.key_index = kNoNode;
+  stack_.push_back(frame);
+  container_comment_ = pending_comment_;
+  pending_comment_ = PendingComment{};
+}
+
+void TreeBuilder::on_collection_end(const Event& event) {
+  if (refused_depth_ > 0) {
+    --refused_depth_;
+    return;
+  }
+  if (stack_.empty()) return;
+  Frame frame = stack_.back();
+  stack_.pop_back();
+  NodeId node = frame.node;
+  if (frame.mapping) {
+    // A key left without value (malformed input) is discarded.
+    tree_.set_pairs(node, std::span<const Pair>(pairs_.data() + frame.child_begin,
+                                                pairs_.size() - frame.child_begin));
+    pairs_.resize(frame.child_begin);
+  } else {
+    tree_.set_items(node, std::span<const NodeId>(items_.data() + frame.child_begin,
+                                                  items_.size() - frame.child_begin));
+    items_.resize(frame.child_begin);
+  }
+  if (frame.key_index != kNoNode) free_key_indexes_.push_back(frame.key_index);
+  uint64_t end = frame.flow              ? event.end.offset
+                 : frame.child_has_range ? frame.max_child_end
+                                         : event.start.offset;
+  tree_.set_source_range(node, SourceRange{frame.start, end});
+  if (container_comment_.present) {
+    tree_.set_comment_ref(node, container_comment_.text, container_comment_.standalone);
+  }
+  container_comment_ = PendingComment{};
+  complete(node);
+}
+
+// ===========================================================================
+// Completing nodes
+// ===========================================================================
+
+void TreeBuilder::complete(NodeId node) {
+  if (stack_.empty()) {
+    tree_.set_root(node);
+    return;
+  }
+  Frame& frame = stack_.back();
+  if (auto range = tree_.source_range(node)) {
+    if (!frame.child_has_range || range->end > frame.max_child_end) frame.max_child_end = range->end;
+    frame.child_has_range = true;
+  }
+  if (!frame.mapping) {
+    items_.push_back(node);
+  } else if (!frame.has_pending_key) {
+    frame.pending_key = node;
+    frame.has_pending_key = true;
+  } else {
+    NodeId key = frame.pending_key;
+    frame.has_pending_key = false;
+    frame.pending_key = kNoNode;
+    insert_pair(frame, key, node);
+  }
+}
+
+std::optional<uint32_t> TreeBuilder::find_duplicate(Frame& frame, NodeId key) {
+  Pair* pairs = pairs_.data() + frame.child_begin;
+  uint32_t count = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
+  if (tree_.kind(key) != NodeKind::Scalar) {
+    // Complex keys are rare: compare by hash, then by node equality.
+    uint64_t h = node_hash(tree_, key);
+    for (uint32_t i = 0; i < count; ++i) {
+      NodeId k = pairs[i].key;
+      if (tree_.kind(k) == tree_.kind(key) && node_hash(tree_, k) == h &&
+          nodes_equal(tree_, k, tree_, key)) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+  std::string_view text = tree_.scalar_text(key);
+  auto same = [&](uint32_t i) {
+    NodeId k = pairs[i].key;
+    return tree_.kind(k) == NodeKind::Scalar && tree_.scalar_text(k) == text;
+  };
+  if (frame.key_index == kNoNode) {
+    if (count < kFrameIndexThreshold) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if (same(i)) return i;
+      }
+      return std::nullopt;
+    }
+    // Large mapping: index its scalar keys once, then keep the index current.
+    if (free_key_indexes_.empty()) {
+      key_indexes_.emplace_back();
+      frame.key_index = static_cast<uint32_t>(key_indexes_.size() - 1);
+    } else {
+      frame.key_index = free_key_indexes_.back();
+      free_key_indexes_.pop_back();
+    }
+    KeyIndex& index = key_indexes_[frame.key_index];
+    index = KeyIndex(count * 2);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (tree_.kind(pairs[i].key) == NodeKind::Scalar) {
+        index.insert(hash_bytes(tree_.scalar_text(pairs[i].key)), i);
+      }
+    }
+  }
+  return key_indexes_[frame.key_index].find_first(hash_bytes(text), same);
+}
+
+void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId value) {
+  std::optional<uint32_t> existing = find_duplicate(frame, key);
+  if (existing) {
+    Pair& pair = pairs_[frame.child_begin + *existing];
+    bool checked = !depth_exceeded_ && !options_.allow_duplicate_keys && !is_null_like(tree_, key);
+    if (checked) {
+      NodeId first = pair.key;
+      error_ = CoreError::duplicate_key(tree_.kind(first) == NodeKind::Scalar
+                                            ? std::string(tree_.scalar_text(first))
+                                            : debug_render(tree_, first));
+    }
+    // The first key keeps its place; the later value wins.
+    pair.value = value;
+    return;
+  }
+  uint32_t pos = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
+  pairs_.push_back(Pair{key, value});
+  if (frame.key_index != kNoNode && tree_.kind(key) == NodeKind::Scalar) {
+    key_indexes_[frame.key_index].insert(hash_bytes(tree_.scalar_text(key)), pos);
+  }
+}
+
+// ===========================================================================
+// Comments
+// ===========================================================================
+
+void TreeBuilder::attach_inline(NodeId node, TextRef text) {
+  if (tree_.kind(node) == NodeKind::Alias || tree_.comment(node)) return;
+  tree_.set_comment_ref(node, text, false);
+}
+
+void TreeBuilder::on_comment(const Event& event) {
+  std::string_view body = schema::trim_unicode_space(event.value);
+  PendingComment comment{true, !event.inline_comment, text_of(body)};
+  if (!event.inline_comment) {
+    pending_comment_ = comment;
+    return;
+  }
+  if (stack_.empty()) {
+    if (tree_.root() != kNoNode) attach_inline(tree_.root(), comment.text);
+    return;
+  }
+  const Frame& frame = stack_.back();
+  if (!frame.mapping) {
+    if (items_.size() > frame.child_begin) {
+      attach_inline(items_.back(), comment.text);
+    } else {
+      container_comment_ = comment;
+    }
+  } else if (frame.has_pending_key) {
+    attach_inline(frame.pending_key, comment.text);
+  } else if (pairs_.size() > frame.child_begin) {
+    attach_inline(pairs_.back().value, comment.text);
+  } else {
+    container_comment_ = comment;
+  }
+}
+
+// ===========================================================================
+// Results
+// ===========================================================================
+
+std::optional<CoreError> TreeBuilder::final_error(
+    std::optional<std::string_view> parse_failure) const {
+  if (parse_failure) return CoreError::parse("YAML parse error: " + std::string(*parse_failure));
+  if (text_too_large_) {
+    return CoreError::parse("YAML parse error: a scalar, comment or name exceeds 4 GiB");
+  }
+  if (error_) return error_;
+  if (depth_exceeded_) return CoreError::max_depth_exceeded(options_.max_depth);
+  return std::nullopt;
+}
+
+CoreResult<Tree> TreeBuilder::finish(std::optional<std::string_view> parse_failure) {
+  if (auto error = final_error(parse_failure)) return std::move(*error);
+  Tree result = std::move(tree_);
+  if (result.root() == kNoNode) result.set_root(result.add_null());
+  if (options_.resolve_merges && has_merge_key_) resolve_merge_keys(result);
+  return result;
+}
+
+CoreResult<std::vector<Tree>> TreeBuilder::finish_documents(
+    std::optional<std::string_view> parse_failure) {
+  if (auto error = final_error(parse_failure)) return std::move(*error);
+  std::vector<Tree> result = std::move(documents_);
+  if (result.empty()) {
+    Tree last = std::move(tree_);
+    if (last.root() == kNoNode) last.set_root(last.add_null());
+    result.push_back(std::move(last));
+  }
+  if (options_.resolve_merges && has_merge_key_) {
+    for (Tree& tree : result) resolve_merge_keys(tree);
+  }
+  return result;
+}
+
+}  // namespace korvel::tree

@@ -1,0 +1,179 @@
+// Merge keys, resolved by the builder after the build. Inputs are event
+// scripts (builder_script_test.cpp) for the YAML in each case's comment.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korvel/tree/builder.h"
+#include "korvel/tree/merge.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::testing {
+std::string dump(const tree::Tree& t);
+tree::CoreResult<tree::Tree> build_script(const std::string& script, const tree::LoadOptions& options,
+                                          std::optional<std::string_view> failure);
+}  // namespace korvel::testing
+
+namespace {
+
+// Names parameterised cases after their `name` field.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+using korvel::testing::build_script;
+using korvel::testing::dump;
+using korvel::tree::NodeId;
+using korvel::tree::SourceRange;
+using korvel::tree::Tree;
+
+struct MergeCase {
+  const char* name;
+  const char* script;
+  const char* expected;
+};
+
+class MergeTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeTest, Resolves) {
+  auto result = build_script(GetParam().script, korvel::tree::LoadOptions{}, std::nullopt);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(dump(result.value()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, MergeTest,
+    ::testing::Values(
+        // «b: &b {x: 1, y: 2}\nc:\n  y: 3\n  <<: *b»: merged entries go first,
+        // written keys win.
+        MergeCase{"written_key_wins_merged_first",
+                  "+MAP\n=VAL :b\n+MAP &b {}\n=VAL :x\n=VAL :1\n=VAL :y\n=VAL :2\n-MAP\n"
+                  "=VAL :c\n+MAP\n=VAL :y\n=VAL :3\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
+                  "B{b: &b {x: 1, y: 2}, c: B{x: 1, y: 3}}"},
+        // «a: &a {k: 1}\nb: &b {k: 2, m: 3}\nc:\n  <<: [*a, *b]»: earlier source wins.
+        MergeCase{"sequence_of_aliases",
+                  "+MAP\n=VAL :a\n+MAP &a {}\n=VAL :k\n=VAL :1\n-MAP\n"
+                  "=VAL :b\n+MAP &b {}\n=VAL :k\n=VAL :2\n=VAL :m\n=VAL :3\n-MAP\n"
+                  "=VAL :c\n+MAP\n=VAL :<<\n+SEQ []\n=ALI *a\n=ALI *b\n-SEQ\n-MAP\n-MAP",
+                  "B{a: &a {k: 1}, b: &b {k: 2, m: 3}, c: B{k: 1, m: 3}}"},
+        // «c:\n  <<: {x: 1}»: a value that is no alias merges nothing.
+        MergeCase{"inline_mapping_not_merged",
+                  "+MAP\n=VAL :c\n+MAP\n=VAL :<<\n+MAP {}\n=VAL :x\n=VAL :1\n-MAP\n-MAP\n-MAP",
+                  "B{c: B{<<: {x: 1}}}"},
+        // «s: &s [1]\nc:\n  <<: *s»: only mappings are merge sources.
+        MergeCase{"sequence_anchor_not_merged",
+                  "+MAP\n=VAL :s\n+SEQ &s []\n=VAL :1\n-SEQ\n=VAL :c\n+MAP\n=VAL :<<\n=ALI *s\n"
+                  "-MAP\n-MAP",
+                  "B{s: &s [1], c: B{<<: *s}}"},
+        // «b: &b {x: 1}\nc:\n  x: 2\n  <<: *b»: nothing collected, "<<" stays.
+        MergeCase{"nothing_collected_keeps_key",
+                  "+MAP\n=VAL :b\n+MAP &b {}\n=VAL :x\n=VAL :1\n-MAP\n=VAL :c\n+MAP\n=VAL :x\n"
+                  "=VAL :2\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
+                  "B{b: &b {x: 1}, c: B{x: 2, <<: *b}}"},
+        // «b: &b {x: 1}\nc: {'<<': *b}\nd: {<<: *b}»: a quoted "<<" is an
+        // ordinary key.
+        MergeCase{"quoted_key_is_ordinary",
+                  "+MAP\n=VAL :b\n+MAP &b {}\n=VAL :x\n=VAL :1\n-MAP\n=VAL :c\n+MAP {}\n"
+                  "=VAL '<<\n=ALI *b\n-MAP\n=VAL :d\n+MAP {}\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
+                  "B{b: &b {x: 1}, c: {'<<': *b}, d: {x: 1}}"},
+        // A "<<" key with a tag is an ordinary key too.
+        MergeCase{"tagged_key_is_ordinary",
+                  "+MAP\n=VAL :b\n+MAP &b {}\n=VAL :x\n=VAL :1\n-MAP\n=VAL :c\n+MAP {}\n"
+                  "=VAL <!|m> :<<\n=ALI *b\n-MAP\n-MAP",
+                  "B{b: &b {x: 1}, c: {<!m> <<: *b}}"},
+        // «a: &a {p: 1}\nb: &b {<<: *a, q: 2}\nc: {<<: *b}»: b contributes its
+        // written entries only.
+        MergeCase{"source_contributes_written_entries",
+                  "+MAP\n=VAL :a\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n"
+                  "=VAL :b\n+MAP &b {}\n=VAL :<<\n=ALI *a\n=VAL :q\n=VAL :2\n-MAP\n"
+                  "=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
+                  "B{a: &a {p: 1}, b: &b {p: 1, q: 2}, c: {q: 2}}"},
+        // «a: &a {p: 1}\nb: &b {v: {<<: *a}}\nc: {<<: *b}»: a merge key inside a
+        // merged value is resolved when the walk reaches it.
+        MergeCase{"nested_merge_in_merged_value",
+                  "+MAP\n=VAL :a\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n"
+                  "=VAL :b\n+MAP &b {}\n=VAL :v\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP\n"
+                  "=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
+                  "B{a: &a {p: 1}, b: &b {v: {p: 1}}, c: {v: {p: 1}}}"},
+        // «x: &a {p: 1}\ny: &a {p: 2}\nc: {<<: *a}»: the last anchor of a name.
+        MergeCase{"last_anchor_wins",
+                  "+MAP\n=VAL :x\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n=VAL :y\n+MAP &a {}\n"
+                  "=VAL :p\n=VAL :2\n-MAP\n=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP",
+                  "B{x: &a {p: 1}, y: &a {p: 2}, c: {p: 2}}"},
+        // «- &a {p: 1}\n- {<<: *a, q: 2}»: sequence items are walked.
+        MergeCase{"inside_sequence",
+                  "+SEQ\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n+MAP {}\n=VAL :<<\n=ALI *a\n"
+                  "=VAL :q\n=VAL :2\n-MAP\n-SEQ",
+                  "B[&a {p: 1}, {p: 1, q: 2}]"},
+        // «? &k {p: 1}\n: v\nc: {<<: *k}»: mappings inside keys are no sources.
+        MergeCase{"anchor_in_key_not_a_source",
+                  "+MAP\n+MAP &k {}\n=VAL :p\n=VAL :1\n-MAP\n=VAL :v\n=VAL :c\n+MAP {}\n"
+                  "=VAL :<<\n=ALI *k\n-MAP\n-MAP",
+                  "B{&k {p: 1}: v, c: {<<: *k}}"},
+        // «a: &a {x: {<<: *a}}»: a self-referencing merge ends after one level.
+        MergeCase{"self_reference_terminates",
+                  "+MAP\n=VAL :a\n+MAP &a {}\n=VAL :x\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP\n"
+                  "-MAP",
+                  "B{a: &a {x: {x: {<<: *a}}}}"}),
+    CaseName());
+
+// Merged entries point to no place in the source; written ones keep theirs;
+// keys nested inside merged values keep theirs.
+TEST(MergeRanges, MergedEntriesLoseRanges) {
+  // «a: &a {p: {q: 1}}\nc: {w: 2, <<: *a}»
+  const char* script =
+      "+MAP @0\n=VAL @0-1 :a\n+MAP &a {} @3\n=VAL @7-8 :p\n+MAP {} @10\n=VAL @11-12 :q\n"
+      "=VAL @14-15 :1\n-MAP @15-16\n-MAP @16-17\n"
+      "=VAL @18-19 :c\n+MAP {} @21\n=VAL @22-23 :w\n=VAL @25-26 :2\n=VAL @28-30 :<<\n"
+      "=ALI @32-34 *a\n-MAP @34-35\n-MAP @35\n";
+  auto result = build_script(script, korvel::tree::LoadOptions{}, std::nullopt);
+  ASSERT_TRUE(result.ok());
+  const Tree& t = result.value();
+  NodeId c = t.pairs(t.root())[1].value;
+  ASSERT_EQ(dump(t), "B{a: &a {p: {q: 1}}, c: {p: {q: 1}, w: 2}}");
+  korvel::tree::Pair merged = t.pairs(c)[0];
+  korvel::tree::Pair written = t.pairs(c)[1];
+  korvel::tree::Pair nested = t.pairs(merged.value)[0];
+  EXPECT_EQ(t.source_range(merged.key), std::nullopt);
+  EXPECT_EQ(t.source_range(merged.value), std::nullopt);
+  EXPECT_EQ(t.source_range(nested.key), (SourceRange{11, 12}));
+  EXPECT_EQ(t.source_range(nested.value), std::nullopt);
+  EXPECT_EQ(t.source_range(written.key), (SourceRange{22, 23}));
+  EXPECT_EQ(t.source_range(written.value), (SourceRange{25, 26}));
+  // The source mapping is untouched.
+  NodeId a = t.pairs(t.root())[0].value;
+  EXPECT_EQ(t.source_range(t.pairs(a)[0].value), (SourceRange{10, 16}));
+}
+
+// Resolution walks iteratively: a merge at the bottom of a 100,000-deep
+// sequence chain resolves without stack growth.
+TEST(MergeDepth, DeepTreeResolves) {
+  Tree t;
+  NodeId source = t.add_mapping(true);
+  t.set_anchor(source, "s");
+  t.append_pair(source, t.add_scalar("k"), t.add_scalar("v"));
+  NodeId root = t.add_sequence();
+  t.append_item(root, source);
+  NodeId cur = root;
+  for (int i = 0; i < 100000; ++i) {
+    NodeId next = t.add_sequence();
+    t.append_item(cur, next);
+    cur = next;
+  }
+  NodeId target = t.add_mapping();
+  t.append_pair(target, t.add_scalar("<<"), t.add_alias("s"));
+  t.append_item(cur, target);
+  t.set_root(root);
+  korvel::tree::resolve_merge_keys(t);
+  // Find the target again (compaction may renumber nodes).
+  NodeId n = t.items(t.root())[1];
+  while (t.kind(n) == korvel::tree::NodeKind::Sequence) n = t.items(n)[0];
+  ASSERT_EQ(t.size(n), 1u);
+  EXPECT_EQ(t.scalar_text(t.pairs(n)[0].key), "k");
+}
+
+}  // namespace
