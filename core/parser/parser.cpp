@@ -190,14 +190,12 @@ bool ParserImpl::process_directives(Mark& start) {
 bool ParserImpl::parse_document_start(bool implicit) {
   Token* t = peek();
   if (t == nullptr) return false;
-  if (!implicit) {
-    // Extra document end markers between documents are allowed.
-    while (t->type == TokenType::DocumentEnd) {
-      consume(*t);
-      t = peek();
-      if (t == nullptr) return false;
-      implicit = true;
-    }
+  // Document end markers with no document before them are allowed.
+  while (t->type == TokenType::DocumentEnd) {
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    implicit = true;
   }
   anchors_.clear();
   TokenType type = t->type;

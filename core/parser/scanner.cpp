@@ -27,12 +27,10 @@ Scanner::Scanner(InputBuffer& input, Arena& arena) : input_(input), arena_(arena
 // ===========================================================================
 
 bool Scanner::more() {
-  if (!input_.fill(keep_ < cur_.offset ? keep_ : cur_.offset)) {
-    if (input_.failed()) failed_ = true;
-    return false;
-  }
-  refresh();
-  return true;
+  bool got = input_.fill(keep_ < cur_.offset ? keep_ : cur_.offset);
+  refresh();  // the window may have moved even when nothing new came
+  if (!got && input_.failed()) failed_ = true;
+  return got;
 }
 
 char Scanner::ch_slow(size_t k) {
@@ -296,9 +294,13 @@ bool Scanner::scan_comment() {
 }
 
 bool Scanner::stale_simple_keys() {
-  for (SimpleKey& key : simple_keys_) {
-    if (key.possible &&
-        (key.mark.line < cur_.line || key.mark.index + kMaxSimpleKey < cur_.index)) {
+  for (size_t level = 0; level < simple_keys_.size(); ++level) {
+    SimpleKey& key = simple_keys_[level];
+    // Inside a flow mapping an implicit key may span lines; the length limit
+    // stays, as it bounds the tokens held back while a key is undecided.
+    bool multiline_ok = level > 0 && brackets_[level - 1] == '{';
+    if (key.possible && ((key.mark.line < cur_.line && !multiline_ok) ||
+                         key.mark.index + kMaxSimpleKey < cur_.index)) {
       if (key.required) {
         return fail(key.mark.line < cur_.line ? "simple key expected ':'"
                                               : "simple key is no longer valid",
@@ -386,14 +388,16 @@ bool Scanner::fetch_next_token() {
   if (c == '\0') return fetch_stream_end();
 
   if (cur_.column == 0) {
-    if (c == '%') return fetch_directive();
+    if (c == '%' && flow_level_ == 0) return fetch_directive();
     if (at_document_indicator()) {
       return fetch_document_indicator(c == '-' ? TokenType::DocumentStart
                                                : TokenType::DocumentEnd);
     }
   }
   bool first_on_line = last_content_line_ != cur_.line;
-  if (flow_level_ > 0 && first_on_line && static_cast<int64_t>(cur_.column) <= indent_)
+  if (flow_level_ > 0 && first_on_line &&
+      (static_cast<int64_t>(cur_.column) <= indent_ ||
+       (line_tab_col_ >= 0 && line_tab_col_ <= indent_)))
     return fail("invalid indentation in flow construct", cur_);
   if (flow_level_ == 0 && first_on_line && line_tab_col_ >= 0) {
     // A tab may separate tokens but never indent a block line.
@@ -873,12 +877,12 @@ bool Scanner::scan_block_scalar(bool literal) {
   if (is_break(ch())) adv_break();
   Mark end = cur_;
 
-  int64_t indent = 0;
+  int64_t indent = -1;
   if (increment != 0) indent = indent_ >= 0 ? indent_ + increment : increment;
   scratch_.clear();
   breaks_.clear();
   std::string leading_break;
-  int64_t max_indent = 0;
+  int64_t max_indent = -1;
   if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
   bool leading_blank = false;
   bool trailing_blank = false;
@@ -916,17 +920,20 @@ bool Scanner::scan_block_scalar(bool literal) {
     scratch_.append(text, n);
     adv_run(n);
     end = cur_;
-    if (ch() == '\0') break;
     leading_break.clear();
+    if (ch() == '\0') {
+      // The last line ends at the end of input without a break.
+      leading_break.push_back('\n');
+      break;
+    }
     read_break(leading_break);
     end = cur_;
     if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
   }
   if (chomping != Chomping::Strip) scratch_ += leading_break;
   if (chomping == Chomping::Keep) scratch_ += breaks_;
-  (void)end;
 
-  Token& t = push_token(TokenType::Scalar, start, cur_);
+  Token& t = push_token(TokenType::Scalar, start, end);
   t.value = store_scratch();
   t.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
   t.chomping = chomping;
@@ -936,35 +943,36 @@ bool Scanner::scan_block_scalar(bool literal) {
 bool Scanner::scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
                                        Mark& end, int64_t& max_indent) {
   (void)start;
-  bool auto_detect = indent == 0;
+  const bool auto_detect = indent < 0;
   for (;;) {
-    while ((indent == 0 || static_cast<int64_t>(cur_.column) < indent) && ch() == ' ')
+    uint64_t line_start = cur_.offset;
+    while ((indent < 0 || static_cast<int64_t>(cur_.column) < indent) && ch() == ' ')
       adv_ascii(1);
     if (static_cast<int64_t>(cur_.column) > max_indent)
       max_indent = static_cast<int64_t>(cur_.column);
-    if ((indent == 0 || static_cast<int64_t>(cur_.column) < indent) && ch() == '\t') {
-      // A tab where indentation is expected: fine on an otherwise empty line.
-      uint64_t k = 0;
-      while (is_blank(ch(k))) ++k;
-      if (!is_breakz(ch(k))) {
-        if (indent == 0 || static_cast<int64_t>(cur_.column) > indent_)
-          return fail("a block scalar content cannot start with a tab", cur_);
-        break;
-      }
-      adv_run(k);
+    if (indent < 0 && ch() == '\t') {
+      // Still looking for the indentation: a tab after enough spaces is
+      // content, a tab inside the parent's indentation is an error.
+      if (static_cast<int64_t>(cur_.column) > indent_) break;
+      return fail("a block scalar content cannot start with a tab", cur_);
+    }
+    if (ch() == '\0' && cur_.offset > line_start) {
+      // The last line ends at the end of input without a break.
+      breaks.push_back('\n');
+      end = cur_;
+      break;
     }
     if (!is_break(ch())) break;
     read_break(breaks);
     end = cur_;
   }
-  if (indent == 0) {
+  if (indent < 0) {
     indent = max_indent;
     if (indent < indent_ + 1) indent = indent_ + 1;
-    if (indent < 1) indent = 1;
     // An empty leading line indented deeper than the first content line.
     if (auto_detect && ch() != '\0' && static_cast<int64_t>(cur_.column) < indent &&
         static_cast<int64_t>(cur_.column) > indent_ && !at_document_indicator() &&
-        max_indent > indent_ + 1 && ch() != '#')
+        !is_break(ch()))
       return fail("wrongly indented line in block scalar", cur_);
   }
   return true;
