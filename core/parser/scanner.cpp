@@ -74,6 +74,10 @@ void Scanner::read_break(std::string& out) {
 bool Scanner::at_document_indicator() {
   if (cur_.column != 0) return false;
   char c = ch();
+  if (c == '\xEF' && at_bom()) {
+    // A byte-order mark may stand before the "---" of the next document.
+    return ch(3) == '-' && ch(4) == '-' && ch(5) == '-' && is_blankz(ch(6));
+  }
   if (c != '-' && c != '.') return false;
   return ch(1) == c && ch(2) == c && is_blankz(ch(3));
 }
@@ -152,11 +156,14 @@ bool Scanner::fetch_more_tokens() {
     if (!need) {
       if (tokens_.back().type == TokenType::StreamEnd) return true;
       if (!stale_simple_keys()) return false;
-      for (const SimpleKey& key : simple_keys_) {
-        if (key.possible && key.token_number == tokens_parsed_) {
+      // Keys not yet decided hold back the tokens from theirs on; the
+      // oldest one has the lowest token number.
+      for (size_t level : possible_levels_) {
+        if (simple_keys_[level].token_number == tokens_parsed_) {
           need = true;
           break;
         }
+        if (simple_keys_[level].token_number > tokens_parsed_) break;
       }
     }
     if (!need) return true;
@@ -293,21 +300,43 @@ bool Scanner::scan_comment() {
   return true;
 }
 
+void Scanner::drop_possible(size_t level) {
+  simple_keys_[level].possible = false;
+  for (size_t i = possible_levels_.size(); i-- > 0;) {
+    if (possible_levels_[i] == level) {
+      possible_levels_.erase(possible_levels_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
 bool Scanner::stale_simple_keys() {
-  for (size_t level = 0; level < simple_keys_.size(); ++level) {
+  // PERF: possible keys are listed in the order they were saved, so their
+  // positions increase along the list; the scan stops at the first key that
+  // is on the current line and within the length limit.
+  size_t i = 0;
+  size_t kept = 0;
+  for (; i < possible_levels_.size(); ++i) {
+    size_t level = possible_levels_[i];
     SimpleKey& key = simple_keys_[level];
+    bool too_long = key.mark.index + kMaxSimpleKey < cur_.index;
+    if (!too_long && key.mark.line == cur_.line) break;
     // Inside a flow mapping an implicit key may span lines; the length limit
     // stays, as it bounds the tokens held back while a key is undecided.
     bool multiline_ok = level > 0 && brackets_[level - 1] == '{';
-    if (key.possible && ((key.mark.line < cur_.line && !multiline_ok) ||
-                         key.mark.index + kMaxSimpleKey < cur_.index)) {
+    if (too_long || !multiline_ok) {
       if (key.required) {
-        return fail(key.mark.line < cur_.line ? "simple key expected ':'"
-                                              : "simple key is no longer valid",
+        return fail(too_long ? "simple key is no longer valid" : "simple key expected ':'",
                     key.mark);
       }
       key.possible = false;
+      continue;
     }
+    possible_levels_[kept++] = level;
+  }
+  if (kept != i) {
+    possible_levels_.erase(possible_levels_.begin() + static_cast<std::ptrdiff_t>(kept),
+                           possible_levels_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   return true;
 }
@@ -322,6 +351,7 @@ bool Scanner::save_simple_key() {
     key.tab_before = tab_in_ws_;
     key.token_number = tokens_parsed_ + (tokens_.size() - head_);
     key.mark = cur_;
+    possible_levels_.push_back(simple_keys_.size() - 1);
   }
   return true;
 }
@@ -329,7 +359,7 @@ bool Scanner::save_simple_key() {
 bool Scanner::remove_simple_key() {
   SimpleKey& key = simple_keys_.back();
   if (key.possible && key.required) return fail("simple key expected ':'", key.mark);
-  key.possible = false;
+  if (key.possible) drop_possible(simple_keys_.size() - 1);
   return true;
 }
 
@@ -342,6 +372,7 @@ void Scanner::increase_flow_level(char bracket) {
 void Scanner::decrease_flow_level() {
   if (flow_level_ > 0) {
     --flow_level_;
+    if (simple_keys_.back().possible) drop_possible(simple_keys_.size() - 1);
     simple_keys_.pop_back();
     brackets_.pop_back();
   }
@@ -592,7 +623,7 @@ bool Scanner::fetch_value() {
     insert_token(index, TokenType::Key, key.mark, key.mark);
     roll_indent(static_cast<int64_t>(key.mark.column), static_cast<int64_t>(key.token_number),
                 TokenType::BlockMappingStart, key.mark);
-    key.possible = false;
+    drop_possible(simple_keys_.size() - 1);
     simple_key_allowed_ = false;
   } else {
     if (flow_level_ == 0) {

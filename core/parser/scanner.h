@@ -140,6 +140,11 @@ class Scanner {
   std::vector<int64_t> indents_;
   bool simple_key_allowed_ = false;
   std::vector<SimpleKey> simple_keys_;
+  // PERF: the levels whose key is possible, innermost last. Possible keys lie
+  // within the simple-key window, so this list stays short however deep the
+  // nesting, and the per-token checks never walk every level.
+  std::vector<size_t> possible_levels_;
+  void drop_possible(size_t level);
   std::vector<char> brackets_;  // open flow brackets, innermost last
   size_t flow_level_ = 0;
 

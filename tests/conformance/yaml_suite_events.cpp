@@ -37,19 +37,13 @@ struct KnownFailure {
 };
 
 // Bugs not fixed yet.
-const KnownFailure kKnownBugs[] = {
-    {"", ""},
-};
+const std::vector<KnownFailure> kKnownBugs = {};
 
 // Deliberate limits.
-const KnownFailure kDeliberateLimits[] = {
-    {"", ""},
-};
+const std::vector<KnownFailure> kDeliberateLimits = {};
 
 // Problems of the suite itself.
-const KnownFailure kSuiteProblems[] = {
-    {"", ""},
-};
+const std::vector<KnownFailure> kSuiteProblems = {};
 
 bool is_known(const std::string& id) {
   for (const auto* table : {&kKnownBugs, &kDeliberateLimits, &kSuiteProblems}) {
@@ -206,6 +200,7 @@ int main(int argc, char** argv) {
 
   int event_total = 0, event_pass = 0, error_total = 0, error_pass = 0;
   int chunk_total = 0, chunk_pass = 0;
+  int prefix_total = 0, prefix_same = 0;
   std::vector<std::string> failing;
   std::vector<std::string> unexpected, stale;
   for (const auto& [id, dir] : cases) {
@@ -220,6 +215,12 @@ int main(int argc, char** argv) {
       ++error_total;
       if (r.failed) {
         ++error_pass;
+        // Where exactly a parser gives up is not fixed, so this is only
+        // reported: the events before the failure against the suite's.
+        if (has_events) {
+          ++prefix_total;
+          if (r.suite == read_file(dir / "test.event")) ++prefix_same;
+        }
       } else {
         ok = false;
         why = "accepted invalid input";
@@ -273,6 +274,8 @@ int main(int argc, char** argv) {
 
   std::printf("events: %d / %d passed\n", event_pass, event_total);
   std::printf("errors: %d / %d rejected\n", error_pass, error_total);
+  std::printf("  (of these, %d / %d give the suite's events before the failure)\n", prefix_same,
+              prefix_total);
   std::printf("incremental (1- and 7-byte chunks) equal to whole text: %d / %d\n", chunk_pass,
               chunk_total);
   for (const std::string& f : failing) std::printf("FAIL %s\n", f.c_str());
