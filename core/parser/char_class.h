@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace korvel::parser::detail {
 
@@ -71,7 +72,15 @@ inline int utf8_width(char c) {
 /// Characters in `n` bytes of valid UTF-8: the bytes that are not continuations.
 inline uint64_t count_chars(const char* p, size_t n) {
   uint64_t count = n;
-  for (size_t i = 0; i < n; ++i) count -= is_continuation(p[i]);
+  size_t i = 0;
+  // PERF: eight bytes at a time; a continuation byte has bit 7 set and bit 6 clear.
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    uint64_t cont = w & ~(w << 1) & 0x8080808080808080ULL;
+    count -= static_cast<uint64_t>(__builtin_popcountll(cont));
+  }
+  for (; i < n; ++i) count -= is_continuation(p[i]);
   return count;
 }
 

@@ -31,21 +31,28 @@ ParserImpl::ParserImpl(std::string_view text) : input_(text), scanner_(input_, a
 ParserImpl::ParserImpl(InputSource& source) : input_(source), scanner_(input_, arena_) {}
 
 bool ParserImpl::next(Event& event) {
-  if (out_.empty()) {
-    if (error_ || state_ == State::End) return false;
-    // Nothing refers to the scratch arena once the token queue has drained
-    // and the previous event has been handed out.
-    if (scanner_.queue_empty()) arena_.reset();
-    while (out_.empty()) {
-      if (!step()) {
-        out_.clear();
-        return false;
-      }
-      if (state_ == State::End && out_.empty()) return false;
+  if (out_head_ < out_.size()) {
+    event = out_[out_head_++];
+    return true;
+  }
+  out_.clear();
+  out_head_ = 0;
+  if (error_ || state_ == State::End) return false;
+  // Nothing refers to the scratch arena once the token queue has drained
+  // and the previous event has been handed out.
+  if (scanner_.queue_empty()) arena_.reset();
+  // PERF: the first event of a step is built in the caller's event; only
+  // the rare extra ones (comments, an end before a start) are queued.
+  direct_ = &event;
+  direct_used_ = false;
+  while (!direct_used_) {
+    if (!step() || (state_ == State::End && !direct_used_)) {
+      direct_ = nullptr;
+      out_.clear();
+      return false;
     }
   }
-  event = out_.front();
-  out_.pop_front();
+  direct_ = nullptr;
   return true;
 }
 
@@ -100,7 +107,15 @@ void ParserImpl::consume(Token& token) {
 }
 
 Event& ParserImpl::emit(EventType type, const Mark& start, const Mark& end) {
-  Event& e = out_.emplace_back();
+  Event* slot;
+  if (direct_ != nullptr && !direct_used_) {
+    direct_used_ = true;
+    slot = direct_;
+    *slot = Event{};
+  } else {
+    slot = &out_.emplace_back();
+  }
+  Event& e = *slot;
   e.type = type;
   e.start = start;
   e.end = end;
@@ -150,7 +165,7 @@ bool ParserImpl::parse_stream_start() {
   Token* t = peek();
   if (t == nullptr) return false;
   if (t->type != TokenType::StreamStart) return fail("did not find expected <stream-start>", t->start);
-  Token tok = *t;
+  Token& tok = *t;
   consume(*t);
   emit(EventType::StreamStart, tok.start, tok.end);
   state_ = State::ImplicitDocumentStart;
@@ -202,7 +217,7 @@ bool ParserImpl::parse_document_start(bool implicit) {
   bool directive = type == TokenType::VersionDirective || type == TokenType::TagDirective ||
                    type == TokenType::ReservedDirective;
   if (type == TokenType::StreamEnd) {
-    Token tok = *t;
+    Token& tok = *t;
     consume(*t);
     emit(EventType::StreamEnd, tok.start, tok.end);
     state_ = State::End;
@@ -223,7 +238,7 @@ bool ParserImpl::parse_document_start(bool implicit) {
   if (t == nullptr) return false;
   if (t->type != TokenType::DocumentStart) return fail("did not find expected <document start>", t->start);
   if (start.offset == UINT64_MAX) start = t->start;
-  Token tok = *t;
+  Token& tok = *t;
   consume(*t);
   states_.push_back(State::DocumentEnd);
   state_ = State::DocumentContent;
@@ -283,7 +298,7 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
                                            states_.back() == State::BlockSequenceEntry ||
                                            states_.back() == State::IndentlessSequenceEntry);
   if (t->type == TokenType::Alias) {
-    Token tok = *t;
+    Token& tok = *t;
     consume(*t);
     auto it = anchors_.find(std::string(tok.value));
     if (it == anchors_.end()) return fail("while parsing node, found unknown anchor", tok.start);
@@ -296,15 +311,20 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
   }
 
   bool has_anchor = false, has_tag = false;
-  Token anchor, tag;
+  // Copies: the tokens themselves go away with the next peek.
+  struct Prop {
+    Mark start;
+    std::string_view value;
+    std::string_view handle;
+  } anchor, tag;
   Mark start = t->start, end = t->start;
   for (int i = 0; i < 2; ++i) {
     if (t->type == TokenType::Anchor && !has_anchor) {
       has_anchor = true;
-      anchor = *t;
+      anchor = {t->start, t->value, t->handle};
     } else if (t->type == TokenType::Tag && !has_tag) {
       has_tag = true;
-      tag = *t;
+      tag = {t->start, t->value, t->handle};
     } else {
       break;
     }
@@ -366,7 +386,7 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     return true;
   }
   if (t->type == TokenType::Scalar) {
-    Token tok = *t;
+    Token& tok = *t;
     consume(*t);
     pop_state();
     Event& e = emit(EventType::Scalar, start, tok.end);
@@ -379,7 +399,7 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
   }
   if (t->type == TokenType::FlowSequenceStart || t->type == TokenType::FlowMappingStart) {
     bool seq = t->type == TokenType::FlowSequenceStart;
-    Token tok = *t;
+    Token& tok = *t;
     consume(*t);
     state_ = seq ? State::FlowSequenceFirstEntry : State::FlowMappingFirstKey;
     Event& e = emit(seq ? EventType::SequenceStart : EventType::MappingStart, start, tok.end);
@@ -390,7 +410,7 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
   if (block &&
       (t->type == TokenType::BlockSequenceStart || t->type == TokenType::BlockMappingStart)) {
     bool seq = t->type == TokenType::BlockSequenceStart;
-    Token tok = *t;
+    Token& tok = *t;
     // A standalone comment between a "key:" or "-" line and the first entry
     // of the block collection below it follows the collection's start event
     // (it belongs to the first entry); inline comments and comments above a
@@ -446,7 +466,7 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
     return true;
   }
   if (t->type == TokenType::BlockEnd) {
-    Token tok = *t;
+    Token& tok = *t;
     consume(*t);
     pop_state();
     emit(EventType::SequenceEnd, tok.start, tok.end);
@@ -504,7 +524,7 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
     return true;
   }
   if (t->type == TokenType::BlockEnd) {
-    Token tok = *t;
+    Token& tok = *t;
     consume(*t);
     pop_state();
     emit(EventType::MappingEnd, tok.start, tok.end);
@@ -557,7 +577,7 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
     }
     if (t->type == TokenType::Key || t->type == TokenType::Value) {
       // A single-pair mapping inside the sequence ("[a: b]").
-      Token tok = *t;
+      Token& tok = *t;
       if (t->type == TokenType::Key) consume(*t);
       state_ = State::FlowSequenceEntryMappingKey;
       Event& e = emit(EventType::MappingStart, tok.start, tok.end);
@@ -570,7 +590,7 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
       return true;
     }
   }
-  Token tok = *t;
+  Token& tok = *t;
   consume(*t);
   pop_state();
   emit(EventType::SequenceEnd, tok.start, tok.end);
@@ -657,7 +677,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       return true;
     }
   }
-  Token tok = *t;
+  Token& tok = *t;
   consume(*t);
   pop_state();
   emit(EventType::MappingEnd, tok.start, tok.end);

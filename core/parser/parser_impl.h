@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -90,7 +89,10 @@ class ParserImpl {
 
   State state_ = State::StreamStart;
   std::vector<State> states_;
-  std::deque<Event> out_;
+  std::vector<Event> out_;  // events produced by the last step
+  size_t out_head_ = 0;
+  Event* direct_ = nullptr;  // the caller's event during next()
+  bool direct_used_ = false;
 
   std::vector<std::pair<std::string, std::string>> tag_directives_;
   std::string version_;

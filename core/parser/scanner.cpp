@@ -1,6 +1,8 @@
 #include "parser/scanner.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "parser/char_class.h"
 #include "parser/utf8.h"
@@ -13,6 +15,15 @@ namespace {
 constexpr uint64_t kMaxSimpleKey = 1024;
 // Standalone comments waiting for the token that follows them.
 constexpr size_t kMaxPendingComments = 1u << 20;
+
+// Characters that cannot start a plain scalar (some may when followed by a
+// character that continues it: "-", "?", ":").
+constexpr std::array<bool, 256> make_indicator_table() {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("-?:,[]{}#&*!|>'\"%@`")) t[static_cast<uint8_t>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kIndicator = make_indicator_table();
 
 }  // namespace
 
@@ -130,7 +141,7 @@ Mark Scanner::failure_mark(uint64_t offset) const {
 // Token queue
 // ===========================================================================
 
-Token* Scanner::peek() {
+Token* Scanner::peek_slow() {
   if (failed_) return nullptr;
   if (head_ == tokens_.size()) {
     tokens_.clear();
@@ -144,17 +155,12 @@ Token* Scanner::peek() {
   return &tokens_[head_];
 }
 
-void Scanner::skip() {
-  ++head_;
-  ++tokens_parsed_;
-  if (tokens_[head_ - 1].type == TokenType::StreamEnd) stream_end_produced_ = true;
-}
-
 bool Scanner::fetch_more_tokens() {
   for (;;) {
     bool need = head_ == tokens_.size();
     if (!need) {
       if (tokens_.back().type == TokenType::StreamEnd) return true;
+      if (possible_levels_.empty()) return true;
       if (!stale_simple_keys()) return false;
       // Keys not yet decided hold back the tokens from theirs on; the
       // oldest one has the lowest token number.
@@ -311,6 +317,7 @@ void Scanner::drop_possible(size_t level) {
 }
 
 bool Scanner::stale_simple_keys() {
+  if (possible_levels_.empty()) return true;
   // PERF: possible keys are listed in the order they were saved, so their
   // positions increase along the list; the scan stops at the first key that
   // is on the current line and within the length limit.
@@ -467,7 +474,7 @@ bool Scanner::fetch_next_token() {
   }
   // Plain scalar: anything but an indicator, or "-", "?", ":" followed by a
   // character that may continue a plain scalar.
-  bool indicator = std::strchr("-?:,[]{}#&*!|>'\"%@`", c) != nullptr;
+  bool indicator = kIndicator[static_cast<uint8_t>(c)];
   if (!is_blankz(c) && !indicator) return fetch_plain_scalar();
   if ((c == '-' || c == '?' || c == ':') && !is_blankz(n) &&
       !(flow_level_ > 0 && is_flow_ind(n))) {

@@ -23,9 +23,17 @@ class Scanner {
   Scanner(InputBuffer& input, Arena& arena);
 
   /// The next token, or nullptr on failure (then `error()` is set).
-  Token* peek();
+  Token* peek() {
+    // PERF: the common case is a queued token that no undecided key holds.
+    if (head_ < tokens_.size() && possible_levels_.empty() && !failed_) [[likely]]
+      return &tokens_[head_];
+    return peek_slow();
+  }
   /// Consumes the token `peek()` returned.
-  void skip();
+  void skip() {
+    ++head_;
+    ++tokens_parsed_;
+  }
   /// True when no token is queued (nothing refers to the arena any more).
   bool queue_empty() const { return head_ == tokens_.size(); }
 
@@ -75,6 +83,7 @@ class Scanner {
   std::string_view store_scratch() { return arena_.store(scratch_); }
 
   // ---- token production ------------------------------------------------
+  Token* peek_slow();
   bool fetch_more_tokens();
   bool fetch_next_token();
   bool fail(const char* message, const Mark& mark);
@@ -131,7 +140,6 @@ class Scanner {
   size_t head_ = 0;
   uint64_t tokens_parsed_ = 0;
   bool stream_start_produced_ = false;
-  bool stream_end_produced_ = false;
 
   std::vector<CommentRecord> comments_;
   uint32_t attached_end_ = 0;  // comments before this index belong to tokens
