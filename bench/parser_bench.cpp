@@ -1,0 +1,108 @@
+// Parser throughput against libyaml's event parser, on the same files in the
+// same run. Prints MB/s (median of several runs) and the ratio per file.
+//
+// Usage: parser_bench [files...]   (default: bench/corpus/*.yaml)
+#include <yaml.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "korvel/parser/parser.h"
+
+namespace {
+
+constexpr int kRuns = 7;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Returns the number of events, or -1 on a parse failure.
+long parse_korvel(const std::string& text) {
+  korvel::parser::Parser p{std::string_view(text)};
+  korvel::parser::Event e;
+  long n = 0;
+  while (p.next(e)) ++n;
+  if (p.error()) {
+    std::fprintf(stderr, "korvel: %s\n", p.error()->describe().c_str());
+    return -1;
+  }
+  return n;
+}
+
+long parse_libyaml(const std::string& text) {
+  yaml_parser_t parser;
+  yaml_parser_initialize(&parser);
+  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()),
+                               text.size());
+  long n = 0;
+  for (;;) {
+    yaml_event_t event;
+    if (!yaml_parser_parse(&parser, &event)) {
+      std::fprintf(stderr, "libyaml: %s\n", parser.problem ? parser.problem : "error");
+      n = -1;
+      break;
+    }
+    bool done = event.type == YAML_STREAM_END_EVENT;
+    yaml_event_delete(&event);
+    ++n;
+    if (done) break;
+  }
+  yaml_parser_delete(&parser);
+  return n;
+}
+
+template <class F>
+double median_mbps(const std::string& text, F parse, long& events) {
+  std::vector<double> rates;
+  for (int i = 0; i < kRuns; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    events = parse(text);
+    auto t1 = std::chrono::steady_clock::now();
+    double s = std::chrono::duration<double>(t1 - t0).count();
+    rates.push_back(static_cast<double>(text.size()) / (1024.0 * 1024.0) / s);
+  }
+  std::sort(rates.begin(), rates.end());
+  return rates[rates.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+  if (files.empty()) {
+    std::filesystem::path dir = std::filesystem::path(KORVEL_BENCH_DIR) / "corpus";
+    if (std::filesystem::is_directory(dir)) {
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".yaml") files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "no corpus: run python3 bench/make_corpus.py first\n");
+    return 1;
+  }
+  std::printf("%-16s %8s %10s %12s %12s %7s\n", "file", "MB", "events", "korvel MB/s",
+              "libyaml MB/s", "ratio");
+  for (const std::string& path : files) {
+    std::string text = read_file(path);
+    long ours = 0, theirs = 0;
+    double a = median_mbps(text, parse_korvel, ours);
+    double b = median_mbps(text, parse_libyaml, theirs);
+    // libyaml reports no comments; the counts differ by the comment events.
+    std::printf("%-16s %8.2f %10ld %12.1f %12.1f %6.2fx   (libyaml events %ld)\n",
+                std::filesystem::path(path).filename().c_str(),
+                static_cast<double>(text.size()) / (1024.0 * 1024.0), ours, a, b, a / b, theirs);
+  }
+  return 0;
+}

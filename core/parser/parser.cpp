@@ -1,0 +1,710 @@
+#include "korvel/parser/parser.h"
+
+#include "parser/parser_impl.h"
+
+namespace korvel::parser {
+
+using detail::Token;
+using detail::TokenType;
+
+namespace {
+constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
+}
+
+// ===========================================================================
+// Public face
+// ===========================================================================
+
+Parser::Parser(std::string_view text) : impl_(std::make_unique<ParserImpl>(text)) {}
+Parser::Parser(InputSource& source) : impl_(std::make_unique<ParserImpl>(source)) {}
+Parser::~Parser() = default;
+Parser::Parser(Parser&&) noexcept = default;
+Parser& Parser::operator=(Parser&&) noexcept = default;
+bool Parser::next(Event& event) { return impl_->next(event); }
+const std::optional<ParseError>& Parser::error() const { return impl_->error(); }
+
+// ===========================================================================
+// Driver
+// ===========================================================================
+
+ParserImpl::ParserImpl(std::string_view text) : input_(text), scanner_(input_, arena_) {}
+ParserImpl::ParserImpl(InputSource& source) : input_(source), scanner_(input_, arena_) {}
+
+bool ParserImpl::next(Event& event) {
+  if (out_head_ < out_.size()) {
+    event = out_[out_head_++];
+    return true;
+  }
+  out_.clear();
+  out_head_ = 0;
+  if (error_ || state_ == State::End) return false;
+  // Nothing refers to the scratch arena once the token queue has drained
+  // and the previous event has been handed out.
+  if (scanner_.queue_empty()) arena_.reset();
+  // PERF: the first event of a step is built in the caller's event; only
+  // the rare extra ones (comments, an end before a start) are queued.
+  direct_ = &event;
+  direct_used_ = false;
+  while (!direct_used_) {
+    if (!step() || (state_ == State::End && !direct_used_)) {
+      direct_ = nullptr;
+      out_.clear();
+      return false;
+    }
+  }
+  direct_ = nullptr;
+  return true;
+}
+
+detail::Token* ParserImpl::peek() {
+  Token* t = scanner_.peek();
+  if (t == nullptr) fail_from_scanner();
+  return t;
+}
+
+bool ParserImpl::fail(const char* message, const Mark& mark) {
+  if (!error_) {
+    if (input_.failed()) return fail_from_scanner();
+    error_ = ParseError{message, mark};
+  }
+  return false;
+}
+
+bool ParserImpl::fail_from_scanner() {
+  if (error_) return false;
+  if (input_.failed()) {
+    // The input ended in a decoding or I/O failure: report it at its place.
+    error_ = ParseError{input_.failure_message(), scanner_.failure_mark(input_.failure_offset())};
+    return false;
+  }
+  error_ = scanner_.error();
+  return false;
+}
+
+void ParserImpl::release_comments(Token& token, bool inline_only, bool standalone_only) {
+  uint32_t end = token.comment_begin + token.comment_count;
+  uint32_t kept_begin = end, kept_count = 0;
+  for (uint32_t i = token.comment_begin; i < end; ++i) {
+    const detail::CommentRecord& c = scanner_.comment(i);
+    bool take = (!inline_only || c.inline_comment) && (!standalone_only || !c.inline_comment);
+    if (!take) {
+      if (kept_count == 0) kept_begin = i;
+      ++kept_count;
+      continue;
+    }
+    Event& e = emit(EventType::Comment, c.start, c.end);
+    e.value = c.text;
+    e.value_in_source = !input_.incremental();
+    e.inline_comment = c.inline_comment;
+  }
+  token.comment_begin = kept_begin;
+  token.comment_count = kept_count;
+}
+
+void ParserImpl::consume(Token& token) {
+  if (token.comment_count != 0) release_comments(token, false, false);
+  scanner_.skip();
+}
+
+Event& ParserImpl::emit(EventType type, const Mark& start, const Mark& end) {
+  Event* slot;
+  if (direct_ != nullptr && !direct_used_) {
+    direct_used_ = true;
+    slot = direct_;
+    *slot = Event{};
+  } else {
+    slot = &out_.emplace_back();
+  }
+  Event& e = *slot;
+  e.type = type;
+  e.start = start;
+  e.end = end;
+  return e;
+}
+
+void ParserImpl::emit_empty_scalar(const Mark& mark) {
+  Event& e = emit(EventType::Scalar, mark, mark);
+  e.value_in_source = false;
+}
+
+bool ParserImpl::step() {
+  switch (state_) {
+    case State::StreamStart: return parse_stream_start();
+    case State::ImplicitDocumentStart: return parse_document_start(true);
+    case State::DocumentStart: return parse_document_start(false);
+    case State::DocumentContent: return parse_document_content();
+    case State::DocumentEnd: return parse_document_end();
+    case State::BlockNode: return parse_node(true, false);
+    case State::BlockNodeOrIndentlessSequence: return parse_node(true, true);
+    case State::FlowNode: return parse_node(false, false);
+    case State::BlockSequenceFirstEntry: return parse_block_sequence_entry(true);
+    case State::BlockSequenceEntry: return parse_block_sequence_entry(false);
+    case State::IndentlessSequenceEntry: return parse_indentless_sequence_entry();
+    case State::BlockMappingFirstKey: return parse_block_mapping_key(true);
+    case State::BlockMappingKey: return parse_block_mapping_key(false);
+    case State::BlockMappingValue: return parse_block_mapping_value();
+    case State::FlowSequenceFirstEntry: return parse_flow_sequence_entry(true);
+    case State::FlowSequenceEntry: return parse_flow_sequence_entry(false);
+    case State::FlowSequenceEntryMappingKey: return parse_flow_sequence_entry_mapping_key();
+    case State::FlowSequenceEntryMappingValue: return parse_flow_sequence_entry_mapping_value();
+    case State::FlowSequenceEntryMappingEnd: return parse_flow_sequence_entry_mapping_end();
+    case State::FlowMappingFirstKey: return parse_flow_mapping_key(true);
+    case State::FlowMappingKey: return parse_flow_mapping_key(false);
+    case State::FlowMappingValue: return parse_flow_mapping_value(false);
+    case State::FlowMappingEmptyValue: return parse_flow_mapping_value(true);
+    case State::End: return true;
+  }
+  return false;
+}
+
+// ===========================================================================
+// Stream and documents
+// ===========================================================================
+
+bool ParserImpl::parse_stream_start() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type != TokenType::StreamStart) return fail("did not find expected <stream-start>", t->start);
+  Token& tok = *t;
+  consume(*t);
+  emit(EventType::StreamStart, tok.start, tok.end);
+  state_ = State::ImplicitDocumentStart;
+  return true;
+}
+
+bool ParserImpl::process_directives(Mark& start) {
+  tag_directives_.clear();
+  version_.clear();
+  bool have_version = false;
+  for (;;) {
+    Token* t = peek();
+    if (t == nullptr) return false;
+    if (t->type == TokenType::VersionDirective) {
+      if (have_version) return fail("duplicate version directive", t->start);
+      std::string_view v = t->value;
+      if (v.substr(0, v.find('.')) != "1") return fail("unsupported YAML major version", t->start);
+      have_version = true;
+      version_.assign(v);
+    } else if (t->type == TokenType::TagDirective) {
+      for (const auto& d : tag_directives_) {
+        if (d.first == t->handle)
+          return fail("the TAG directive must only be given at most once per handle in the same "
+                      "document",
+                      t->start);
+      }
+      tag_directives_.emplace_back(std::string(t->handle), std::string(t->value));
+    } else if (t->type != TokenType::ReservedDirective) {
+      break;
+    }
+    if (start.offset == UINT64_MAX) start = t->start;
+    consume(*t);
+  }
+  return true;
+}
+
+bool ParserImpl::parse_document_start(bool implicit) {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  // Document end markers with no document before them are allowed.
+  while (t->type == TokenType::DocumentEnd) {
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    implicit = true;
+  }
+  anchors_.clear();
+  TokenType type = t->type;
+  bool directive = type == TokenType::VersionDirective || type == TokenType::TagDirective ||
+                   type == TokenType::ReservedDirective;
+  if (type == TokenType::StreamEnd) {
+    Token& tok = *t;
+    consume(*t);
+    emit(EventType::StreamEnd, tok.start, tok.end);
+    state_ = State::End;
+    return true;
+  }
+  if (implicit && !directive && type != TokenType::DocumentStart) {
+    tag_directives_.clear();
+    version_.clear();
+    states_.push_back(State::DocumentEnd);
+    state_ = State::BlockNode;
+    emit(EventType::DocumentStart, t->start, t->start);
+    return true;
+  }
+  Mark start;
+  start.offset = UINT64_MAX;
+  if (!process_directives(start)) return false;
+  t = peek();
+  if (t == nullptr) return false;
+  if (t->type != TokenType::DocumentStart) return fail("did not find expected <document start>", t->start);
+  if (start.offset == UINT64_MAX) start = t->start;
+  Token& tok = *t;
+  consume(*t);
+  states_.push_back(State::DocumentEnd);
+  state_ = State::DocumentContent;
+  Event& e = emit(EventType::DocumentStart, start, tok.end);
+  e.explicit_marker = true;
+  e.version = version_;
+  return true;
+}
+
+bool ParserImpl::parse_document_content() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  TokenType type = t->type;
+  if (type == TokenType::VersionDirective || type == TokenType::TagDirective ||
+      type == TokenType::ReservedDirective || type == TokenType::DocumentStart ||
+      type == TokenType::DocumentEnd || type == TokenType::StreamEnd) {
+    pop_state();
+    emit_empty_scalar(t->start);
+    return true;
+  }
+  return parse_node(true, false);
+}
+
+bool ParserImpl::parse_document_end() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  // Comments after the last node still belong to this document.
+  if (t->comment_count != 0) release_comments(*t, false, false);
+  Mark start = t->start, end = t->start;
+  bool explicit_end = false;
+  if (t->type == TokenType::DocumentEnd) {
+    end = t->end;
+    consume(*t);
+    explicit_end = true;
+  } else if (t->type == TokenType::VersionDirective || t->type == TokenType::TagDirective ||
+             t->type == TokenType::ReservedDirective) {
+    return fail("missing explicit document end marker before directive", t->start);
+  } else if (t->type != TokenType::DocumentStart && t->type != TokenType::StreamEnd) {
+    return fail("did not find expected <document start>", t->start);
+  }
+  state_ = explicit_end ? State::ImplicitDocumentStart : State::DocumentStart;
+  Event& e = emit(EventType::DocumentEnd, start, end);
+  e.explicit_marker = explicit_end;
+  return true;
+}
+
+// ===========================================================================
+// Nodes
+// ===========================================================================
+
+bool ParserImpl::parse_node(bool block, bool indentless) {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  // The state to return to tells whether this node is a value or entry
+  // below a "key:" or "-" line rather than a document root.
+  bool nested_value = !states_.empty() && (states_.back() == State::BlockMappingKey ||
+                                           states_.back() == State::BlockSequenceEntry ||
+                                           states_.back() == State::IndentlessSequenceEntry);
+  if (t->type == TokenType::Alias) {
+    Token& tok = *t;
+    consume(*t);
+    auto it = anchors_.find(std::string(tok.value));
+    if (it == anchors_.end()) return fail("while parsing node, found unknown anchor", tok.start);
+    pop_state();
+    Event& e = emit(EventType::Alias, tok.start, tok.end);
+    e.value = tok.value;
+    e.value_in_source = tok.in_source;
+    e.anchor_id = it->second;
+    return true;
+  }
+
+  bool has_anchor = false, has_tag = false;
+  // Copies: the tokens themselves go away with the next peek.
+  struct Prop {
+    Mark start;
+    std::string_view value;
+    std::string_view handle;
+  } anchor, tag;
+  Mark start = t->start, end = t->start;
+  for (int i = 0; i < 2; ++i) {
+    if (t->type == TokenType::Anchor && !has_anchor) {
+      has_anchor = true;
+      anchor = {t->start, t->value, t->handle};
+    } else if (t->type == TokenType::Tag && !has_tag) {
+      has_tag = true;
+      tag = {t->start, t->value, t->handle};
+    } else {
+      break;
+    }
+    if (i == 0) start = t->start;
+    end = t->end;
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+  }
+
+  std::string_view tag_handle, tag_suffix;
+  if (has_tag) {
+    tag_suffix = tag.value;
+    if (tag.handle.empty()) {
+      tag_handle = {};
+    } else if (tag.handle == "!" && tag.value.empty()) {
+      tag_handle = "!";
+    } else {
+      bool found = false;
+      for (const auto& d : tag_directives_) {
+        if (d.first == tag.handle) {
+          tag_handle = d.second;
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        if (tag.handle == "!!") {
+          tag_handle = kCoreTagPrefix;
+        } else if (tag.handle == "!") {
+          tag_handle = "!";
+        } else {
+          return fail("the handle wasn't declared", tag.start);
+        }
+      }
+    }
+  }
+  uint32_t anchor_id = 0;
+  if (has_anchor) {
+    if (next_anchor_id_ == UINT32_MAX)
+      return fail("while parsing anchor, anchor count exceeded supported limit", anchor.start);
+    anchor_id = ++next_anchor_id_;
+    anchors_[std::string(anchor.value)] = anchor_id;
+  }
+  auto set_props = [&](Event& e) {
+    e.anchor = has_anchor ? anchor.value : std::string_view();
+    e.anchor_id = anchor_id;
+    e.has_tag = has_tag;
+    e.tag_handle = tag_handle;
+    e.tag_suffix = tag_suffix;
+  };
+  if (!has_anchor && !has_tag) start = t->start;
+
+  if (indentless && t->type == TokenType::BlockEntry) {
+    if (t->comment_count != 0) release_comments(*t, true, false);
+    state_ = State::IndentlessSequenceEntry;
+    Event& e = emit(EventType::SequenceStart, start, t->end);
+    set_props(e);
+    return true;
+  }
+  if (t->type == TokenType::Scalar) {
+    Token& tok = *t;
+    consume(*t);
+    pop_state();
+    Event& e = emit(EventType::Scalar, start, tok.end);
+    set_props(e);
+    e.value = tok.value;
+    e.value_in_source = tok.in_source;
+    e.style = tok.style;
+    e.chomping = tok.chomping;
+    return true;
+  }
+  if (t->type == TokenType::FlowSequenceStart || t->type == TokenType::FlowMappingStart) {
+    bool seq = t->type == TokenType::FlowSequenceStart;
+    Token& tok = *t;
+    consume(*t);
+    state_ = seq ? State::FlowSequenceFirstEntry : State::FlowMappingFirstKey;
+    Event& e = emit(seq ? EventType::SequenceStart : EventType::MappingStart, start, tok.end);
+    set_props(e);
+    e.flow = true;
+    return true;
+  }
+  if (block &&
+      (t->type == TokenType::BlockSequenceStart || t->type == TokenType::BlockMappingStart)) {
+    bool seq = t->type == TokenType::BlockSequenceStart;
+    Token& tok = *t;
+    // A standalone comment between a "key:" or "-" line and the first entry
+    // of the block collection below it follows the collection's start event
+    // (it belongs to the first entry); inline comments and comments above a
+    // root collection precede it.
+    if (nested_value && t->comment_count != 0) {
+      release_comments(*t, true, false);
+      Event& e = emit(seq ? EventType::SequenceStart : EventType::MappingStart, start, tok.end);
+      set_props(e);
+      consume(*t);
+    } else {
+      consume(*t);
+      Event& e = emit(seq ? EventType::SequenceStart : EventType::MappingStart, start, tok.end);
+      set_props(e);
+    }
+    state_ = seq ? State::BlockSequenceEntry : State::BlockMappingKey;
+    return true;
+  }
+  if (has_anchor || has_tag) {
+    pop_state();
+    Event& e = emit(EventType::Scalar, start, end);
+    set_props(e);
+    return true;
+  }
+  if (t->type == TokenType::StreamEnd && !block) {
+    return fail(states_.back() == State::FlowMappingKey || states_.back() == State::FlowMappingEmptyValue
+                    ? "unexpected EOF while parsing a flow mapping"
+                    : "unexpected EOF while parsing a flow sequence",
+                t->start);
+  }
+  return fail("while parsing a node, did not find expected node content", t->start);
+}
+
+// ===========================================================================
+// Block collections
+// ===========================================================================
+
+bool ParserImpl::parse_block_sequence_entry(bool first) {
+  (void)first;
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type == TokenType::BlockEntry) {
+    Mark mark = t->end;
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    if (t->type != TokenType::BlockEntry && t->type != TokenType::BlockEnd) {
+      states_.push_back(State::BlockSequenceEntry);
+      state_ = State::BlockNode;
+      return true;
+    }
+    state_ = State::BlockSequenceEntry;
+    emit_empty_scalar(mark);
+    return true;
+  }
+  if (t->type == TokenType::BlockEnd) {
+    Token& tok = *t;
+    consume(*t);
+    pop_state();
+    emit(EventType::SequenceEnd, tok.start, tok.end);
+    return true;
+  }
+  return fail("while parsing a block collection, did not find expected '-' indicator", t->start);
+}
+
+bool ParserImpl::parse_indentless_sequence_entry() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type == TokenType::BlockEntry) {
+    Mark mark = t->end;
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    if (t->type != TokenType::BlockEntry && t->type != TokenType::Key &&
+        t->type != TokenType::Value && t->type != TokenType::BlockEnd) {
+      states_.push_back(State::IndentlessSequenceEntry);
+      state_ = State::BlockNode;
+      return true;
+    }
+    state_ = State::IndentlessSequenceEntry;
+    emit_empty_scalar(mark);
+    return true;
+  }
+  pop_state();
+  emit(EventType::SequenceEnd, t->start, t->start);
+  return true;
+}
+
+bool ParserImpl::parse_block_mapping_key(bool first) {
+  (void)first;
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type == TokenType::Key) {
+    Mark mark = t->end;
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    if (t->type != TokenType::Key && t->type != TokenType::Value &&
+        t->type != TokenType::BlockEnd) {
+      states_.push_back(State::BlockMappingValue);
+      state_ = State::BlockNodeOrIndentlessSequence;
+      return true;
+    }
+    state_ = State::BlockMappingValue;
+    emit_empty_scalar(mark);
+    return true;
+  }
+  if (t->type == TokenType::Value) {
+    // ": value" with the key left out.
+    state_ = State::BlockMappingValue;
+    emit_empty_scalar(t->start);
+    return true;
+  }
+  if (t->type == TokenType::BlockEnd) {
+    Token& tok = *t;
+    consume(*t);
+    pop_state();
+    emit(EventType::MappingEnd, tok.start, tok.end);
+    return true;
+  }
+  return fail("while parsing a block mapping, did not find expected key", t->start);
+}
+
+bool ParserImpl::parse_block_mapping_value() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type == TokenType::Value) {
+    Mark mark = t->end;
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    if (t->type != TokenType::Key && t->type != TokenType::Value &&
+        t->type != TokenType::BlockEnd) {
+      states_.push_back(State::BlockMappingKey);
+      state_ = State::BlockNodeOrIndentlessSequence;
+      return true;
+    }
+    state_ = State::BlockMappingKey;
+    emit_empty_scalar(mark);
+    return true;
+  }
+  state_ = State::BlockMappingKey;
+  emit_empty_scalar(t->start);
+  return true;
+}
+
+// ===========================================================================
+// Flow collections
+// ===========================================================================
+
+bool ParserImpl::parse_flow_sequence_entry(bool first) {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type != TokenType::FlowSequenceEnd) {
+    if (!first) {
+      if (t->type == TokenType::FlowEntry) {
+        consume(*t);
+        t = peek();
+        if (t == nullptr) return false;
+      } else if (t->type == TokenType::StreamEnd) {
+        return fail("unexpected EOF while parsing a flow sequence", t->start);
+      } else {
+        return fail("while parsing a flow sequence, expected ',' or ']'", t->start);
+      }
+    }
+    if (t->type == TokenType::Key || t->type == TokenType::Value) {
+      // A single-pair mapping inside the sequence ("[a: b]").
+      Token& tok = *t;
+      if (t->type == TokenType::Key) consume(*t);
+      state_ = State::FlowSequenceEntryMappingKey;
+      Event& e = emit(EventType::MappingStart, tok.start, tok.end);
+      e.flow = true;
+      return true;
+    }
+    if (t->type != TokenType::FlowSequenceEnd) {
+      states_.push_back(State::FlowSequenceEntry);
+      state_ = State::FlowNode;
+      return true;
+    }
+  }
+  Token& tok = *t;
+  consume(*t);
+  pop_state();
+  emit(EventType::SequenceEnd, tok.start, tok.end);
+  return true;
+}
+
+bool ParserImpl::parse_flow_sequence_entry_mapping_key() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
+      t->type != TokenType::FlowSequenceEnd) {
+    states_.push_back(State::FlowSequenceEntryMappingValue);
+    state_ = State::FlowNode;
+    return true;
+  }
+  state_ = State::FlowSequenceEntryMappingValue;
+  emit_empty_scalar(t->start);
+  return true;
+}
+
+bool ParserImpl::parse_flow_sequence_entry_mapping_value() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type == TokenType::Value) {
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowSequenceEnd) {
+      states_.push_back(State::FlowSequenceEntryMappingEnd);
+      state_ = State::FlowNode;
+      return true;
+    }
+  }
+  state_ = State::FlowSequenceEntryMappingEnd;
+  emit_empty_scalar(t->start);
+  return true;
+}
+
+bool ParserImpl::parse_flow_sequence_entry_mapping_end() {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  state_ = State::FlowSequenceEntry;
+  emit(EventType::MappingEnd, t->start, t->start);
+  return true;
+}
+
+bool ParserImpl::parse_flow_mapping_key(bool first) {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (t->type != TokenType::FlowMappingEnd) {
+    if (!first) {
+      if (t->type == TokenType::FlowEntry) {
+        consume(*t);
+        t = peek();
+        if (t == nullptr) return false;
+      } else if (t->type == TokenType::StreamEnd) {
+        return fail("unexpected EOF while parsing a flow mapping", t->start);
+      } else {
+        return fail("while parsing a flow mapping, did not find expected ',' or '}'", t->start);
+      }
+    }
+    if (t->type == TokenType::Key) {
+      consume(*t);
+      t = peek();
+      if (t == nullptr) return false;
+      if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
+          t->type != TokenType::FlowMappingEnd) {
+        states_.push_back(State::FlowMappingValue);
+        state_ = State::FlowNode;
+        return true;
+      }
+      state_ = State::FlowMappingValue;
+      emit_empty_scalar(t->start);
+      return true;
+    }
+    if (t->type == TokenType::Value) {
+      state_ = State::FlowMappingValue;
+      emit_empty_scalar(t->start);
+      return true;
+    }
+    if (t->type != TokenType::FlowMappingEnd) {
+      states_.push_back(State::FlowMappingEmptyValue);
+      state_ = State::FlowNode;
+      return true;
+    }
+  }
+  Token& tok = *t;
+  consume(*t);
+  pop_state();
+  emit(EventType::MappingEnd, tok.start, tok.end);
+  return true;
+}
+
+bool ParserImpl::parse_flow_mapping_value(bool empty) {
+  Token* t = peek();
+  if (t == nullptr) return false;
+  if (empty) {
+    state_ = State::FlowMappingKey;
+    emit_empty_scalar(t->start);
+    return true;
+  }
+  if (t->type == TokenType::Value) {
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+    if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowMappingEnd) {
+      states_.push_back(State::FlowMappingKey);
+      state_ = State::FlowNode;
+      return true;
+    }
+  }
+  state_ = State::FlowMappingKey;
+  emit_empty_scalar(t->start);
+  return true;
+}
+
+}  // namespace korvel::parser

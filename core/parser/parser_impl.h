@@ -1,0 +1,106 @@
+// The event parser: a state machine over the scanner's tokens with an
+// explicit state stack (nesting costs heap, never C stack).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "korvel/parser/parser.h"
+#include "parser/arena.h"
+#include "parser/input_buffer.h"
+#include "parser/scanner.h"
+
+namespace korvel::parser {
+
+class ParserImpl {
+ public:
+  explicit ParserImpl(std::string_view text);
+  explicit ParserImpl(InputSource& source);
+
+  bool next(Event& event);
+  const std::optional<ParseError>& error() const { return error_; }
+
+ private:
+  enum class State : uint8_t {
+    StreamStart,
+    ImplicitDocumentStart,
+    DocumentStart,
+    DocumentContent,
+    DocumentEnd,
+    BlockNode,
+    BlockNodeOrIndentlessSequence,
+    FlowNode,
+    BlockSequenceFirstEntry,
+    BlockSequenceEntry,
+    IndentlessSequenceEntry,
+    BlockMappingFirstKey,
+    BlockMappingKey,
+    BlockMappingValue,
+    FlowSequenceFirstEntry,
+    FlowSequenceEntry,
+    FlowSequenceEntryMappingKey,
+    FlowSequenceEntryMappingValue,
+    FlowSequenceEntryMappingEnd,
+    FlowMappingFirstKey,
+    FlowMappingKey,
+    FlowMappingValue,
+    FlowMappingEmptyValue,
+    End,
+  };
+
+  bool step();
+  detail::Token* peek();
+  /// Consumes the head token, releasing the comments scanned before it.
+  void consume(detail::Token& token);
+  void release_comments(detail::Token& token, bool inline_only, bool standalone_only);
+  bool fail(const char* message, const Mark& mark);
+  bool fail_from_scanner();
+  void pop_state() {
+    state_ = states_.back();
+    states_.pop_back();
+  }
+  Event& emit(EventType type, const Mark& start, const Mark& end);
+  void emit_empty_scalar(const Mark& mark);
+
+  bool parse_stream_start();
+  bool parse_document_start(bool implicit);
+  bool parse_document_content();
+  bool parse_document_end();
+  bool parse_node(bool block, bool indentless);
+  bool parse_block_sequence_entry(bool first);
+  bool parse_indentless_sequence_entry();
+  bool parse_block_mapping_key(bool first);
+  bool parse_block_mapping_value();
+  bool parse_flow_sequence_entry(bool first);
+  bool parse_flow_sequence_entry_mapping_key();
+  bool parse_flow_sequence_entry_mapping_value();
+  bool parse_flow_sequence_entry_mapping_end();
+  bool parse_flow_mapping_key(bool first);
+  bool parse_flow_mapping_value(bool empty);
+  bool process_directives(Mark& start);
+
+  detail::InputBuffer input_;
+  detail::Arena arena_;
+  detail::Scanner scanner_;
+
+  State state_ = State::StreamStart;
+  std::vector<State> states_;
+  std::vector<Event> out_;  // events produced by the last step
+  size_t out_head_ = 0;
+  Event* direct_ = nullptr;  // the caller's event during next()
+  bool direct_used_ = false;
+
+  std::vector<std::pair<std::string, std::string>> tag_directives_;
+  std::string version_;
+  bool last_document_explicit_end_ = true;
+  std::unordered_map<std::string, uint32_t> anchors_;
+  uint32_t next_anchor_id_ = 0;
+
+  std::optional<ParseError> error_;
+};
+
+}  // namespace korvel::parser

@@ -1,0 +1,1361 @@
+#include "parser/scanner.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "parser/char_class.h"
+#include "parser/utf8.h"
+
+namespace korvel::parser::detail {
+
+namespace {
+
+// Simple keys are limited to one line of at most this many characters.
+constexpr uint64_t kMaxSimpleKey = 1024;
+// Standalone comments waiting for the token that follows them.
+constexpr size_t kMaxPendingComments = 1u << 20;
+
+// Characters that cannot start a plain scalar (some may when followed by a
+// character that continues it: "-", "?", ":").
+constexpr std::array<bool, 256> make_indicator_table() {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("-?:,[]{}#&*!|>'\"%@`")) t[static_cast<uint8_t>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kIndicator = make_indicator_table();
+
+}  // namespace
+
+Scanner::Scanner(InputBuffer& input, Arena& arena) : input_(input), arena_(arena) {
+  refresh();
+  cur_.offset = input_.base();
+  keep_ = cur_.offset;
+}
+
+// ===========================================================================
+// Input access
+// ===========================================================================
+
+bool Scanner::more() {
+  bool got = input_.fill(keep_ < cur_.offset ? keep_ : cur_.offset);
+  refresh();  // the window may have moved even when nothing new came
+  if (!got && input_.failed()) failed_ = true;
+  return got;
+}
+
+char Scanner::ch_slow(size_t k) {
+  for (;;) {
+    size_t i = static_cast<size_t>(cur_.offset - base_) + k;
+    if (i < avail_) return buf_[i];
+    if (!more()) return '\0';
+  }
+}
+
+void Scanner::adv_char() {
+  cur_.offset += utf8_width(ch());
+  ++cur_.index;
+  ++cur_.column;
+}
+
+void Scanner::adv_run(size_t n) {
+  uint64_t chars = count_chars(ptr(cur_.offset), n);
+  cur_.offset += n;
+  cur_.index += chars;
+  cur_.column += chars;
+}
+
+void Scanner::adv_break() {
+  if (ch() == '\r' && ch(1) == '\n') {
+    cur_.offset += 2;
+    cur_.index += 2;
+  } else {
+    cur_.offset += 1;
+    cur_.index += 1;
+  }
+  ++cur_.line;
+  cur_.column = 0;
+}
+
+void Scanner::read_break(std::string& out) {
+  out.push_back('\n');
+  adv_break();
+}
+
+bool Scanner::at_document_indicator() {
+  if (cur_.column != 0) return false;
+  char c = ch();
+  if (c == '\xEF' && at_bom()) {
+    // A byte-order mark may stand before the "---" of the next document.
+    return ch(3) == '-' && ch(4) == '-' && ch(5) == '-' && is_blankz(ch(6));
+  }
+  if (c != '-' && c != '.') return false;
+  return ch(1) == c && ch(2) == c && is_blankz(ch(3));
+}
+
+std::string_view Scanner::view(uint64_t from, uint64_t to, bool& in_source) {
+  std::string_view v(ptr(from), static_cast<size_t>(to - from));
+  if (input_.incremental()) {
+    in_source = false;
+    return arena_.store(v);
+  }
+  in_source = true;
+  return v;
+}
+
+bool Scanner::fail(const char* message, const Mark& mark) {
+  if (!failed_) {
+    failed_ = true;
+    error_.message = message;
+    error_.mark = mark;
+  }
+  return false;
+}
+
+bool Scanner::fail(const std::string& message, const Mark& mark) {
+  return fail(message.c_str(), mark);
+}
+
+Mark Scanner::failure_mark(uint64_t offset) const {
+  Mark m = cur_;
+  while (m.offset < offset && m.offset < base_ + avail_) {
+    char c = *ptr(m.offset);
+    ++m.offset;
+    if (is_continuation(c)) continue;
+    ++m.index;
+    if (c == '\n' || (c == '\r' && (m.offset >= base_ + avail_ || *ptr(m.offset) != '\n'))) {
+      ++m.line;
+      m.column = 0;
+    } else {
+      ++m.column;
+    }
+  }
+  if (m.offset < offset) {
+    // Bytes past the window (an incomplete sequence at the end): one more character.
+    m.offset = offset;
+  }
+  return m;
+}
+
+// ===========================================================================
+// Token queue
+// ===========================================================================
+
+Token* Scanner::peek_slow() {
+  if (failed_) return nullptr;
+  if (head_ == tokens_.size()) {
+    tokens_.clear();
+    head_ = 0;
+    if (attached_end_ == comments_.size()) {
+      comments_.clear();
+      attached_end_ = 0;
+    }
+  }
+  if (!fetch_more_tokens()) return nullptr;
+  return &tokens_[head_];
+}
+
+bool Scanner::fetch_more_tokens() {
+  for (;;) {
+    bool need = head_ == tokens_.size();
+    if (!need) {
+      if (tokens_.back().type == TokenType::StreamEnd) return true;
+      if (possible_levels_.empty()) return true;
+      if (!stale_simple_keys()) return false;
+      // Keys not yet decided hold back the tokens from theirs on; the
+      // oldest one has the lowest token number.
+      for (size_t level : possible_levels_) {
+        if (simple_keys_[level].token_number == tokens_parsed_) {
+          need = true;
+          break;
+        }
+        if (simple_keys_[level].token_number > tokens_parsed_) break;
+      }
+    }
+    if (!need) return true;
+    if (!fetch_next_token() || failed_) return false;
+  }
+}
+
+void Scanner::attach_comments(Token& token) {
+  uint32_t pending = static_cast<uint32_t>(comments_.size()) - attached_end_;
+  if (pending == 0) return;
+  if (token.type == TokenType::BlockEnd) {
+    // A block end takes only the inline comments that close the lines of
+    // the block; standalone comments wait for the content that follows.
+    uint32_t n = 0;
+    while (n < pending && comments_[attached_end_ + n].inline_comment) ++n;
+    if (n == 0) return;
+    pending = n;
+  }
+  token.comment_begin = attached_end_;
+  token.comment_count = pending;
+  attached_end_ += pending;
+}
+
+Token& Scanner::push_token(TokenType type, const Mark& start, const Mark& end) {
+  Token& t = tokens_.emplace_back();
+  t.type = type;
+  t.start = start;
+  t.end = end;
+  attach_comments(t);
+  if (type != TokenType::BlockEnd) tab_in_ws_ = false;
+  if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
+    last_token_end_ = end.offset;
+    last_content_line_ = end.line;
+  }
+  return t;
+}
+
+void Scanner::insert_token(size_t index, TokenType type, const Mark& start, const Mark& end) {
+  Token t;
+  t.type = type;
+  t.start = start;
+  t.end = end;
+  // The inserted token stands before the token at `index`, so the comments
+  // scanned before that token now precede the inserted one.
+  Token& displaced = tokens_[index];
+  t.comment_begin = displaced.comment_begin;
+  t.comment_count = displaced.comment_count;
+  displaced.comment_count = 0;
+  tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(index), t);
+}
+
+// ===========================================================================
+// Whitespace, comments, simple keys, indentation
+// ===========================================================================
+
+bool Scanner::scan_to_next_token() {
+  for (;;) {
+    if (cur_.column == 0 && at_bom()) {
+      bool allowed = !document_open_;
+      if (!allowed) {
+        // Before the "---" of the next document.
+        allowed = ch(3) == '-' && ch(4) == '-' && ch(5) == '-' && is_blankz(ch(6));
+      }
+      if (!allowed) return fail("a BOM must not appear inside a document", cur_);
+      cur_.offset += 3;
+      cur_.index += 1;
+      document_open_ = false;
+    }
+    for (;;) {
+      char c = ch();
+      if (c == ' ') {
+        adv_ascii(1);
+      } else if (c == '\t') {
+        tab_in_ws_ = true;
+        if (last_content_line_ != cur_.line && line_tab_col_ < 0)
+          line_tab_col_ = static_cast<int64_t>(cur_.column);
+        adv_ascii(1);
+      } else {
+        break;
+      }
+    }
+    if (ch() == '#') {
+      if (cur_.offset == last_token_end_ && cur_.column != 0)
+        return fail("comments must be separated from other tokens by whitespace", cur_);
+      if (!scan_comment()) return false;
+    }
+    if (is_break(ch())) {
+      adv_break();
+      tab_in_ws_ = false;
+      line_tab_col_ = -1;
+      if (flow_level_ == 0) simple_key_allowed_ = true;
+      continue;
+    }
+    return true;
+  }
+}
+
+bool Scanner::scan_comment() {
+  Mark start = cur_;
+  adv_ascii(1);
+  uint64_t text_start = cur_.offset;
+  // PERF: comments run to the end of the line; find it a block at a time.
+  size_t n = 0;
+  for (;;) {
+    const char* p = ptr(cur_.offset) + n;
+    const char* e = buf_ + avail_;
+    while (p < e && *p != '\n' && *p != '\r') ++p;
+    n = static_cast<size_t>(p - ptr(cur_.offset));
+    if (p < e || !more()) break;
+  }
+  const char* text = ptr(cur_.offset);
+  if (std::memchr(text, '\xEF', n) != nullptr) {
+    for (size_t i = 0; i + 2 < n; ++i) {
+      if (text[i] == '\xEF' && text[i + 1] == '\xBB' && text[i + 2] == '\xBF') {
+        adv_run(i);
+        return fail("a BOM must not appear inside a document", cur_);
+      }
+    }
+  }
+  adv_run(n);
+  if (comments_.size() - attached_end_ >= kMaxPendingComments)
+    return fail("too many consecutive comments before resolving collection entry", start);
+  // Trim surrounding white space.
+  uint64_t b = text_start, e = cur_.offset;
+  while (b < e && is_blank(*ptr(b))) ++b;
+  while (e > b && is_blank(*ptr(e - 1))) --e;
+  bool in_source;
+  CommentRecord rec;
+  rec.text = view(b, e, in_source);
+  rec.start = start;
+  rec.end = cur_;
+  rec.inline_comment = last_content_line_ == start.line;
+  comments_.push_back(rec);
+  return true;
+}
+
+void Scanner::drop_possible(size_t level) {
+  simple_keys_[level].possible = false;
+  for (size_t i = possible_levels_.size(); i-- > 0;) {
+    if (possible_levels_[i] == level) {
+      possible_levels_.erase(possible_levels_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+bool Scanner::stale_simple_keys() {
+  if (possible_levels_.empty()) return true;
+  // PERF: possible keys are listed in the order they were saved, so their
+  // positions increase along the list; the scan stops at the first key that
+  // is on the current line and within the length limit.
+  size_t i = 0;
+  size_t kept = 0;
+  for (; i < possible_levels_.size(); ++i) {
+    size_t level = possible_levels_[i];
+    SimpleKey& key = simple_keys_[level];
+    bool too_long = key.mark.index + kMaxSimpleKey < cur_.index;
+    if (!too_long && key.mark.line == cur_.line) break;
+    // Inside a flow mapping an implicit key may span lines; the length limit
+    // stays, as it bounds the tokens held back while a key is undecided.
+    bool multiline_ok = level > 0 && brackets_[level - 1] == '{';
+    if (too_long || !multiline_ok) {
+      if (key.required) {
+        return fail(too_long ? "simple key is no longer valid" : "simple key expected ':'",
+                    key.mark);
+      }
+      key.possible = false;
+      continue;
+    }
+    possible_levels_[kept++] = level;
+  }
+  if (kept != i) {
+    possible_levels_.erase(possible_levels_.begin() + static_cast<std::ptrdiff_t>(kept),
+                           possible_levels_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return true;
+}
+
+bool Scanner::save_simple_key() {
+  bool required = flow_level_ == 0 && indent_ == static_cast<int64_t>(cur_.column);
+  if (simple_key_allowed_) {
+    if (!remove_simple_key()) return false;
+    SimpleKey& key = simple_keys_.back();
+    key.possible = true;
+    key.required = required;
+    key.tab_before = tab_in_ws_;
+    key.token_number = tokens_parsed_ + (tokens_.size() - head_);
+    key.mark = cur_;
+    possible_levels_.push_back(simple_keys_.size() - 1);
+  }
+  return true;
+}
+
+bool Scanner::remove_simple_key() {
+  SimpleKey& key = simple_keys_.back();
+  if (key.possible && key.required) return fail("simple key expected ':'", key.mark);
+  if (key.possible) drop_possible(simple_keys_.size() - 1);
+  return true;
+}
+
+void Scanner::increase_flow_level(char bracket) {
+  simple_keys_.emplace_back();
+  brackets_.push_back(bracket);
+  ++flow_level_;
+}
+
+void Scanner::decrease_flow_level() {
+  if (flow_level_ > 0) {
+    --flow_level_;
+    if (simple_keys_.back().possible) drop_possible(simple_keys_.size() - 1);
+    simple_keys_.pop_back();
+    brackets_.pop_back();
+  }
+}
+
+void Scanner::roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark) {
+  if (flow_level_ > 0) return;
+  if (indent_ < column) {
+    indents_.push_back(indent_);
+    indent_ = column;
+    if (number == -1) {
+      push_token(type, mark, mark);
+    } else {
+      insert_token(head_ + static_cast<size_t>(static_cast<uint64_t>(number) - tokens_parsed_),
+                   type, mark, mark);
+    }
+  }
+}
+
+void Scanner::unroll_indent(int64_t column) {
+  if (flow_level_ > 0) return;
+  while (indent_ > column) {
+    push_token(TokenType::BlockEnd, cur_, cur_);
+    indent_ = indents_.back();
+    indents_.pop_back();
+  }
+}
+
+// ===========================================================================
+// Dispatch
+// ===========================================================================
+
+bool Scanner::fetch_next_token() {
+  if (!stream_start_produced_) return fetch_stream_start();
+  keep_ = cur_.offset;
+  if (!scan_to_next_token()) return false;
+  keep_ = cur_.offset;
+  if (!stale_simple_keys()) return false;
+  unroll_indent(static_cast<int64_t>(cur_.column));
+  // Make sure a look-ahead of four bytes is in the window.
+  char c = ch();
+  (void)ch(3);
+  if (failed_) return false;
+  if (c == '\0') return fetch_stream_end();
+
+  if (cur_.column == 0) {
+    if (c == '%' && flow_level_ == 0) return fetch_directive();
+    if (at_document_indicator()) {
+      return fetch_document_indicator(c == '-' ? TokenType::DocumentStart
+                                               : TokenType::DocumentEnd);
+    }
+  }
+  bool first_on_line = last_content_line_ != cur_.line;
+  if (flow_level_ > 0 && first_on_line &&
+      (static_cast<int64_t>(cur_.column) <= indent_ ||
+       (line_tab_col_ >= 0 && line_tab_col_ <= indent_)))
+    return fail("invalid indentation in flow construct", cur_);
+  if (flow_level_ == 0 && first_on_line && line_tab_col_ >= 0) {
+    // A tab may separate tokens but never indent a block line.
+    bool block_indicator = (c == '-' || c == '?' || c == ':') && is_blankz(ch(1));
+    if (block_indicator || line_tab_col_ <= indent_)
+      return fail("tabs disallowed within this context (block indentation)", cur_);
+  }
+  document_open_ = true;
+
+  switch (c) {
+    case '[': return fetch_flow_collection_start(TokenType::FlowSequenceStart);
+    case '{': return fetch_flow_collection_start(TokenType::FlowMappingStart);
+    case ']': return fetch_flow_collection_end(TokenType::FlowSequenceEnd);
+    case '}': return fetch_flow_collection_end(TokenType::FlowMappingEnd);
+    case ',': return fetch_flow_entry();
+    default: break;
+  }
+  char n = ch(1);
+  if (c == '-' && is_blankz(n)) return fetch_block_entry();
+  if (c == '?' && is_blankz(n)) return fetch_key();
+  if (c == ':' && (is_blankz(n) || (flow_level_ > 0 && (is_flow_ind(n) || json_like_))))
+    return fetch_value();
+  switch (c) {
+    case '*': return fetch_anchor(TokenType::Alias);
+    case '&': return fetch_anchor(TokenType::Anchor);
+    case '!': return fetch_tag();
+    case '|':
+      if (flow_level_ == 0) return fetch_block_scalar(true);
+      break;
+    case '>':
+      if (flow_level_ == 0) return fetch_block_scalar(false);
+      break;
+    case '\'': return fetch_flow_scalar(true);
+    case '"': return fetch_flow_scalar(false);
+    default: break;
+  }
+  // Plain scalar: anything but an indicator, or "-", "?", ":" followed by a
+  // character that may continue a plain scalar.
+  bool indicator = kIndicator[static_cast<uint8_t>(c)];
+  if (!is_blankz(c) && !indicator) return fetch_plain_scalar();
+  if ((c == '-' || c == '?' || c == ':') && !is_blankz(n) &&
+      !(flow_level_ > 0 && is_flow_ind(n))) {
+    return fetch_plain_scalar();
+  }
+  if (c == '-' && flow_level_ > 0 && is_flow_ind(n))
+    return fail("plain scalar cannot start with '-' followed by ,[]{}", cur_);
+  if (c == '\t') return fail("tabs disallowed in this context", cur_);
+  std::string msg = "unexpected character: `";
+  msg.append(ptr(cur_.offset), static_cast<size_t>(utf8_width(c)));
+  msg += "'";
+  return fail(msg, cur_);
+}
+
+bool Scanner::fetch_stream_start() {
+  indent_ = -1;
+  simple_keys_.emplace_back();
+  simple_key_allowed_ = true;
+  stream_start_produced_ = true;
+  Mark m = cur_;
+  if (at_bom()) {
+    cur_.offset += 3;
+    cur_.index += 1;
+  }
+  push_token(TokenType::StreamStart, m, cur_);
+  return true;
+}
+
+bool Scanner::fetch_stream_end() {
+  if (cur_.column != 0) {
+    cur_.column = 0;
+    ++cur_.line;
+  }
+  unroll_indent(-1);
+  if (!remove_simple_key()) return false;
+  simple_key_allowed_ = false;
+  push_token(TokenType::StreamEnd, cur_, cur_);
+  return true;
+}
+
+bool Scanner::fetch_directive() {
+  unroll_indent(-1);
+  if (!remove_simple_key()) return false;
+  simple_key_allowed_ = false;
+  return scan_directive();
+}
+
+bool Scanner::fetch_document_indicator(TokenType type) {
+  unroll_indent(-1);
+  if (!remove_simple_key()) return false;
+  simple_key_allowed_ = false;
+  Mark start = cur_;
+  adv_ascii(3);
+  push_token(type, start, cur_);
+  json_like_ = false;
+  if (type == TokenType::DocumentEnd) {
+    document_open_ = false;
+    // Only a comment may follow "..." on its line.
+    while (is_blank(ch())) adv_ascii(1);
+    char c = ch();
+    if (!is_breakz(c) && c != '#') return fail("invalid content after document end marker", cur_);
+  } else {
+    document_open_ = true;
+  }
+  return true;
+}
+
+bool Scanner::fetch_flow_collection_start(TokenType type) {
+  if (!save_simple_key()) return false;
+  increase_flow_level(ch());
+  simple_key_allowed_ = true;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(type, start, cur_);
+  json_like_ = false;
+  return true;
+}
+
+bool Scanner::fetch_flow_collection_end(TokenType type) {
+  char close = ch();
+  if (flow_level_ == 0) return fail("misplaced bracket", cur_);
+  char open = brackets_.back();
+  if ((open == '[') != (close == ']')) {
+    std::string msg = "mismatched bracket '";
+    msg += open;
+    msg += "' closed by '";
+    msg += close;
+    msg += "'";
+    return fail(msg, cur_);
+  }
+  if (!remove_simple_key()) return false;
+  decrease_flow_level();
+  simple_key_allowed_ = false;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(type, start, cur_);
+  json_like_ = true;
+  return true;
+}
+
+bool Scanner::fetch_flow_entry() {
+  if (flow_level_ == 0) return fail("misplaced bracket", cur_);
+  if (!remove_simple_key()) return false;
+  simple_key_allowed_ = true;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(TokenType::FlowEntry, start, cur_);
+  json_like_ = false;
+  return true;
+}
+
+bool Scanner::fetch_block_entry() {
+  if (flow_level_ == 0) {
+    if (!simple_key_allowed_)
+      return fail("block sequence entries are not allowed in this context", cur_);
+    if (tab_in_ws_) return fail("tabs disallowed within this context (block indentation)", cur_);
+    roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockSequenceStart, cur_);
+  } else {
+    return fail("\"-\" is only valid inside a block", cur_);
+  }
+  if (!remove_simple_key()) return false;
+  simple_key_allowed_ = true;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(TokenType::BlockEntry, start, cur_);
+  json_like_ = false;
+  tab_in_ws_ = false;
+  return true;
+}
+
+bool Scanner::fetch_key() {
+  if (flow_level_ == 0) {
+    if (!simple_key_allowed_) return fail("mapping keys are not allowed in this context", cur_);
+    if (tab_in_ws_) return fail("tabs disallowed within this context (block indentation)", cur_);
+    roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockMappingStart, cur_);
+  }
+  if (!remove_simple_key()) return false;
+  simple_key_allowed_ = flow_level_ == 0;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(TokenType::Key, start, cur_);
+  json_like_ = false;
+  tab_in_ws_ = false;
+  return true;
+}
+
+bool Scanner::fetch_value() {
+  SimpleKey& key = simple_keys_.back();
+  if (key.possible) {
+    size_t index = head_ + static_cast<size_t>(key.token_number - tokens_parsed_);
+    if (flow_level_ == 0 && key.tab_before && indent_ < static_cast<int64_t>(key.mark.column))
+      return fail("tabs disallowed within this context (block indentation)", key.mark);
+    insert_token(index, TokenType::Key, key.mark, key.mark);
+    roll_indent(static_cast<int64_t>(key.mark.column), static_cast<int64_t>(key.token_number),
+                TokenType::BlockMappingStart, key.mark);
+    drop_possible(simple_keys_.size() - 1);
+    simple_key_allowed_ = false;
+  } else {
+    if (flow_level_ == 0) {
+      if (!simple_key_allowed_)
+        return fail("mapping values are not allowed in this context", cur_);
+      roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockMappingStart, cur_);
+    }
+    simple_key_allowed_ = flow_level_ == 0;
+  }
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(TokenType::Value, start, cur_);
+  json_like_ = false;
+  tab_in_ws_ = false;
+  return true;
+}
+
+bool Scanner::fetch_anchor(TokenType type) {
+  if (!save_simple_key()) return false;
+  simple_key_allowed_ = false;
+  Mark start = cur_;
+  adv_ascii(1);
+  uint64_t name_start = cur_.offset;
+  for (;;) {
+    char c = ch();
+    if (is_blankz(c) || is_flow_ind(c)) break;
+    if (at_bom()) return fail("a BOM must not appear inside a document", cur_);
+    adv_char();
+  }
+  if (cur_.offset == name_start) {
+    return fail("while scanning an anchor or alias, did not find expected alphabetic or numeric "
+                "character",
+                start);
+  }
+  bool in_source;
+  std::string_view name = view(name_start, cur_.offset, in_source);
+  Token& t = push_token(type, start, cur_);
+  t.value = name;
+  t.in_source = in_source;
+  json_like_ = type == TokenType::Alias;
+  return true;
+}
+
+bool Scanner::fetch_tag() {
+  if (!save_simple_key()) return false;
+  simple_key_allowed_ = false;
+  Mark start = cur_;
+  std::string handle;
+  std::string suffix;
+  if (ch(1) == '<') {
+    adv_ascii(2);
+    if (!scan_tag_uri(false, true, suffix, start)) return false;
+    if (ch() != '>') return fail("while scanning a verbatim tag, did not find the expected '>'", cur_);
+    adv_ascii(1);
+  } else {
+    if (!scan_tag_handle(false, handle)) return false;
+    if (handle.size() > 1 && handle.back() == '!') {
+      if (!scan_tag_uri(false, false, suffix, start)) return false;
+    } else {
+      // "!name": the primary handle with a suffix.
+      if (!scan_tag_uri(false, false, suffix, start)) return false;
+      suffix.insert(0, handle, 1, std::string::npos);
+      handle = "!";
+    }
+  }
+  char c = ch();
+  if (!is_blankz(c) && !(flow_level_ > 0 && is_flow_ind(c)))
+    return fail("while scanning a tag, did not find expected whitespace or line break", cur_);
+  Token& t = push_token(TokenType::Tag, start, cur_);
+  t.handle = arena_.store(handle);
+  t.value = arena_.store(suffix);
+  json_like_ = false;
+  return true;
+}
+
+// ===========================================================================
+// Directives and tags
+// ===========================================================================
+
+bool Scanner::scan_directive() {
+  Mark start = cur_;
+  adv_ascii(1);
+  uint64_t name_start = cur_.offset;
+  while (is_word(ch()) || ch() == '_') adv_ascii(1);
+  std::string name(ptr(name_start), static_cast<size_t>(cur_.offset - name_start));
+  if (name.empty())
+    return fail("while scanning a directive, could not find expected directive name", start);
+  if (!is_blankz(ch()))
+    return fail("while scanning a directive, found unexpected non-alphabetical character", cur_);
+
+  Token token;
+  if (name == "YAML") {
+    while (is_blank(ch())) adv_ascii(1);
+    uint64_t v_start = cur_.offset;
+    int digits = 0;
+    while (ch() >= '0' && ch() <= '9') {
+      adv_ascii(1);
+      if (++digits > 9)
+        return fail("while scanning a YAML directive, found extremely long version number", cur_);
+    }
+    if (digits == 0)
+      return fail("while scanning a YAML directive, did not find expected version number", cur_);
+    if (ch() != '.')
+      return fail("while scanning a YAML directive, did not find expected digit or '.' character",
+                  cur_);
+    adv_ascii(1);
+    digits = 0;
+    while (ch() >= '0' && ch() <= '9') {
+      adv_ascii(1);
+      if (++digits > 9)
+        return fail("while scanning a YAML directive, found extremely long version number", cur_);
+    }
+    if (digits == 0)
+      return fail("while scanning a YAML directive, did not find expected version number", cur_);
+    bool in_source;
+    token.type = TokenType::VersionDirective;
+    token.value = view(v_start, cur_.offset, in_source);
+  } else if (name == "TAG") {
+    if (!is_blank(ch()))
+      return fail("while scanning TAG, did not find expected whitespace or line break", cur_);
+    while (is_blank(ch())) adv_ascii(1);
+    std::string handle, prefix;
+    if (!scan_tag_handle(true, handle)) return false;
+    if (handle.back() != '!' && handle != "!")
+      return fail("while parsing a tag directive, did not find expected '!'", cur_);
+    if (!is_blank(ch()))
+      return fail("while scanning TAG, did not find expected whitespace or line break", cur_);
+    while (is_blank(ch())) adv_ascii(1);
+    if (!scan_tag_uri(true, false, prefix, start)) return false;
+    if (!is_blankz(ch()))
+      return fail("while scanning TAG, did not find expected whitespace or line break", cur_);
+    token.type = TokenType::TagDirective;
+    token.handle = arena_.store(handle);
+    token.value = arena_.store(prefix);
+  } else {
+    // Reserved directive: its parameters are ignored.
+    while (!is_breakz(ch())) {
+      if (ch() == '#' && is_blank(*ptr(cur_.offset - 1))) break;
+      adv_char();
+    }
+    token.type = TokenType::ReservedDirective;
+  }
+  Token& t = push_token(token.type, start, cur_);
+  t.value = token.value;
+  t.handle = token.handle;
+  json_like_ = false;
+  while (is_blank(ch())) adv_ascii(1);
+  if (ch() == '#') {
+    if (!is_blank(*ptr(cur_.offset - 1)))
+      return fail("comments must be separated from other tokens by whitespace", cur_);
+    if (!scan_comment()) return false;
+  }
+  if (!is_breakz(ch()))
+    return fail("while scanning a directive, did not find expected comment or line break", cur_);
+  return true;
+}
+
+bool Scanner::scan_tag_handle(bool directive, std::string& out) {
+  if (ch() != '!') {
+    return fail(directive ? "while parsing a tag directive, did not find expected '!'"
+                          : "while scanning a tag, did not find expected '!'",
+                cur_);
+  }
+  out = "!";
+  adv_ascii(1);
+  uint64_t s = cur_.offset;
+  while (is_word(ch())) adv_ascii(1);
+  out.append(ptr(s), static_cast<size_t>(cur_.offset - s));
+  if (ch() == '!') {
+    out.push_back('!');
+    adv_ascii(1);
+  } else if (directive && out != "!") {
+    return fail("while parsing a tag directive, did not find expected '!'", cur_);
+  }
+  return true;
+}
+
+bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start) {
+  size_t initial = out.size();
+  for (;;) {
+    char c = ch();
+    bool ok;
+    if (verbatim || directive) {
+      ok = is_uri(c) && !is_blankz(c);
+      if (verbatim && c == '>') ok = false;
+    } else {
+      // A tag shorthand's suffix may not contain "!" or flow indicators.
+      ok = is_uri(c) && c != '!' && !is_flow_ind(c);
+    }
+    if (!ok) break;
+    if (static_cast<uint8_t>(c) >= 0x80 && at_bom())
+      return fail("a BOM must not appear inside a document", cur_);
+    if (c == '%') {
+      // Percent-encoded UTF-8: decode and check it.
+      std::string bytes;
+      int width = 0;
+      do {
+        if (!is_hex(ch(1)) || !is_hex(ch(2)))
+          return fail("while parsing a tag, found an invalid escape sequence", cur_);
+        uint8_t octet = static_cast<uint8_t>((hex_value(ch(1)) << 4) + hex_value(ch(2)));
+        if (width == 0) {
+          width = (octet & 0x80) == 0x00 ? 1
+                  : (octet & 0xE0) == 0xC0 ? 2
+                  : (octet & 0xF0) == 0xE0 ? 3
+                  : (octet & 0xF8) == 0xF0 ? 4
+                                           : 0;
+          if (width == 0)
+            return fail("while parsing a tag, found an incorrect leading UTF-8 byte", cur_);
+        } else if ((octet & 0xC0) != 0x80) {
+          return fail("while parsing a tag, found an incorrect trailing UTF-8 byte", cur_);
+        }
+        bytes.push_back(static_cast<char>(octet));
+        adv_ascii(3);
+      } while (static_cast<int>(bytes.size()) < width && ch() == '%');
+      if (static_cast<int>(bytes.size()) < width)
+        return fail("while parsing a tag, found an incorrect trailing UTF-8 byte", cur_);
+      Utf8Check check = check_utf8(bytes.data(), bytes.size(), true);
+      if (check.detail != nullptr)
+        return fail("while parsing a tag, found an invalid UTF-8 codepoint", cur_);
+      out += bytes;
+      continue;
+    }
+    uint64_t s = cur_.offset;
+    adv_char();
+    out.append(ptr(s), static_cast<size_t>(cur_.offset - s));
+  }
+  if (out.size() == initial && (verbatim || directive))
+    return fail("while parsing a tag, did not find expected tag URI", start);
+  return true;
+}
+
+// ===========================================================================
+// Block scalars
+// ===========================================================================
+
+bool Scanner::fetch_block_scalar(bool literal) {
+  if (!remove_simple_key()) return false;
+  simple_key_allowed_ = true;
+  json_like_ = false;
+  return scan_block_scalar(literal);
+}
+
+bool Scanner::scan_block_scalar(bool literal) {
+  Mark start = cur_;
+  adv_ascii(1);
+  Chomping chomping = Chomping::Clip;
+  int64_t increment = 0;
+  char c = ch();
+  if (c == '+' || c == '-') {
+    chomping = c == '+' ? Chomping::Keep : Chomping::Strip;
+    adv_ascii(1);
+    if (ch() >= '0' && ch() <= '9') {
+      if (ch() == '0')
+        return fail("while scanning a block scalar, found an indentation indicator equal to 0",
+                    cur_);
+      increment = ch() - '0';
+      adv_ascii(1);
+    }
+  } else if (c >= '0' && c <= '9') {
+    if (c == '0')
+      return fail("while scanning a block scalar, found an indentation indicator equal to 0", cur_);
+    increment = c - '0';
+    adv_ascii(1);
+    c = ch();
+    if (c == '+' || c == '-') {
+      chomping = c == '+' ? Chomping::Keep : Chomping::Strip;
+      adv_ascii(1);
+    }
+  }
+  Mark header_end = cur_;
+  last_token_end_ = cur_.offset;
+  last_content_line_ = cur_.line;
+  while (is_blank(ch())) adv_ascii(1);
+  if (ch() == '#') {
+    if (cur_.offset == header_end.offset)
+      return fail("comments must be separated from other tokens by whitespace", cur_);
+    if (!scan_comment()) return false;
+  }
+  if (!is_breakz(ch()))
+    return fail("while scanning a block scalar, did not find expected comment or line break",
+                cur_);
+  if (is_break(ch())) adv_break();
+  Mark end = cur_;
+
+  int64_t indent = -1;
+  if (increment != 0) indent = indent_ >= 0 ? indent_ + increment : increment;
+  scratch_.clear();
+  breaks_.clear();
+  std::string leading_break;
+  int64_t max_indent = -1;
+  if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
+  bool leading_blank = false;
+  bool trailing_blank = false;
+  while (static_cast<int64_t>(cur_.column) == indent && ch() != '\0') {
+    if (at_document_indicator()) break;
+    trailing_blank = is_blank(ch());
+    if (!literal && leading_break == "\n" && !leading_blank && !trailing_blank) {
+      if (breaks_.empty()) scratch_.push_back(' ');
+      leading_break.clear();
+    } else {
+      scratch_ += leading_break;
+      leading_break.clear();
+    }
+    scratch_ += breaks_;
+    breaks_.clear();
+    leading_blank = is_blank(ch());
+    // The line's content, up to the break.
+    size_t n = 0;
+    for (;;) {
+      const char* p = ptr(cur_.offset) + n;
+      const char* e = buf_ + avail_;
+      while (p < e && *p != '\n' && *p != '\r') ++p;
+      n = static_cast<size_t>(p - ptr(cur_.offset));
+      if (p < e || !more()) break;
+    }
+    const char* text = ptr(cur_.offset);
+    if (std::memchr(text, '\xEF', n) != nullptr) {
+      for (size_t i = 0; i + 2 < n; ++i) {
+        if (text[i] == '\xEF' && text[i + 1] == '\xBB' && text[i + 2] == '\xBF') {
+          adv_run(i);
+          return fail("a BOM must not appear inside a document", cur_);
+        }
+      }
+    }
+    scratch_.append(text, n);
+    adv_run(n);
+    end = cur_;
+    leading_break.clear();
+    if (ch() == '\0') {
+      // The last line ends at the end of input without a break.
+      leading_break.push_back('\n');
+      break;
+    }
+    read_break(leading_break);
+    end = cur_;
+    if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
+  }
+  if (chomping != Chomping::Strip) scratch_ += leading_break;
+  if (chomping == Chomping::Keep) scratch_ += breaks_;
+
+  Token& t = push_token(TokenType::Scalar, start, end);
+  t.value = store_scratch();
+  t.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
+  t.chomping = chomping;
+  return true;
+}
+
+bool Scanner::scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
+                                       Mark& end, int64_t& max_indent) {
+  (void)start;
+  const bool auto_detect = indent < 0;
+  for (;;) {
+    uint64_t line_start = cur_.offset;
+    while ((indent < 0 || static_cast<int64_t>(cur_.column) < indent) && ch() == ' ')
+      adv_ascii(1);
+    if (static_cast<int64_t>(cur_.column) > max_indent)
+      max_indent = static_cast<int64_t>(cur_.column);
+    if (indent < 0 && ch() == '\t') {
+      // Still looking for the indentation: a tab after enough spaces is
+      // content, a tab inside the parent's indentation is an error.
+      if (static_cast<int64_t>(cur_.column) > indent_) break;
+      return fail("a block scalar content cannot start with a tab", cur_);
+    }
+    if (ch() == '\0' && cur_.offset > line_start) {
+      // The last line ends at the end of input without a break.
+      breaks.push_back('\n');
+      end = cur_;
+      break;
+    }
+    if (!is_break(ch())) break;
+    read_break(breaks);
+    end = cur_;
+  }
+  if (indent < 0) {
+    indent = max_indent;
+    if (indent < indent_ + 1) indent = indent_ + 1;
+    // An empty leading line indented deeper than the first content line.
+    if (auto_detect && ch() != '\0' && static_cast<int64_t>(cur_.column) < indent &&
+        static_cast<int64_t>(cur_.column) > indent_ && !at_document_indicator() &&
+        !is_break(ch()))
+      return fail("wrongly indented line in block scalar", cur_);
+  }
+  return true;
+}
+
+// ===========================================================================
+// Quoted scalars
+// ===========================================================================
+
+bool Scanner::fetch_flow_scalar(bool single) {
+  if (!save_simple_key()) return false;
+  simple_key_allowed_ = false;
+  if (!scan_flow_scalar(single)) return false;
+  json_like_ = true;
+  return true;
+}
+
+bool Scanner::scan_escape(const Mark& start) {
+  (void)start;
+  Mark at = cur_;
+  char c = ch(1);
+  int hex = 0;
+  switch (c) {
+    case '0': scratch_.push_back('\0'); break;
+    case 'a': scratch_.push_back('\a'); break;
+    case 'b': scratch_.push_back('\b'); break;
+    case 't':
+    case '\t': scratch_.push_back('\t'); break;
+    case 'n': scratch_.push_back('\n'); break;
+    case 'v': scratch_.push_back('\v'); break;
+    case 'f': scratch_.push_back('\f'); break;
+    case 'r': scratch_.push_back('\r'); break;
+    case 'e': scratch_.push_back('\x1B'); break;
+    case ' ': scratch_.push_back(' '); break;
+    case '"': scratch_.push_back('"'); break;
+    case '/': scratch_.push_back('/'); break;
+    case '\\': scratch_.push_back('\\'); break;
+    case 'N': append_utf8(scratch_, 0x85); break;
+    case '_': append_utf8(scratch_, 0xA0); break;
+    case 'L': append_utf8(scratch_, 0x2028); break;
+    case 'P': append_utf8(scratch_, 0x2029); break;
+    case 'x': hex = 2; break;
+    case 'u': hex = 4; break;
+    case 'U': hex = 8; break;
+    default: return fail("while parsing a quoted scalar, found unknown escape character", at);
+  }
+  adv_ascii(2);
+  if (hex == 0) return true;
+  uint32_t value = 0;
+  for (int k = 0; k < hex; ++k) {
+    if (!is_hex(ch(k)))
+      return fail("while parsing a quoted scalar, did not find expected hexadecimal number", cur_);
+    value = (value << 4) + static_cast<uint32_t>(hex_value(ch(k)));
+  }
+  adv_ascii(static_cast<size_t>(hex));
+  if (hex == 4 && value >= 0xD800 && value <= 0xDBFF) {
+    if (ch() != '\\' || ch(1) != 'u')
+      return fail("while parsing a quoted scalar, found high surrogate without following low "
+                  "surrogate",
+                  at);
+    uint32_t low = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (!is_hex(ch(2 + k)))
+        return fail("while parsing a quoted scalar, did not find expected hexadecimal number for "
+                    "low surrogate",
+                    cur_);
+      low = (low << 4) + static_cast<uint32_t>(hex_value(ch(2 + k)));
+    }
+    if (low < 0xDC00 || low > 0xDFFF)
+      return fail("while parsing a quoted scalar, found invalid low surrogate", cur_);
+    adv_ascii(6);
+    value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+  } else if (hex == 4 && value >= 0xDC00 && value <= 0xDFFF) {
+    return fail("while parsing a quoted scalar, found unpaired low surrogate", at);
+  } else if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+    return fail("while parsing a quoted scalar, found invalid Unicode character escape code", at);
+  }
+  append_utf8(scratch_, value);
+  return true;
+}
+
+bool Scanner::scan_flow_scalar(bool single) {
+  Mark start = cur_;
+  const char quote = single ? '\'' : '"';
+  adv_ascii(1);
+  uint64_t content_start = cur_.offset;
+  bool simple = true;  // value equals the source bytes between the quotes
+  scratch_.clear();
+  std::string leading_break;
+  for (;;) {
+    if (at_document_indicator())
+      return fail("while scanning a quoted scalar, found unexpected document indicator", cur_);
+    if (ch() == '\0') return fail("unclosed quote", start);
+    bool leading_blanks = false;
+    // Non-blank characters.
+    for (;;) {
+      // PERF: copy runs of ordinary bytes at once.
+      size_t n = 0;
+      for (;;) {
+        const char* p = ptr(cur_.offset) + n;
+        const char* e = buf_ + avail_;
+        while (p < e) {
+          char b = *p;
+          if (b == quote || b == '\\' || b == '\xEF' || is_blankz(b)) break;
+          ++p;
+        }
+        n = static_cast<size_t>(p - ptr(cur_.offset));
+        if (p < e || !more()) break;
+      }
+      if (n > 0) {
+        scratch_.append(ptr(cur_.offset), n);
+        adv_run(n);
+      }
+      char c = ch();
+      if (is_blankz(c)) break;
+      if (c == '\xEF') {
+        if (at_bom()) return fail("a BOM must not appear inside a document", cur_);
+        uint64_t s = cur_.offset;
+        adv_char();
+        scratch_.append(ptr(s), static_cast<size_t>(cur_.offset - s));
+        continue;
+      }
+      if (single) {
+        if (c == '\'' && ch(1) == '\'') {
+          scratch_.push_back('\'');
+          adv_ascii(2);
+          simple = false;
+          continue;
+        }
+        if (c == '\'') break;
+        scratch_.push_back(c);
+        adv_ascii(1);
+        continue;
+      }
+      if (c == '"') break;
+      if (c == '\\') {
+        simple = false;
+        if (is_break(ch(1))) {
+          adv_ascii(1);
+          adv_break();
+          leading_blanks = true;
+          break;
+        }
+        if (!scan_escape(start)) return false;
+        continue;
+      }
+      scratch_.push_back(c);
+      adv_ascii(1);
+    }
+    if (ch() == quote) break;
+    if (ch() == '\0') return fail("unclosed quote", start);
+    // Blanks and breaks.
+    whitespace_.clear();
+    breaks_.clear();
+    leading_break.clear();
+    while (is_blank(ch()) || is_break(ch())) {
+      if (is_blank(ch())) {
+        if (leading_blanks && flow_level_ == 0 && ch() == '\t' &&
+            static_cast<int64_t>(cur_.column) <= indent_)
+          return fail("tab cannot be used as indentation", cur_);
+        if (!leading_blanks) whitespace_.push_back(ch());
+        adv_ascii(1);
+      } else {
+        simple = false;
+        if (!leading_blanks) {
+          whitespace_.clear();
+          read_break(leading_break);
+          leading_blanks = true;
+        } else {
+          read_break(breaks_);
+        }
+      }
+    }
+    if (leading_blanks) {
+      simple = false;
+      if (flow_level_ == 0 && ch() != '\0' && static_cast<int64_t>(cur_.column) <= indent_ &&
+          !at_document_indicator())
+        return fail("invalid indentation in multiline quoted scalar", cur_);
+      if (leading_break == "\n") {
+        if (breaks_.empty())
+          scratch_.push_back(' ');
+        else
+          scratch_ += breaks_;
+      } else {
+        scratch_ += leading_break;
+        scratch_ += breaks_;
+      }
+    } else {
+      scratch_ += whitespace_;
+    }
+  }
+  uint64_t content_end = cur_.offset;
+  adv_ascii(1);
+  Token& t = push_token(TokenType::Scalar, start, cur_);
+  if (simple && !input_.incremental()) {
+    t.value = std::string_view(ptr(content_start), static_cast<size_t>(content_end - content_start));
+    t.in_source = true;
+  } else {
+    t.value = store_scratch();
+  }
+  t.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
+  // Only separation, a comment, ':' or a flow indicator may follow.
+  char c = ch();
+  if (!is_blankz(c) && c != ':' && c != '#' && !(flow_level_ > 0 && is_flow_ind(c))) {
+    return fail(single ? "invalid trailing content after single-quoted scalar"
+                       : "invalid trailing content after double-quoted scalar",
+                cur_);
+  }
+  return true;
+}
+
+// ===========================================================================
+// Plain scalars
+// ===========================================================================
+
+bool Scanner::fetch_plain_scalar() {
+  if (!save_simple_key()) return false;
+  simple_key_allowed_ = false;
+  json_like_ = false;
+  return scan_plain_scalar();
+}
+
+bool Scanner::scan_plain_scalar() {
+  Mark start = cur_;
+  Mark end = cur_;
+  const int64_t indent = indent_ + 1;
+  const bool flow = flow_level_ > 0;
+  const uint8_t stop = flow ? kPlainStopFlow : kPlainStopBlock;
+  bool multiline = false;    // value lives in scratch_
+  uint64_t first_start = 0, first_end = 0;
+  bool have_first = false;
+  bool leading_blanks = false;
+  size_t trailing_breaks = 0;  // breaks after the first one
+  scratch_.clear();
+
+  for (;;) {
+    if (at_document_indicator()) break;
+    if (ch() == '#') break;
+    // One run of content on this line, blanks between words included.
+    uint64_t seg_start = cur_.offset;
+    size_t i = 0;
+    for (;;) {
+      const char* base = ptr(cur_.offset);
+      const char* p = base + i;
+      const char* e = buf_ + avail_;
+      while (p < e && !(kClass[static_cast<uint8_t>(*p)] & stop)) ++p;
+      i = static_cast<size_t>(p - base);
+      if (p == e) {
+        if (more()) continue;
+        break;  // end of input
+      }
+      char c = *p;
+      if (c == ':') {
+        char n = ch(i + 1);
+        if (is_blankz(n) || (flow && is_flow_ind(n))) break;
+        ++i;
+        continue;
+      }
+      if (c == '\xEF') {
+        if (ch(i + 1) == '\xBB' && ch(i + 2) == '\xBF') {
+          adv_run(i);
+          return fail("a BOM must not appear inside a document", cur_);
+        }
+        ++i;
+        continue;
+      }
+      if (c == ' ' || c == '\t') {
+        // Blanks belong to the scalar only if more content follows them.
+        size_t j = i + 1;
+        while (is_blank(ch(j))) ++j;
+        char n = ch(j);
+        if (is_breakz(n) || n == '#') break;
+        if (n == ':') {
+          char n2 = ch(j + 1);
+          if (is_blankz(n2) || (flow && is_flow_ind(n2))) break;
+        }
+        if (flow && is_flow_ind(n)) break;
+        i = j;
+        continue;
+      }
+      break;  // break, end of input or a flow indicator
+    }
+    if (i > 0) {
+      if (leading_blanks) {
+        if (!multiline) {
+          scratch_.assign(ptr(first_start), static_cast<size_t>(first_end - first_start));
+          multiline = true;
+        }
+        if (trailing_breaks == 0)
+          scratch_.push_back(' ');
+        else
+          scratch_.append(trailing_breaks, '\n');
+        leading_blanks = false;
+        trailing_breaks = 0;
+      }
+      if (multiline) {
+        scratch_.append(ptr(seg_start), i);
+      } else {
+        first_start = seg_start;
+        first_end = seg_start + i;
+        have_first = true;
+      }
+      adv_run(i);
+      end = cur_;
+    }
+    char c = ch();
+    if (!(is_blank(c) || is_break(c))) break;
+    // Blanks and breaks between lines.
+    while (is_blank(ch()) || is_break(ch())) {
+      if (is_blank(ch())) {
+        if (leading_blanks && static_cast<int64_t>(cur_.column) < indent && ch() == '\t') {
+          // A tab inside the indentation of a continuation line.
+          size_t k = 0;
+          while (is_blank(ch(k))) ++k;
+          if (!is_breakz(ch(k)) && !flow)
+            return fail("while scanning a plain scalar, found a tab", cur_);
+        }
+        adv_ascii(1);
+      } else {
+        adv_break();
+        if (!leading_blanks) {
+          leading_blanks = true;
+          trailing_breaks = 0;
+        } else {
+          ++trailing_breaks;
+        }
+      }
+    }
+    if (!flow && static_cast<int64_t>(cur_.column) < indent) break;
+    if (flow && leading_blanks && ch() != '\0' &&
+        static_cast<int64_t>(cur_.column) <= indent_ && indent_ >= 0)
+      return fail("invalid indentation in flow construct", cur_);
+  }
+
+  Token& t = push_token(TokenType::Scalar, start, end);
+  if (multiline) {
+    t.value = store_scratch();
+  } else if (have_first) {
+    bool in_source;
+    t.value = view(first_start, first_end, in_source);
+    t.in_source = in_source;
+  }
+  t.style = ScalarStyle::Plain;
+  if (leading_blanks) simple_key_allowed_ = true;
+  return true;
+}
+
+}  // namespace korvel::parser::detail

@@ -1,0 +1,174 @@
+// The scanner: turns the input bytes into tokens.
+//
+// Simple keys (a scalar, alias, anchor/tag or flow collection that turns out
+// to be a mapping key when a ':' follows on its line) are handled by
+// remembering where a key could start per flow level and inserting KEY and
+// BLOCK-MAPPING-START tokens retroactively into the token queue. Indentation
+// is an explicit stack of columns; nesting costs heap, never C stack.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korvel/parser/event.h"
+#include "parser/arena.h"
+#include "parser/input_buffer.h"
+#include "parser/token.h"
+
+namespace korvel::parser::detail {
+
+class Scanner {
+ public:
+  Scanner(InputBuffer& input, Arena& arena);
+
+  /// The next token, or nullptr on failure (then `error()` is set).
+  Token* peek() {
+    // PERF: the common case is a queued token that no undecided key holds.
+    if (head_ < tokens_.size() && possible_levels_.empty() && !failed_) [[likely]]
+      return &tokens_[head_];
+    return peek_slow();
+  }
+  /// Consumes the token `peek()` returned.
+  void skip() {
+    ++head_;
+    ++tokens_parsed_;
+  }
+  /// True when no token is queued (nothing refers to the arena any more).
+  bool queue_empty() const { return head_ == tokens_.size(); }
+
+  const CommentRecord& comment(uint32_t i) const { return comments_[i]; }
+  /// Whether the input failed (decoding or I/O): that failure wins.
+  bool failed() const { return failed_; }
+  const ParseError& error() const { return error_; }
+  /// The mark of absolute offset `offset`, which lies at or after the
+  /// current position and inside the window (used for input failures).
+  Mark failure_mark(uint64_t offset) const;
+
+ private:
+  struct SimpleKey {
+    bool possible = false;
+    bool required = false;
+    bool tab_before = false;
+    uint64_t token_number = 0;
+    Mark mark;
+  };
+
+  // ---- input access ---------------------------------------------------
+  char ch(size_t k = 0) {
+    size_t i = static_cast<size_t>(cur_.offset - base_) + k;
+    if (i < avail_) [[likely]] return buf_[i];
+    return ch_slow(k);
+  }
+  char ch_slow(size_t k);
+  bool more();  // refill; false at end of input
+  void refresh() {
+    buf_ = input_.data();
+    base_ = input_.base();
+    avail_ = input_.size();
+  }
+  const char* ptr(uint64_t offset) const { return buf_ + (offset - base_); }
+  void adv_ascii(size_t n) {
+    cur_.offset += n;
+    cur_.index += n;
+    cur_.column += n;
+  }
+  void adv_char();
+  void adv_run(size_t n);
+  void adv_break();
+  void read_break(std::string& out);
+  bool at_document_indicator();
+  bool at_bom() { return ch() == '\xEF' && ch(1) == '\xBB' && ch(2) == '\xBF'; }
+  std::string_view view(uint64_t from, uint64_t to, bool& in_source);
+  std::string_view store_scratch() { return arena_.store(scratch_); }
+
+  // ---- token production ------------------------------------------------
+  Token* peek_slow();
+  bool fetch_more_tokens();
+  bool fetch_next_token();
+  bool fail(const char* message, const Mark& mark);
+  bool fail(const std::string& message, const Mark& mark);
+  Token& push_token(TokenType type, const Mark& start, const Mark& end);
+  void insert_token(size_t index, TokenType type, const Mark& start, const Mark& end);
+  void attach_comments(Token& token);
+
+  bool scan_to_next_token();
+  bool scan_comment();
+  bool stale_simple_keys();
+  bool save_simple_key();
+  bool remove_simple_key();
+  void increase_flow_level(char bracket);
+  void decrease_flow_level();
+  void roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark);
+  void unroll_indent(int64_t column);
+
+  bool fetch_stream_start();
+  bool fetch_stream_end();
+  bool fetch_directive();
+  bool fetch_document_indicator(TokenType type);
+  bool fetch_flow_collection_start(TokenType type);
+  bool fetch_flow_collection_end(TokenType type);
+  bool fetch_flow_entry();
+  bool fetch_block_entry();
+  bool fetch_key();
+  bool fetch_value();
+  bool fetch_anchor(TokenType type);
+  bool fetch_tag();
+  bool fetch_block_scalar(bool literal);
+  bool fetch_flow_scalar(bool single);
+  bool fetch_plain_scalar();
+
+  bool scan_directive();
+  bool scan_tag_handle(bool directive, std::string& out);
+  bool scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start);
+  bool scan_block_scalar(bool literal);
+  bool scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
+                                Mark& end, int64_t& max_indent);
+  bool scan_flow_scalar(bool single);
+  bool scan_escape(const Mark& start);
+  bool scan_plain_scalar();
+
+  InputBuffer& input_;
+  Arena& arena_;
+  const char* buf_ = nullptr;
+  uint64_t base_ = 0;
+  size_t avail_ = 0;
+  Mark cur_;
+  uint64_t keep_ = 0;  // oldest offset the current token still needs
+
+  std::vector<Token> tokens_;
+  size_t head_ = 0;
+  uint64_t tokens_parsed_ = 0;
+  bool stream_start_produced_ = false;
+
+  std::vector<CommentRecord> comments_;
+  uint32_t attached_end_ = 0;  // comments before this index belong to tokens
+
+  int64_t indent_ = -1;
+  std::vector<int64_t> indents_;
+  bool simple_key_allowed_ = false;
+  std::vector<SimpleKey> simple_keys_;
+  // PERF: the levels whose key is possible, innermost last. Possible keys lie
+  // within the simple-key window, so this list stays short however deep the
+  // nesting, and the per-token checks never walk every level.
+  std::vector<size_t> possible_levels_;
+  void drop_possible(size_t level);
+  std::vector<char> brackets_;  // open flow brackets, innermost last
+  size_t flow_level_ = 0;
+
+  uint64_t last_token_end_ = UINT64_MAX;  // offset just past the last token
+  uint64_t last_content_line_ = 0;       // line where the last token ended
+  bool json_like_ = false;  // last token may be followed by an adjacent ':'
+  bool tab_in_ws_ = false;  // a tab was skipped since the last token / line start
+  int64_t line_tab_col_ = -1;   // column of a tab before the line's first token
+  bool document_open_ = false;  // content seen since the last document end marker
+
+  std::string scratch_;
+  std::string breaks_;
+  std::string whitespace_;
+
+  bool failed_ = false;
+  ParseError error_;
+};
+
+}  // namespace korvel::parser::detail

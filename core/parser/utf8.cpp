@@ -1,0 +1,94 @@
+#include "parser/utf8.h"
+
+#include <cstring>
+
+namespace korvel::parser::detail {
+
+namespace {
+
+// ASCII bytes allowed in YAML text: tab, LF, CR and 0x20..0x7E.
+constexpr bool ascii_ok(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F); }
+
+// PERF: eight printable ASCII bytes are checked with a few word operations.
+inline bool eight_plain_ascii(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  // Any byte >= 0x80, or < 0x20, or == 0x7F makes the fast path bail out.
+  uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
+  uint64_t del = w ^ (kOnes * 0x7F);
+  uint64_t is_del = (del - kOnes) & ~del & kHigh;
+  return ((w & kHigh) | below | is_del) == 0;
+}
+
+}  // namespace
+
+Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n && eight_plain_ascii(p + i)) {
+      i += 8;
+      continue;
+    }
+    uint8_t b = p[i];
+    if (b < 0x80) {
+      if (!ascii_ok(b)) return {i, "control characters are not allowed"};
+      ++i;
+      continue;
+    }
+    int width;
+    uint32_t cp;
+    if ((b & 0xE0) == 0xC0) {
+      width = 2;
+      cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      width = 3;
+      cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      width = 4;
+      cp = b & 0x07;
+    } else {
+      return {i, "invalid leading UTF-8 octet"};
+    }
+    if (i + width > n) {
+      // Check what is there, so a bad continuation is reported at once.
+      for (size_t k = i + 1; k < n; ++k)
+        if ((p[k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet"};
+      if (at_end) return {i, "incomplete UTF-8 octet sequence"};
+      return {i, nullptr};
+    }
+    for (int k = 1; k < width; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet"};
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((width == 2 && cp < 0x80) || (width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000))
+      return {i, "invalid length of a UTF-8 sequence"};
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {i, "invalid Unicode character"};
+    if ((cp < 0xA0 && cp != 0x85) || cp == 0xFFFE || cp == 0xFFFF)
+      return {i, "control characters are not allowed"};
+    i += width;
+  }
+  return {n, nullptr};
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace korvel::parser::detail

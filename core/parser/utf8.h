@@ -1,0 +1,22 @@
+// UTF-8 validation of the input, including YAML's printable-character rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korvel::parser::detail {
+
+struct Utf8Check {
+  size_t valid = 0;             ///< bytes from the start that are valid
+  const char* detail = nullptr; ///< set when the byte at `valid` is invalid
+};
+
+/// Checks `n` bytes. When `at_end` is false an incomplete sequence at the end
+/// is not an error: `valid` stops before it so the caller can wait for more.
+Utf8Check check_utf8(const char* p, size_t n, bool at_end);
+
+/// Appends the UTF-8 encoding of `cp` to `out`.
+void append_utf8(std::string& out, uint32_t cp);
+
+}  // namespace korvel::parser::detail
