@@ -3,6 +3,7 @@
 
 namespace korvel::json {
 
-Document::Document() : values_(1, Value::make(Kind::Null)), strings_(std::make_shared<std::string>()) {}
+Document::Document()
+    : values_(1, Value::make(Kind::Null)), strings_(std::make_shared<std::string>()) {}
 
 }  // namespace korvel::json

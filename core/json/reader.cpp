@@ -14,8 +14,12 @@ namespace korvel::json {
 
 namespace {
 
-inline bool is_ws(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+inline bool is_ws(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+inline bool is_digit(unsigned char c) {
+  return static_cast<unsigned>(c - '0') < 10u;
+}
 
 inline int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -122,15 +126,14 @@ class Reader {
   std::string_view text_;
   size_t pos_ = 0;
   std::vector<Frame> frames_;
-  std::vector<Value> scratch_;  // finished values whose container is still open
-  std::vector<Value> values_;   // the document's records
-  std::string strings_;         // the document's string bytes
-  std::vector<uint32_t> order_; // reused by merge_duplicate_keys
+  std::vector<Value> scratch_;   // finished values whose container is still open
+  std::vector<Value> values_;    // the document's records
+  std::string strings_;          // the document's string bytes
+  std::vector<uint32_t> order_;  // reused by merge_duplicate_keys
   ParseError error_;
 };
 
 ParseResult Reader::run() {
-  values_.reserve(text_.size() / 8 + 1);
   if (!parse()) return error_;
   Document doc;
   values_.push_back(scratch_.back());
@@ -148,9 +151,15 @@ bool Reader::parse() {
     bool ok = true;
     bool need_value = false;
     switch (c) {
-      case '[': ok = open_container(false, need_value); break;
-      case '{': ok = open_container(true, need_value); break;
-      case '"': ok = parse_string(); break;
+      case '[':
+        ok = open_container(false, need_value);
+        break;
+      case '{':
+        ok = open_container(true, need_value);
+        break;
+      case '"':
+        ok = parse_string();
+        break;
       case 't': {
         Value v = Value::make(Kind::Bool);
         v.boolean = true;
@@ -163,7 +172,9 @@ bool Reader::parse() {
         ok = parse_literal("false", v);
         break;
       }
-      case 'n': ok = parse_literal("null", Value::make(Kind::Null)); break;
+      case 'n':
+        ok = parse_literal("null", Value::make(Kind::Null));
+        break;
       default:
         if (c == '-' || is_digit(c)) {
           ok = parse_number();
@@ -174,9 +185,12 @@ bool Reader::parse() {
     if (!ok) return false;
     if (need_value) continue;
     switch (after_value()) {
-      case Next::Value: continue;
-      case Next::Done: return true;
-      case Next::Failed: return false;
+      case Next::Value:
+        continue;
+      case Next::Done:
+        return true;
+      case Next::Failed:
+        return false;
     }
   }
 }
@@ -193,7 +207,8 @@ Reader::Next Reader::after_value() {
     const bool object = frames_.back().object;
     const unsigned char close = object ? '}' : ']';
     if (at_end()) {
-      return failed(object ? ErrorCode::EOF_WHILE_PARSING_OBJECT : ErrorCode::EOF_WHILE_PARSING_LIST, pos_);
+      return failed(
+          object ? ErrorCode::EOF_WHILE_PARSING_OBJECT : ErrorCode::EOF_WHILE_PARSING_LIST, pos_);
     }
     const unsigned char c = peek();
     if (c == close) {
@@ -202,8 +217,9 @@ Reader::Next Reader::after_value() {
       continue;
     }
     if (c != ',') {
-      return failed(object ? ErrorCode::EXPECTED_OBJECT_COMMA_OR_END : ErrorCode::EXPECTED_LIST_COMMA_OR_END,
-                    pos_);
+      return failed(
+          object ? ErrorCode::EXPECTED_OBJECT_COMMA_OR_END : ErrorCode::EXPECTED_LIST_COMMA_OR_END,
+          pos_);
     }
     ++pos_;
     skip_ws();
@@ -226,7 +242,8 @@ bool Reader::open_container(bool object, bool& need_value) {
   frames_.push_back(Frame{object, scratch_.size()});
   skip_ws();
   if (at_end()) {
-    return fail(object ? ErrorCode::EOF_WHILE_PARSING_OBJECT : ErrorCode::EOF_WHILE_PARSING_LIST, pos_);
+    return fail(object ? ErrorCode::EOF_WHILE_PARSING_OBJECT : ErrorCode::EOF_WHILE_PARSING_LIST,
+                pos_);
   }
   if (peek() == (object ? '}' : ']')) {
     ++pos_;
@@ -405,8 +422,8 @@ bool Reader::parse_string() {
     } else if (c < 0x20) {
       return fail(ErrorCode::CONTROL_CHARACTER_IN_STRING, pos_);
     } else {
-      const size_t len =
-          utf8_sequence_length(reinterpret_cast<const unsigned char*>(text_.data()) + pos_, n - pos_);
+      const size_t len = utf8_sequence_length(
+          reinterpret_cast<const unsigned char*>(text_.data()) + pos_, n - pos_);
       if (len == 0) return fail(ErrorCode::INVALID_UNICODE_CODE_POINT, pos_);
       strings_.append(text_.data() + pos_, len);
       pos_ += len;
@@ -425,16 +442,34 @@ bool Reader::parse_escape() {
   const unsigned char c = byte_at(pos_ + 1);
   char simple = 0;
   switch (c) {
-    case '"': simple = '"'; break;
-    case '\\': simple = '\\'; break;
-    case '/': simple = '/'; break;
-    case 'b': simple = '\b'; break;
-    case 'f': simple = '\f'; break;
-    case 'n': simple = '\n'; break;
-    case 'r': simple = '\r'; break;
-    case 't': simple = '\t'; break;
-    case 'u': break;
-    default: return fail(ErrorCode::INVALID_ESCAPE, pos_ + 1);
+    case '"':
+      simple = '"';
+      break;
+    case '\\':
+      simple = '\\';
+      break;
+    case '/':
+      simple = '/';
+      break;
+    case 'b':
+      simple = '\b';
+      break;
+    case 'f':
+      simple = '\f';
+      break;
+    case 'n':
+      simple = '\n';
+      break;
+    case 'r':
+      simple = '\r';
+      break;
+    case 't':
+      simple = '\t';
+      break;
+    case 'u':
+      break;
+    default:
+      return fail(ErrorCode::INVALID_ESCAPE, pos_ + 1);
   }
   if (c != 'u') {
     strings_.push_back(simple);
@@ -462,7 +497,8 @@ bool Reader::parse_escape() {
 }
 
 bool Reader::read_hex4(size_t at, uint32_t& out) {
-  if (at > text_.size() || text_.size() - at < 4) return fail(ErrorCode::EOF_WHILE_PARSING_STRING, text_.size());
+  if (at > text_.size() || text_.size() - at < 4)
+    return fail(ErrorCode::EOF_WHILE_PARSING_STRING, text_.size());
   out = 0;
   for (size_t i = 0; i < 4; ++i) {
     const int h = hex_value(byte_at(at + i));
@@ -483,7 +519,8 @@ void Reader::close_container() {
   values_.insert(values_.end(), scratch_.begin() + static_cast<std::ptrdiff_t>(frame.start),
                  scratch_.begin() + static_cast<std::ptrdiff_t>(frame.start + count));
   scratch_.resize(frame.start);
-  Value v = Value::make(frame.object ? Kind::Object : Kind::Array, frame.object ? count / 2 : count);
+  Value v =
+      Value::make(frame.object ? Kind::Object : Kind::Array, frame.object ? count / 2 : count);
   v.first = first;
   scratch_.push_back(v);
 }
@@ -499,7 +536,8 @@ size_t Reader::merge_duplicate_keys(size_t start, size_t pairs) {
   };
   order_.resize(pairs);
   for (uint32_t i = 0; i < pairs; ++i) order_[i] = i;
-  std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
   bool any = false;
   for (size_t i = 0; i + 1 < pairs; ++i) {
     if (key(order_[i]) != key(order_[i + 1])) continue;
@@ -523,6 +561,8 @@ size_t Reader::merge_duplicate_keys(size_t start, size_t pairs) {
   return out;
 }
 
-ParseResult parse(std::string_view text) { return Reader(text).run(); }
+ParseResult parse(std::string_view text) {
+  return Reader(text).run();
+}
 
 }  // namespace korvel::json

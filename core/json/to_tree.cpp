@@ -15,7 +15,8 @@ namespace {
 
 class Converter {
  public:
-  Converter(const Document& doc, const QuoteRule& needs_quotes) : doc_(doc), needs_quotes_(needs_quotes) {
+  Converter(const Document& doc, const QuoteRule& needs_quotes)
+      : doc_(doc), needs_quotes_(needs_quotes) {
     owner_ = tree_.add_owner(doc.string_owner());
     tree_.reserve(doc.record_count());
   }
@@ -42,7 +43,8 @@ class Converter {
         std::sort(members.begin(), members.end(),
                   [](const Member& a, const Member& b) { return a.key < b.key; });
         pairs.clear();
-        for (const Member& m : members) pairs.push_back(tree::Pair{string_node(m.key), make_node(m.value)});
+        for (const Member& m : members)
+          pairs.push_back(tree::Pair{string_node(m.key), make_node(m.value)});
         tree_.set_pairs(node, pairs);
       }
     }
@@ -54,8 +56,9 @@ class Converter {
     const ScalarStyle style = needs_quotes_(text) ? ScalarStyle::DoubleQuoted : ScalarStyle::Plain;
     if (text.empty()) return tree_.add_scalar_ref(tree::TextRef{}, style, Chomping::Clip);
     // The bytes live in the document's string buffer, kept alive by the tree.
-    return tree_.add_scalar_ref(tree::TextRef{text.data(), static_cast<uint32_t>(text.size()), owner_}, style,
-                                Chomping::Clip);
+    return tree_.add_scalar_ref(
+        tree::TextRef{text.data(), static_cast<uint32_t>(text.size()), owner_}, style,
+        Chomping::Clip);
   }
 
   tree::NodeId static_scalar(std::string_view text) {
@@ -65,17 +68,22 @@ class Converter {
 
   tree::NodeId make_node(ValueRef value) {
     switch (value.kind()) {
-      case Kind::Null: return tree_.add_null();
-      case Kind::Bool: return static_scalar(value.as_bool() ? "true" : "false");
+      case Kind::Null:
+        return tree_.add_null();
+      case Kind::Bool:
+        return static_scalar(value.as_bool() ? "true" : "false");
       case Kind::Int: {
         char buf[24];
         const auto res = std::to_chars(buf, buf + sizeof buf, value.as_int());
         return tree_.add_scalar(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
       }
       // Unsigned integers beyond the signed range read as floats.
-      case Kind::UInt: return tree_.add_scalar(float_text(static_cast<double>(value.as_uint())));
-      case Kind::Float: return tree_.add_scalar(float_text(value.as_float()));
-      case Kind::String: return string_node(value.as_string());
+      case Kind::UInt:
+        return tree_.add_scalar(float_text(static_cast<double>(value.as_uint())));
+      case Kind::Float:
+        return tree_.add_scalar(float_text(value.as_float()));
+      case Kind::String:
+        return string_node(value.as_string());
       case Kind::Array: {
         const tree::NodeId id = tree_.add_sequence(false);
         if (value.size() != 0) pending_.push_back({value, id});

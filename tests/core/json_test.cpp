@@ -71,8 +71,10 @@ const std::vector<ErrorCase>& error_cases() {
       {"[,1]", ErrorCode::EXPECTED_VALUE, 1, 2},
       {"+1", ErrorCode::EXPECTED_VALUE, 1, 1},
       {".5", ErrorCode::EXPECTED_VALUE, 1, 1},
-      {"\f1", ErrorCode::EXPECTED_VALUE, 1, 1},            // form feed is not white space
-      {"\xEF\xBB\xBF" "1", ErrorCode::EXPECTED_VALUE, 1, 1},  // nor is a byte order mark
+      {"\f1", ErrorCode::EXPECTED_VALUE, 1, 1},  // form feed is not white space
+      {"\xEF\xBB\xBF"
+       "1",
+       ErrorCode::EXPECTED_VALUE, 1, 1},  // nor is a byte order mark
       {"[NaN]", ErrorCode::EXPECTED_VALUE, 1, 2},
       {"{1:2}", ErrorCode::EXPECTED_DOUBLE_QUOTE, 1, 2},
       {"{\"a\":1,2}", ErrorCode::EXPECTED_DOUBLE_QUOTE, 1, 8},
@@ -83,7 +85,8 @@ const std::vector<ErrorCase>& error_cases() {
       {"[1, 2] x", ErrorCode::TRAILING_CHARACTERS, 1, 8},
       {"1 2", ErrorCode::TRAILING_CHARACTERS, 1, 3},
       {"1x", ErrorCode::TRAILING_CHARACTERS, 1, 2},
-      {"\"\xC3\xA9\xE2\x82\xAC\" x", ErrorCode::TRAILING_CHARACTERS, 1, 6},  // "é€" counts 2 columns
+      {"\"\xC3\xA9\xE2\x82\xAC\" x", ErrorCode::TRAILING_CHARACTERS, 1,
+       6},  // "é€" counts 2 columns
       {"[]]", ErrorCode::TRAILING_CHARACTERS, 1, 3},
       // Numbers.
       {"01", ErrorCode::INVALID_NUMBER, 1, 2},
@@ -105,11 +108,11 @@ const std::vector<ErrorCase>& error_cases() {
       {"\"a\tb\"", ErrorCode::CONTROL_CHARACTER_IN_STRING, 1, 3},
       {"[\"\n\"]", ErrorCode::CONTROL_CHARACTER_IN_STRING, 1, 3},
       {"\"a\xFF\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 3},
-      {"\"\xC3\xA9\xC0\xAF\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 3},    // overlong "/"
-      {"\"\xED\xA0\x80\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},        // encoded surrogate
-      {"\"\xF4\x90\x80\x80\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},    // above U+10FFFF
-      {"\"\xE2\x82\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},            // truncated
-      {"\"\x80\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},                // stray continuation
+      {"\"\xC3\xA9\xC0\xAF\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 3},  // overlong "/"
+      {"\"\xED\xA0\x80\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},      // encoded surrogate
+      {"\"\xF4\x90\x80\x80\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},  // above U+10FFFF
+      {"\"\xE2\x82\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},          // truncated
+      {"\"\x80\"", ErrorCode::INVALID_UNICODE_CODE_POINT, 1, 2},              // stray continuation
       {"\"\\uDC00\"", ErrorCode::LONE_LEADING_SURROGATE, 1, 2},
       {"\"ab\\uD800\\u0041\"", ErrorCode::LONE_LEADING_SURROGATE, 1, 4},
       {"\"\\uD800\\uD800\"", ErrorCode::LONE_LEADING_SURROGATE, 1, 2},
@@ -153,7 +156,8 @@ TEST(JsonReaderErrors, MessagesAndDescribe) {
       {"", "EOF while parsing a value at line 1 column 1"},
       {"[1,]", "trailing comma at line 1 column 4"},
       {"{1:2}", "expected `\"` at line 1 column 2"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 2"},
       {"{\n\"a\"\n1}", "expected `:` at line 3 column 1"},
   };
@@ -248,7 +252,8 @@ TEST(JsonReaderStrings, Decoding) {
       {R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF"},
       {R"("a\u0000b")", "a\0b"s},
       {"\"h\xC3\xA9llo \xF0\x9F\x98\x80\x7F\"", "h\xC3\xA9llo \xF0\x9F\x98\x80\x7F"},
-      {"\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},  // noncharacters are fine
+      {"\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"",
+       "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},  // noncharacters are fine
   };
   for (const Case& c : cases) {
     const json::Document doc = parse_ok(c.input);
@@ -258,7 +263,8 @@ TEST(JsonReaderStrings, Decoding) {
 }
 
 TEST(JsonReaderStructure, ArraysObjectsAndLiterals) {
-  const json::Document doc = parse_ok(R"( { "list" : [ true , false , null , [ ] , { } ] , "s" : "x" } )");
+  const json::Document doc =
+      parse_ok(R"( { "list" : [ true , false , null , [ ] , { } ] , "s" : "x" } )");
   const json::ValueRef root = doc.root();
   ASSERT_EQ(root.kind(), Kind::Object);
   ASSERT_EQ(root.size(), 2u);
@@ -303,7 +309,9 @@ TEST(JsonReaderStructure, RepeatedKeyTakesLastValueAtFirstPlace) {
 }
 
 TEST(JsonReaderStructure, NestingLimit) {
-  auto nested_arrays = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto nested_arrays = [](size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
   auto nested_objects = [](size_t depth) {
     std::string s;
     for (size_t i = 0; i < depth; ++i) s += "{\"k\":";
@@ -385,7 +393,9 @@ TEST(JsonFloatText, RandomValuesReadBackWithoutExponent) {
 // ===========================================================================
 
 // Test rule: strings starting with "q" need quotes.
-bool quote_q(std::string_view s) { return !s.empty() && s.front() == 'q'; }
+bool quote_q(std::string_view s) {
+  return !s.empty() && s.front() == 'q';
+}
 
 // Compact rendering of a tree: P'x' plain, D'x' double-quoted, ~ Null,
 // [a, b] block sequence, {k: v} block mapping (flow collections and nodes
@@ -394,12 +404,14 @@ std::string render(const tree::Tree& t, tree::NodeId id) {
   std::string out;
   if (t.has_meta(id) || t.source_range(id)) out += "<meta>";
   switch (t.kind(id)) {
-    case tree::NodeKind::Null: return out + "~";
-    case tree::NodeKind::Alias: return out + "*alias";
+    case tree::NodeKind::Null:
+      return out + "~";
+    case tree::NodeKind::Alias:
+      return out + "*alias";
     case tree::NodeKind::Scalar: {
       out += t.style(id) == korvel::ScalarStyle::Plain          ? "P'"
              : t.style(id) == korvel::ScalarStyle::DoubleQuoted ? "D'"
-                                                                 : "?'";
+                                                                : "?'";
       out += t.scalar_text(id);
       if (t.chomping(id) != korvel::Chomping::Clip) out += "<chomp>";
       return out + "'";
@@ -460,7 +472,8 @@ TEST(JsonToTree, Table) {
       {"[]", "[]"},
       {"{}", "{}"},
       {R"([1, [null, "q"], {}])", "[P'1', [~, D'q'], {}]"},
-      {R"({"b": 1, "a": [true, null, "q1", 1.0]})", "{P'a': [P'true', ~, D'q1', P'1'], P'b': P'1'}"},
+      {R"({"b": 1, "a": [true, null, "q1", 1.0]})",
+       "{P'a': [P'true', ~, D'q1', P'1'], P'b': P'1'}"},
       {R"({"b":1,"B":2,"\u00e9":3,"a":4,"":5,"ab":6})",
        "{P'': P'5', P'B': P'2', P'a': P'4', P'ab': P'6', P'b': P'1', P'\xC3\xA9': P'3'}"},
       {R"({"qk": "qv", "k": {"a": 1, "a": 2}})", "{P'k': {P'a': P'2'}, D'qk': D'qv'}"},

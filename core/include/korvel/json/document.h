@@ -140,7 +140,8 @@ inline ValueRef ValueRef::element(size_t i) const {
 
 inline Member ValueRef::member(size_t i) const {
   const Value& key = doc_->values_[value_->first + 2 * i];
-  return Member{ValueRef(*doc_, key).as_string(), ValueRef(*doc_, doc_->values_[value_->first + 2 * i + 1])};
+  return Member{ValueRef(*doc_, key).as_string(),
+                ValueRef(*doc_, doc_->values_[value_->first + 2 * i + 1])};
 }
 
 }  // namespace korvel::json

@@ -36,7 +36,7 @@ inline constexpr size_t kMaxNesting = 128;
 class [[nodiscard]] ParseResult {
  public:
   ParseResult(Document doc) : v_(std::in_place_index<0>, std::move(doc)) {}  // NOLINT: implicit
-  ParseResult(ParseError error) : v_(std::in_place_index<1>, error) {}      // NOLINT: implicit
+  ParseResult(ParseError error) : v_(std::in_place_index<1>, error) {}       // NOLINT: implicit
 
   bool ok() const { return v_.index() == 0; }
   const Document& value() const& { return std::get<0>(v_); }
