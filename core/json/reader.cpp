@@ -536,8 +536,12 @@ size_t Reader::merge_duplicate_keys(size_t start, size_t pairs) {
   };
   order_.resize(pairs);
   for (uint32_t i = 0; i < pairs; ++i) order_[i] = i;
-  std::stable_sort(order_.begin(), order_.end(),
-                   [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  // Equal keys stay in source order (ties broken by index). PERF: std::sort
+  // rather than stable_sort, which would allocate a buffer per object.
+  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    const int c = key(a).compare(key(b));
+    return c < 0 || (c == 0 && a < b);
+  });
   bool any = false;
   for (size_t i = 0; i + 1 < pairs; ++i) {
     if (key(order_[i]) != key(order_[i + 1])) continue;

@@ -7,10 +7,13 @@
 // Position convention: line and column are 1-based; the column counts
 // characters (UTF-8 code points), not bytes, on the line of the offset. The
 // offset is the offending character itself (the unexpected byte, the bad
-// escape letter, the first byte of an invalid UTF-8 sequence, the "[" that
-// nests one level too deep, the last character of a number that does not fit
-// a double) or, for the "EOF while ..." codes, the end of the text, so the
-// column there is one past the last character.
+// escape letter or hex digit, the backslash of a surrogate escape without its
+// partner, the character where "\u" of a trailing surrogate should be, the
+// first byte of an invalid UTF-8 sequence, the "[" or "{" that nests one
+// level too deep, the last character of a number that does not fit a double)
+// or, for the "EOF while ..." codes, the end of the text, so the column there
+// is one past the last character. Only "\n" starts a line ("\r\n" counts
+// once, a lone "\r" does not break lines).
 #pragma once
 
 #include <cstdint>
