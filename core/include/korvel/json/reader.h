@@ -1,0 +1,53 @@
+// The strict JSON reader.
+//
+// Accepts exactly one JSON value (RFC 8259), optionally surrounded by JSON
+// white space (space, tab, line feed, carriage return); nothing else may
+// follow. No extensions: no comments, no trailing commas, no NaN, no
+// leading "+" or zeros, no byte order mark. Input must be UTF-8; invalid
+// UTF-8 inside a string is refused ("invalid unicode code point"), outside a
+// string any non-ASCII byte is a syntax error anyway.
+//
+// The reader is iterative: containers live on an explicit stack, so the C
+// stack does not grow with the input. Nesting is limited to
+// `kMaxNesting` open containers; the "[" or "{" that would open one more
+// fails with RECURSION_LIMIT_EXCEEDED.
+//
+// Numbers are decoded with correct rounding (std::from_chars). A number whose
+// magnitude exceeds the double range fails with NUMBER_OUT_OF_RANGE; one too
+// small to represent becomes a zero of its sign.
+//
+// Thread safety: `parse` has no shared state; run it concurrently at will.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "korvel/json/document.h"
+#include "korvel/json/parse_error.h"
+
+namespace korvel::json {
+
+/// The deepest nesting of arrays and objects the reader accepts.
+inline constexpr size_t kMaxNesting = 128;
+
+/// A `Document` or a `ParseError`.
+class [[nodiscard]] ParseResult {
+ public:
+  ParseResult(Document doc) : v_(std::in_place_index<0>, std::move(doc)) {}  // NOLINT: implicit
+  ParseResult(ParseError error) : v_(std::in_place_index<1>, error) {}       // NOLINT: implicit
+
+  bool ok() const { return v_.index() == 0; }
+  const Document& value() const& { return std::get<0>(v_); }
+  Document&& value() && { return std::get<0>(std::move(v_)); }
+  const ParseError& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<Document, ParseError> v_;
+};
+
+/// Parses `text` as one JSON value. The result does not refer to `text`.
+[[nodiscard]] ParseResult parse(std::string_view text);
+
+}  // namespace korvel::json
