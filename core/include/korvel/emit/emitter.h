@@ -1,0 +1,70 @@
+// The emitter: node trees to YAML text.
+//
+// Design
+// ------
+// One `emit_*` call is one emission: a fresh output buffer, an indentation
+// cache and an explicit stack of pending work. Nothing recurses per nesting
+// level, so the depth a tree may have is bounded by `max_depth` and by heap,
+// never by the C stack.
+//
+// The emitter writes what the tree says (scalar styles, block or flow form,
+// anchors, tags, comments), except where that would not read back as the
+// same data; then it picks the nearest form that does:
+//   - a plain scalar that would read back differently is quoted;
+//   - a literal or folded scalar gets an indentation indicator when its first
+//     line starts with white space, a chomping indicator that matches its
+//     trailing line breaks, literal style when folding would change it, and
+//     double quotes when no block form can carry it (carriage returns,
+//     control characters);
+//   - block scalars inside flow collections and as implicit keys are quoted;
+//   - complex keys (collections, or keys too long for one implicit key) use
+//     the explicit "? key" / ": value" layout at any depth;
+//   - alias keys are written "*name :";
+//   - tags that have no shorthand form are written verbatim ("!<...>").
+//
+// Worked example: the tree of «a: 1\nb: [x, y]\n» with block `a`/`b` mapping
+// and a block sequence for b emits
+//
+//     a: 1
+//     b:
+//       - x
+//       - y
+//
+// Output always ends with a line break and always holds exactly one document.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "korvel/emit/emit_error.h"
+#include "korvel/emit/emit_options.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::emit {
+
+/// Emits the document whose root is `root` (kNoNode emits "null"). Fails
+/// only with `MaxDepthExceeded`, and then returns no partial text.
+[[nodiscard]] EmitResult<std::string> emit_document(const tree::Tree& tree, tree::NodeId root,
+                                                    const EmitOptions& options = {});
+
+/// As `emit_document`, appending to `out`. On failure `out` is restored to
+/// what it held before the call.
+[[nodiscard]] std::optional<EmitError> emit_document_to(std::string& out, const tree::Tree& tree,
+                                                        tree::NodeId root,
+                                                        const EmitOptions& options = {});
+
+/// One block-sequence entry ("- " and the item) at `column`, with the
+/// default options; the item is at depth `depth` + 1. For splicing an item
+/// into existing text: the fragment ends with a line break.
+[[nodiscard]] EmitResult<std::string> emit_sequence_item(const tree::Tree& tree, tree::NodeId item,
+                                                         size_t column, size_t depth);
+
+/// One block-mapping entry (key, ":", value) at `column`, with the default
+/// options; key and value are at depth `depth` + 1. The key is written in
+/// whatever form reads back (implicit, "*alias :", or explicit "? ").
+[[nodiscard]] EmitResult<std::string> emit_mapping_entry(const tree::Tree& tree, tree::NodeId key,
+                                                         tree::NodeId value, size_t column,
+                                                         size_t depth);
+
+}  // namespace korvel::emit
