@@ -9,7 +9,10 @@ def main(path: str) -> None:
     with open(path, encoding="utf-8") as f:
         text = f.read()
     data = korvel.safe_load(text)
+    print("# loaded:")
     pprint.pprint(data, sort_dicts=False)
+    print("\n# written back:")
+    print(korvel.safe_dump(data), end="")
 
 
 if __name__ == "__main__":
