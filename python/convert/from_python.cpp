@@ -1,6 +1,8 @@
 #include "convert/from_python.h"
 
 #include <algorithm>
+#include <deque>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -137,18 +139,6 @@ void append_float(std::string& out, double value) {
   }
 }
 
-// A dict's entries as strong references, taken under the dict's lock so
-// that another thread changing it cannot hand us a dangling item.
-std::vector<std::pair<Ref, Ref>> dict_entries(PyObject* dict) {
-  std::vector<std::pair<Ref, Ref>> entries;
-  CriticalSection lock(dict);
-  entries.reserve(static_cast<size_t>(PyDict_GET_SIZE(dict)));
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(dict, &pos, &key, &value)) entries.emplace_back(Ref::borrow(key), Ref::borrow(value));
-  return entries;
-}
-
 class Dumper {
  public:
   explicit Dumper(bool sort_keys) : sort_keys_(sort_keys) {}
@@ -199,9 +189,12 @@ class Dumper {
       case Scalar::Type::Bool:
         out_ += scalar.boolean ? "true" : "false";
         return;
-      case Scalar::Type::Int:
-        out_ += std::to_string(scalar.integer);
+      case Scalar::Type::Int: {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, scalar.integer).ptr;
+        out_.append(digits, end);
         return;
+      }
       case Scalar::Type::BigInt:
         out_ += scalar.text;
         return;
@@ -276,14 +269,27 @@ class Dumper {
       write_scalar(scalar);
   }
 
-  std::vector<std::pair<Ref, Ref>> entries_of(PyObject* dict) {
-    auto entries = dict_entries(dict);
+  // A dict's entries as strong references, taken under the dict's lock so
+  // that another thread changing it cannot hand us a dangling item. PERF:
+  // one vector per nesting level, reused for every dict at that level.
+  std::vector<std::pair<Ref, Ref>>& entries_of(PyObject* dict, size_t depth) {
+    if (scratch_.size() <= depth) scratch_.resize(depth + 1);
+    auto& entries = scratch_[depth];
+    entries.clear();
+    {
+      CriticalSection lock(dict);
+      entries.reserve(static_cast<size_t>(PyDict_GET_SIZE(dict)));
+      Py_ssize_t pos = 0;
+      PyObject *key, *value;
+      while (PyDict_Next(dict, &pos, &key, &value))
+        entries.emplace_back(Ref::borrow(key), Ref::borrow(value));
+    }
     if (sort_keys_) sort_entries(entries);
     return entries;
   }
 
   void dict(PyObject* obj, size_t column, size_t depth) {
-    auto entries = entries_of(obj);
+    auto& entries = entries_of(obj, depth);
     if (entries.empty()) {
       indent(column);
       out_ += "{}\n";
@@ -306,7 +312,7 @@ class Dumper {
   // The compact list item "- a: 1\n  b: 2": a non-empty dict whose values are
   // all null or scalars and whose keys fit an implicit key.
   bool compact_item(PyObject* item, size_t column, size_t depth) {
-    auto entries = entries_of(item);
+    auto& entries = entries_of(item, depth + 1);
     if (entries.empty()) return false;
     std::vector<std::pair<Kind, Scalar>> values(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -369,6 +375,8 @@ class Dumper {
 
   std::string out_;
   bool sort_keys_;
+  // A deque: growing it never moves the vectors that outer levels still use.
+  std::deque<std::vector<std::pair<Ref, Ref>>> scratch_;
 };
 
 }  // namespace
