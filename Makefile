@@ -38,7 +38,7 @@ test-core: deps
 	cmake --build $(CORE_BUILD) -j$(JOBS)
 	ctest --test-dir $(CORE_BUILD) --output-on-failure -j$(JOBS)
 	@for runner in $(CORE_BUILD)/tests/conformance/*; do \
-	  if [[ -x $$runner && -f $$runner ]]; then $$runner ../shared | tail -n 3 || true; fi; done
+	  if [[ -x $$runner && -f $$runner ]]; then echo "== $$(basename $$runner)"; $$runner ../shared | tail -n 5 || true; fi; done
 
 test-python: build
 	$(VENV)/bin/python -m pytest -q -p no:cacheprovider tests/python
