@@ -347,6 +347,11 @@ TEST(TreeTag, TextForms) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(korvel::tree::tag_text(c.handle, c.suffix), c.text) << c.handle << "|" << c.suffix;
+    // Stored on a node, the tag reads back with the same text form.
+    Tree t;
+    NodeId n = t.add_scalar("v");
+    t.set_tag(n, TagView{c.handle, c.suffix});
+    EXPECT_EQ(t.meta(n).tag->text(), c.text);
   }
   EXPECT_EQ(korvel::tree::stored_tag_handle("tag:yaml.org,2002:"), "!!");
   EXPECT_EQ(korvel::tree::stored_tag_handle("!"), "!");
