@@ -43,6 +43,13 @@
 // `kIndexThreshold` pairs up, goes through a per-mapping hash index built on
 // first use and kept up to date by the mutators (O(1) on average).
 //
+// Contracts: ids passed in must be nodes of this tree; positions must be in
+// range (an insert position may equal the size); a node should hang at one
+// place only (insert copies, via `copy_from`, to reuse a subtree). New nodes
+// are detached until inserted or made root; removed nodes become garbage.
+// Spans from `items`/`pairs` and the `record` reference are invalidated by
+// any non-const call; texts (string views) stay valid while the tree lives.
+//
 // Thread safety: const member functions may run concurrently with each other
 // (the lazy key index is built under a lock); any non-const call needs
 // exclusive access to the tree.
