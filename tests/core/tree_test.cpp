@@ -244,6 +244,30 @@ TEST(TreeCopy, CopyWithoutRangesEqualsAndHashesLikeOriginal) {
   EXPECT_TRUE(nodes_equal(t, m, t, same));
 }
 
+// Clearing ranges of a copied subtree: everything, or all but nested keys.
+TEST(TreeCopy, ClearSourceRanges) {
+  for (CopyRanges mode : {CopyRanges::ClearAll, CopyRanges::ClearValuesItems}) {
+    Tree t;
+    NodeId m = t.add_mapping();
+    NodeId key = t.add_scalar("k");
+    NodeId inner = t.add_mapping(true);
+    NodeId inner_key = t.add_scalar("q");
+    NodeId seq = seq_of(t, {"1"});
+    t.append_pair(inner, inner_key, seq);
+    t.append_pair(m, key, inner);
+    NodeId all[] = {m, key, inner, inner_key, seq, t.items(seq)[0]};
+    for (NodeId n : all) t.set_source_range(n, SourceRange{1, 2});
+    t.clear_source_ranges(inner, mode);
+    bool keys_kept = mode == CopyRanges::ClearValuesItems;
+    EXPECT_TRUE(t.source_range(m).has_value());    // outside the subtree
+    EXPECT_TRUE(t.source_range(key).has_value());  // outside the subtree
+    EXPECT_FALSE(t.source_range(inner).has_value());
+    EXPECT_EQ(t.source_range(inner_key).has_value(), keys_kept);
+    EXPECT_FALSE(t.source_range(seq).has_value());
+    EXPECT_FALSE(t.source_range(t.items(seq)[0]).has_value());
+  }
+}
+
 TEST(TreeCopy, SnapshotIsIndependentAndSharesTexts) {
   Tree t;
   NodeId m = map_of(t, {{"a", "1"}, {"b", "2"}});
@@ -323,6 +347,11 @@ TEST(TreeTag, TextForms) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(korvel::tree::tag_text(c.handle, c.suffix), c.text) << c.handle << "|" << c.suffix;
+    // Stored on a node, the tag reads back with the same text form.
+    Tree t;
+    NodeId n = t.add_scalar("v");
+    t.set_tag(n, TagView{c.handle, c.suffix});
+    EXPECT_EQ(t.meta(n).tag->text(), c.text);
   }
   EXPECT_EQ(korvel::tree::stored_tag_handle("tag:yaml.org,2002:"), "!!");
   EXPECT_EQ(korvel::tree::stored_tag_handle("!"), "!");

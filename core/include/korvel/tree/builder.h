@@ -54,8 +54,9 @@ class KeyIndex;
 class TreeBuilder {
  public:
   /// `source` is the text being parsed: event values that point into it are
-  /// stored as slices of it (no copy). Events whose views point elsewhere are
-  /// copied into the tree.
+  /// stored as slices of it (no copy) and the trees keep it alive. Views that
+  /// point elsewhere are copied into the tree. A `source` without owner
+  /// (`SharedText::from_static`) must outlive the trees.
   TreeBuilder(SharedText source, const LoadOptions& options, bool collect_documents);
   ~TreeBuilder();
   TreeBuilder(const TreeBuilder&) = delete;

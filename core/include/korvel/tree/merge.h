@@ -19,7 +19,12 @@
 namespace korvel::tree {
 
 /// Resolves every merge key reachable from `tree.root()` through mapping
-/// values and sequence items, in place. Iterative; cannot fail.
+/// values and sequence items, in place. Iterative; cannot fail. Keys already
+/// in the mapping are recognised as the builder recognises duplicates (same
+/// text for Scalar keys, node equality otherwise). A merge whose source is
+/// already being merged along the same path (a mapping merging itself from
+/// inside) contributes nothing, so resolution always ends. May compact the
+/// tree, which renumbers its nodes.
 void resolve_merge_keys(Tree& tree);
 
 /// True when `id` is a merge key (Plain "<<", chomping Clip, no metadata).

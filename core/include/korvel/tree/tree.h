@@ -43,6 +43,13 @@
 // `kIndexThreshold` pairs up, goes through a per-mapping hash index built on
 // first use and kept up to date by the mutators (O(1) on average).
 //
+// Contracts: ids passed in must be nodes of this tree; positions must be in
+// range (an insert position may equal the size); a node should hang at one
+// place only (insert copies, via `copy_from`, to reuse a subtree). New nodes
+// are detached until inserted or made root; removed nodes become garbage.
+// Spans from `items`/`pairs` and the `record` reference are invalidated by
+// any non-const call; texts (string views) stay valid while the tree lives.
+//
 // Thread safety: const member functions may run concurrently with each other
 // (the lazy key index is built under a lock); any non-const call needs
 // exclusive access to the tree.
@@ -63,6 +70,7 @@
 
 #include "korvel/style.h"
 #include "korvel/tree/shared_text.h"
+#include "korvel/tree/tag.h"
 
 namespace korvel::tree {
 
@@ -103,11 +111,22 @@ struct CommentView {
   friend bool operator==(const CommentView&, const CommentView&) = default;
 };
 
-/// A node's explicit tag as (handle, suffix); see tag.h for the text form.
+/// A node's explicit tag as (handle, suffix). A standard "!!" tag is stored
+/// with the handle "!!" (the builder rewrites "tag:yaml.org,2002:").
 struct TagView {
   std::string_view handle;
   std::string_view suffix;
+  /// The text form ("!!str", "!foo", "!<x>", ...), see tag.h.
+  std::string text() const { return tag_text(handle, suffix); }
   friend bool operator==(const TagView&, const TagView&) = default;
+};
+
+/// All metadata of a node at once (views into the tree).
+struct NodeMetaView {
+  std::optional<CommentView> comment;
+  std::optional<std::string_view> anchor;
+  std::optional<TagView> tag;
+  std::optional<SourceRange> source_range;
 };
 
 /// The record of one node. Trivially copyable so that a snapshot is a memcpy.
@@ -236,6 +255,9 @@ class Tree {
   }
   std::optional<CommentView> comment(NodeId id) const;
   std::optional<std::string_view> anchor(NodeId id) const;
+  NodeMetaView meta(NodeId id) const {
+    return NodeMetaView{comment(id), anchor(id), tag(id), source_range(id)};
+  }
   std::optional<TagView> tag(NodeId id) const;
   std::optional<SourceRange> source_range(NodeId id) const {
     const NodeRecord& r = nodes_[id];
