@@ -1,0 +1,111 @@
+// Tree builds from YAML text through the parser (build_document /
+// build_documents). Dumps use the notation of builder_script_test.cpp.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korvel/tree/build.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::testing {
+std::string dump(const tree::Tree& t);
+}  // namespace korvel::testing
+
+namespace {
+
+using korvel::testing::dump;
+using korvel::tree::build_document;
+using korvel::tree::build_documents;
+using korvel::tree::CoreError;
+using korvel::tree::LoadOptions;
+using korvel::tree::SourceRange;
+
+struct TextCase {
+  const char* name;
+  const char* yaml;
+  const char* expected;  // dump, or "error:<kind>:<detail>"
+};
+
+std::string outcome(const korvel::tree::CoreResult<korvel::tree::Tree>& r) {
+  if (r.ok()) return dump(r.value());
+  const CoreError& e = r.error();
+  switch (e.kind) {
+    case CoreError::Kind::Parse: return "error:parse:" + e.message;
+    case CoreError::Kind::DuplicateKey: return "error:dup:" + e.key;
+    case CoreError::Kind::MaxDepthExceeded: return "error:depth:" + std::to_string(e.max_depth);
+  }
+  return "";
+}
+
+class BuildTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(BuildTextTest, Builds) {
+  EXPECT_EQ(outcome(build_document(std::string_view(GetParam().yaml), LoadOptions{})),
+            GetParam().expected);
+}
+
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    BuildText, BuildTextTest,
+    ::testing::Values(
+        TextCase{"empty", "", "~null"}, TextCase{"blank", "  \n", "~null"},
+        TextCase{"comment_only", "# only\n", "~null"},
+        TextCase{"styles_are_one_key", "a: 1\n'a': 2", "error:dup:a"},
+        TextCase{"null_like_keys", "~: 1\n~: 2", "B{~: 2}"},
+        TextCase{"inline_comment", "a: 1  # one", "B{a: 1 #i(one)}"},
+        TextCase{"comment_on_key", "a:  # note\n  b: 1", "B{a #i(note): B{b: 1}}"},
+        TextCase{"lead_and_tail", "k0: x\n# lead\nk: v  # tail", "B{k0: x, k #c(lead): v #i(tail)}"},
+        TextCase{"flow_sequence_comment", "[  # c\n  1\n]", "[1] #i(c)"},
+        TextCase{"chomping", "- |2-\n   a\n- |+\n a\n\n- >\n a\n", "B[|- a, |+a\\n\\n, >a\\n]"},
+        TextCase{"tags", "!!str a: !foo b\n? !<x> c\n: d", "B{<!!str> a: <!foo> b, <!<x>> c: d}"},
+        TextCase{"merge", "b: &b {x: 1, y: 2}\nc:\n  y: 3\n  <<: *b",
+                 "B{b: &b {x: 1, y: 2}, c: B{x: 1, y: 3}}"},
+        TextCase{"depth", "[[1]]", "[[1]]"},
+        TextCase{"parse_error", "a: 'x",
+                 "error:parse:YAML parse error: unclosed quote at char 3 line 1 column 3"}),
+    CaseName());
+
+TEST(BuildText, DepthLimits) {
+  auto nested = [](size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+  LoadOptions o;
+  EXPECT_TRUE(build_document(std::string_view(nested(1000)), o).ok());
+  auto refused = build_document(std::string_view(nested(1001)), o);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, CoreError::Kind::MaxDepthExceeded);
+  o.max_depth = 0;
+  EXPECT_EQ(outcome(build_document(std::string_view("x"), o)), "x");
+  EXPECT_EQ(outcome(build_document(std::string_view("[]"), o)), "error:depth:0");
+}
+
+TEST(BuildText, RangesAreByteOffsets) {
+  // "é" is two bytes.
+  auto r = build_document(std::string_view("é: [ü, x]\nk: v\n"), LoadOptions{});
+  ASSERT_TRUE(r.ok());
+  const auto& t = r.value();
+  auto pairs = t.pairs(t.root());
+  EXPECT_EQ(t.source_range(pairs[0].key), (SourceRange{0, 2}));
+  EXPECT_EQ(t.source_range(pairs[0].value), (SourceRange{4, 11}));
+  EXPECT_EQ(t.source_range(t.root()), (SourceRange{0, 16}));
+}
+
+TEST(BuildText, Documents) {
+  auto docs = build_documents(std::string_view("key: v\n---\nother: 1"), LoadOptions{});
+  ASSERT_TRUE(docs.ok());
+  ASSERT_EQ(docs.value().size(), 2u);
+  EXPECT_EQ(dump(docs.value()[0]), "B{key: v}");
+  EXPECT_EQ(dump(docs.value()[1]), "B{other: 1}");
+  EXPECT_EQ(docs.value()[1].source_range(docs.value()[1].root())->start, 11u);
+  EXPECT_TRUE(build_documents(std::string_view(" \n"), LoadOptions{}).value().empty());
+  auto comment = build_documents(std::string_view("# c"), LoadOptions{});
+  ASSERT_EQ(comment.value().size(), 1u);
+  EXPECT_EQ(dump(comment.value()[0]), "~null");
+}
+
+}  // namespace
