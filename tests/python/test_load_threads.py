@@ -82,10 +82,39 @@ def test_two_threads_load_in_parallel():
             t.join()
 
     one()  # warm up
-    # The machine may be busy with other work: take the best of a few rounds.
+    # How much parallelism the machine offers right now, measured with pure
+    # Python work (which runs in parallel on this interpreter too).
+    capacity = []
+    for _ in range(3):
+        capacity.append(_parallel_ratio(_spin))
+        if capacity[-1] < 0.75:
+            break
+    if min(capacity) >= 0.75:
+        pytest.skip(f"no second free core right now (pure-Python ratio {min(capacity):.2f})")
     ratios = []
     for _ in range(3):
         ratios.append(timed(parallel) / timed(serial))
         if ratios[-1] < 0.8:
             break
-    assert min(ratios) < 0.8, ratios
+    assert min(ratios) < 0.8, (ratios, capacity)
+
+
+def _spin():
+    total = 0
+    for i in range(3_000_000):
+        total += i
+    return total
+
+
+def _parallel_ratio(fn):
+    start = time.perf_counter()
+    fn()
+    fn()
+    serial = time.perf_counter() - start
+    threads = [threading.Thread(target=fn) for _ in range(2)]
+    start = time.perf_counter()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return (time.perf_counter() - start) / serial
