@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "emit/anchor_order.h"
 #include "emit/block_scalar.h"
 #include "emit/properties.h"
 #include "korvel/emit/indent_cache.h"
@@ -612,7 +613,18 @@ const EmitOptions& default_options() {
 std::optional<EmitError> emit_document_to(std::string& out, const Tree& tree, NodeId root,
                                           const EmitOptions& options) {
   size_t mark = out.size();
-  Emitter emitter(tree, options, out);
+  // Sorting may move an alias ahead of its anchor; then a repaired copy,
+  // already in key order, is written without sorting.
+  std::optional<Tree> repaired;
+  EmitOptions unsorted;
+  if (options.sort_keys && root != tree::kNoNode) {
+    repaired = detail::anchors_before_aliases(tree, root);
+    if (repaired) {
+      unsorted = options;
+      unsorted.sort_keys = false;
+    }
+  }
+  Emitter emitter(repaired ? *repaired : tree, repaired ? unsorted : options, out);
   if (!emitter.document(root)) {
     out.resize(mark);
     return EmitError::max_depth_exceeded(options.max_depth);

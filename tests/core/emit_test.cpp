@@ -179,6 +179,26 @@ TEST(EmitDocument, SortKeys) {
                                                                       {b.s("p"), b.s("2")}})}})});
        },
        "- x: {q: 1, p: 2}\n  y: 1\n", opts([](EmitOptions& o) { o.sort_keys = true; })},
+      {"an alias sorted ahead of its anchor takes the anchored node",
+       [](B& b) {
+         return b.map({{b.anchored(b.s("a"), "a"), b.anchored(b.s("b"), "b")},
+                       {b.alias("b"), b.alias("a")}});
+       },
+       "&b b: &a a\n*a : *b\n", opts([](EmitOptions& o) { o.sort_keys = true; })},
+      {"a redefined anchor is renamed so each alias keeps its definition",
+       [](B& b) {
+         return b.map({{b.s("first"), b.anchored(b.s("Foo"), "x")},
+                       {b.s("second"), b.alias("x")},
+                       {b.s("override"), b.anchored(b.s("Bar"), "x")},
+                       {b.s("reuse"), b.alias("x")}});
+       },
+       "first: &x Foo\noverride: &x-2 Bar\nreuse: *x-2\nsecond: *x\n",
+       opts([](EmitOptions& o) { o.sort_keys = true; })},
+      {"aliases already after their anchors are left alone",
+       [](B& b) {
+         return b.map({{b.s("b"), b.alias("x")}, {b.s("a"), b.anchored(b.s("1"), "x")}});
+       },
+       "b: *x\na: &x 1\n"},
   });
 }
 
