@@ -27,16 +27,20 @@ struct Slot {
 struct Visit {
   NodeId node;
   Slot slot;
+  bool in_flow = false;  // written in flow form (its own style or an ancestor's)
 };
 
-// Children in emission order (block mappings sorted by key text, stably),
-// pushed in reverse so that the stack pops them in order.
-void push_children(const Tree& t, NodeId n, std::vector<Visit>& stack,
+// Children in emission order (mappings written in block form sorted by key
+// text, stably, when `sorted`), pushed in reverse so that the stack pops
+// them in order.
+void push_children(const Tree& t, const Visit& parent, std::vector<Visit>& stack,
                    std::vector<uint32_t>& order, bool sorted) {
+  NodeId n = parent.node;
+  bool in_flow = parent.in_flow || (t.is_collection(n) && t.flow_style(n));
   if (t.kind(n) == NodeKind::Sequence) {
     auto items = t.items(n);
     for (size_t i = items.size(); i-- > 0;) {
-      stack.push_back({items[i], {Slot::Kind::Item, n, static_cast<uint32_t>(i)}});
+      stack.push_back({items[i], {Slot::Kind::Item, n, static_cast<uint32_t>(i)}, in_flow});
     }
     return;
   }
@@ -44,7 +48,7 @@ void push_children(const Tree& t, NodeId n, std::vector<Visit>& stack,
   auto pairs = t.pairs(n);
   order.resize(pairs.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (sorted && !t.flow_style(n)) {
+  if (sorted && !in_flow) {
     auto text = [&](uint32_t i) {
       NodeId k = pairs[i].key;
       return t.kind(k) == NodeKind::Scalar ? t.scalar_text(k) : std::string_view();
@@ -54,8 +58,8 @@ void push_children(const Tree& t, NodeId n, std::vector<Visit>& stack,
   }
   for (size_t j = order.size(); j-- > 0;) {
     uint32_t i = order[j];
-    stack.push_back({pairs[i].value, {Slot::Kind::Value, n, i}});
-    stack.push_back({pairs[i].key, {Slot::Kind::Key, n, i}});
+    stack.push_back({pairs[i].value, {Slot::Kind::Value, n, i}, in_flow});
+    stack.push_back({pairs[i].key, {Slot::Kind::Key, n, i}, in_flow});
   }
 }
 
@@ -76,7 +80,7 @@ std::unordered_map<NodeId, NodeId> alias_targets(const Tree& t, NodeId root) {
       continue;
     }
     if (auto a = t.anchor(v.node)) latest[*a] = v.node;
-    push_children(t, v.node, stack, order, false);
+    push_children(t, v, stack, order, false);
   }
   return targets;
 }
@@ -100,7 +104,7 @@ bool sorting_misplaces_aliases(const Tree& t, NodeId root) {
       continue;
     }
     if (auto a = t.anchor(v.node)) latest[*a] = v.node;
-    push_children(t, v.node, stack, order, true);
+    push_children(t, v, stack, order, true);
   }
   return false;
 }
@@ -127,7 +131,7 @@ void make_anchor_names_unique(Tree& t, NodeId root) {
     Visit v = stack.back();
     stack.pop_back();
     if (auto a = t.anchor(v.node)) used.emplace(*a);
-    push_children(t, v.node, stack, order, false);
+    push_children(t, v, stack, order, false);
   }
   stack.assign(1, Visit{root, {}});
   while (!stack.empty()) {
@@ -154,22 +158,25 @@ void make_anchor_names_unique(Tree& t, NodeId root) {
         t.set_anchor(v.node, fresh);
       }
     }
-    push_children(t, v.node, stack, order, false);
+    push_children(t, v, stack, order, false);
   }
 }
 
-// Orders the pairs of every block mapping by key text, stably.
+// Orders the pairs of every mapping written in block form by key text,
+// stably (a block mapping inside a flow collection is written in flow form
+// and keeps its order).
 void sort_block_mappings(Tree& t, NodeId root) {
-  std::vector<NodeId> stack{root};
+  std::vector<std::pair<NodeId, bool>> stack{{root, false}};
   std::vector<Pair> pairs;
   while (!stack.empty()) {
-    NodeId n = stack.back();
+    auto [n, parent_in_flow] = stack.back();
     stack.pop_back();
+    bool in_flow = parent_in_flow || (t.is_collection(n) && t.flow_style(n));
     if (t.kind(n) == NodeKind::Sequence) {
-      for (NodeId i : t.items(n)) stack.push_back(i);
+      for (NodeId i : t.items(n)) stack.push_back({i, in_flow});
     } else if (t.kind(n) == NodeKind::Mapping) {
       pairs.assign(t.pairs(n).begin(), t.pairs(n).end());
-      if (!t.flow_style(n)) {
+      if (!in_flow) {
         auto text = [&](const Pair& p) {
           return t.kind(p.key) == NodeKind::Scalar ? t.scalar_text(p.key) : std::string_view();
         };
@@ -178,8 +185,8 @@ void sort_block_mappings(Tree& t, NodeId root) {
         t.set_pairs(n, pairs);
       }
       for (const Pair& p : pairs) {
-        stack.push_back(p.key);
-        stack.push_back(p.value);
+        stack.push_back({p.key, in_flow});
+        stack.push_back({p.value, in_flow});
       }
     }
   }
@@ -201,7 +208,7 @@ std::optional<Misplaced> find_misplaced(const Tree& t, NodeId root) {
     Visit v = stack.back();
     stack.pop_back();
     if (auto a = t.anchor(v.node)) definitions[*a] = {v.node, v.slot};
-    push_children(t, v.node, stack, order, false);
+    push_children(t, v, stack, order, false);
   }
   std::unordered_set<std::string_view> seen;
   stack.assign(1, Visit{root, {}});
@@ -217,7 +224,7 @@ std::optional<Misplaced> find_misplaced(const Tree& t, NodeId root) {
       continue;
     }
     if (auto a = t.anchor(v.node)) seen.insert(*a);
-    push_children(t, v.node, stack, order, false);
+    push_children(t, v, stack, order, false);
   }
   return std::nullopt;
 }

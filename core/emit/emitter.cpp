@@ -183,6 +183,12 @@ class Emitter {
     return true;
   }
 
+  // A tagged plain scalar is typed by its tag, so its text is its data; an
+  // untagged one is typed by resolution, so its value is.
+  PlainKeeps keeps(NodeId scalar) const {
+    return tree_.tag(scalar) ? PlainKeeps::Text : PlainKeeps::Value;
+  }
+
   // ---- small writers -------------------------------------------------
 
   void write_comment_lines(size_t column, std::string_view text) {
@@ -225,7 +231,7 @@ class Emitter {
         std::string_view text = tree_.scalar_text(key);
         switch (tree_.style(key)) {
           case ScalarStyle::Plain:
-            write_plain(out_, text, 0, options_.width, context);
+            write_plain(out_, text, 0, options_.width, context, keeps(key));
             break;
           case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); break;
           case ScalarStyle::DoubleQuoted: write_double_quoted(out_, text); break;
@@ -260,7 +266,7 @@ class Emitter {
     std::string_view text = tree_.scalar_text(node);
     switch (tree_.style(node)) {
       case ScalarStyle::Plain:
-        write_plain(out_, text, options_.width, options_.width, PlainContext::Block);
+        write_plain(out_, text, options_.width, options_.width, PlainContext::Block, keeps(node));
         break;
       case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); break;
       case ScalarStyle::DoubleQuoted: write_double_quoted(out_, text); break;
@@ -300,7 +306,8 @@ class Emitter {
           // reads back as the same value.
           out_.append("null");
         } else {
-          write_plain(out_, text, options_.width, options_.width, PlainContext::Flow);
+          write_plain(out_, text, options_.width, options_.width, PlainContext::Flow,
+                      keeps(node));
         }
         return;
       case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); return;

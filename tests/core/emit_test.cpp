@@ -345,6 +345,12 @@ TEST(EmitDocument, PlainRepairs) {
       {"single quoted with a line break",
        [](B& b) { return b.map({{b.s("k"), b.s("a\nb", ScalarStyle::SingleQuoted)}}); },
        "k: \"a\\nb\"\n"},
+      {"tagged plain keeps its exact text",
+       [](B& b) { return b.map({{b.s("k"), b.tagged(b.s(" 12 "), "!!", "str")}}); },
+       "k: !!str \" 12 \"\n"},
+      {"tagged plain without outer white space stays plain",
+       [](B& b) { return b.map({{b.s("k"), b.tagged(b.s("12"), "!!", "str")}}); },
+       "k: !!str 12\n"},
       {"byte-order mark is escaped",
        [](B& b) { return b.map({{b.s("k"), b.s("a\xEF\xBB\xBF", ScalarStyle::DoubleQuoted)}}); },
        "k: \"a\\ufeff\"\n"},
@@ -571,6 +577,22 @@ TEST(ScalarWriters, PlainDecision) {
   for (const Case& c : cases) {
     std::string out;
     korvel::emit::write_plain(out, c.text, 80, 80);
+    EXPECT_EQ(out, c.expected) << c.text;
+  }
+}
+
+TEST(ScalarWriters, PlainKeepingText) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {" 1", "\" 1\""}, {"1", "1"}, {"\n", "\"\\n\""}, {"", ""}, {"a b", "a b"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    korvel::emit::write_plain(out, c.text, 80, 80, korvel::emit::PlainContext::Block,
+                              korvel::emit::PlainKeeps::Text);
     EXPECT_EQ(out, c.expected) << c.text;
   }
 }
