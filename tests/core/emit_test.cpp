@@ -100,7 +100,7 @@ std::string repeat_words(size_t words, std::string_view word) {
 }
 
 // ---------------------------------------------------------------------
-// Whole documents: layouts kept from the reference behaviour
+// Whole documents: the usual layouts
 // ---------------------------------------------------------------------
 
 TEST(EmitDocument, BlockLayouts) {
@@ -251,7 +251,7 @@ TEST(EmitDocument, ScalarStyles) {
 }
 
 // ---------------------------------------------------------------------
-// Deliberate departures: forms that read back as what was written
+// Repaired forms: whatever the tree asks for, the text reads back as its data
 // ---------------------------------------------------------------------
 
 TEST(EmitDocument, ComplexAndAliasKeys) {
