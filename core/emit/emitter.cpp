@@ -620,6 +620,8 @@ const EmitOptions& default_options() {
 std::optional<EmitError> emit_document_to(std::string& out, const Tree& tree, NodeId root,
                                           const EmitOptions& options) {
   size_t mark = out.size();
+  // PERF: one growth up front for the common sizes (about 12 bytes a node).
+  out.reserve(mark + tree.node_count() * 12);
   // Sorting may move an alias ahead of its anchor; then a repaired copy,
   // already in key order, is written without sorting.
   std::optional<Tree> repaired;
