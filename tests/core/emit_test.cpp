@@ -159,6 +159,12 @@ TEST(EmitDocument, BlockLayouts) {
                        {b.s("c"), b.commented(b.fseq({}), "empty", true)}});
        },
        "# about a\na: 1  # one\nb:\n  - x\n  # tail\nc: []  # empty\n"},
+      {"line breaks in comment texts",
+       [](B& b) {
+         return b.map({{b.commented(b.s("a"), "one\ntwo", true),
+                        b.commented(b.s("1"), "three\r\nfour", false)}});
+       },
+       "# one\n# two\na: 1  # three  four\n"},
       {"standalone comment moves a scalar value to the next line",
        [](B& b) { return b.map({{b.s("k"), b.commented(b.s("v"), "note", true)}}); },
        "k:\n  # note\n  v\n"},
