@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "emit/anchor_order.h"
 #include "emit/block_scalar.h"
 #include "emit/properties.h"
 #include "korvel/emit/indent_cache.h"
@@ -182,6 +183,12 @@ class Emitter {
     return true;
   }
 
+  // A tagged plain scalar is typed by its tag, so its text is its data; an
+  // untagged one is typed by resolution, so its value is.
+  PlainKeeps keeps(NodeId scalar) const {
+    return tree_.tag(scalar) ? PlainKeeps::Text : PlainKeeps::Value;
+  }
+
   // ---- small writers -------------------------------------------------
 
   void write_comment_lines(size_t column, std::string_view text) {
@@ -224,7 +231,7 @@ class Emitter {
         std::string_view text = tree_.scalar_text(key);
         switch (tree_.style(key)) {
           case ScalarStyle::Plain:
-            write_plain(out_, text, 0, options_.width, context);
+            write_plain(out_, text, 0, options_.width, context, keeps(key));
             break;
           case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); break;
           case ScalarStyle::DoubleQuoted: write_double_quoted(out_, text); break;
@@ -259,7 +266,7 @@ class Emitter {
     std::string_view text = tree_.scalar_text(node);
     switch (tree_.style(node)) {
       case ScalarStyle::Plain:
-        write_plain(out_, text, options_.width, options_.width, PlainContext::Block);
+        write_plain(out_, text, options_.width, options_.width, PlainContext::Block, keeps(node));
         break;
       case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); break;
       case ScalarStyle::DoubleQuoted: write_double_quoted(out_, text); break;
@@ -299,7 +306,8 @@ class Emitter {
           // reads back as the same value.
           out_.append("null");
         } else {
-          write_plain(out_, text, options_.width, options_.width, PlainContext::Flow);
+          write_plain(out_, text, options_.width, options_.width, PlainContext::Flow,
+                      keeps(node));
         }
         return;
       case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); return;
@@ -612,7 +620,20 @@ const EmitOptions& default_options() {
 std::optional<EmitError> emit_document_to(std::string& out, const Tree& tree, NodeId root,
                                           const EmitOptions& options) {
   size_t mark = out.size();
-  Emitter emitter(tree, options, out);
+  // PERF: one growth up front for the common sizes (about 12 bytes a node).
+  out.reserve(mark + tree.node_count() * 12);
+  // Sorting may move an alias ahead of its anchor; then a repaired copy,
+  // already in key order, is written without sorting.
+  std::optional<Tree> repaired;
+  EmitOptions unsorted;
+  if (options.sort_keys && root != tree::kNoNode) {
+    repaired = detail::anchors_before_aliases(tree, root);
+    if (repaired) {
+      unsorted = options;
+      unsorted.sort_keys = false;
+    }
+  }
+  Emitter emitter(repaired ? *repaired : tree, repaired ? unsorted : options, out);
   if (!emitter.document(root)) {
     out.resize(mark);
     return EmitError::max_depth_exceeded(options.max_depth);

@@ -162,7 +162,7 @@ bool needs_quotes(std::string_view text) {
 }
 
 void write_plain(std::string& out, std::string_view text, size_t fold_width, size_t width,
-                 PlainContext context) {
+                 PlainContext context, PlainKeeps keeps) {
   // PERF: short words need neither resolution nor scanning.
   if (is_short_alnum(text)) {
     out.append(text);
@@ -171,7 +171,12 @@ void write_plain(std::string& out, std::string_view text, size_t fold_width, siz
   if (resolves_to_non_string(text)) {
     // The plain form reads back as the same value; white space around it
     // is ignored by resolution but would be lost or invalid when written.
-    out.append(schema::trim_unicode_space(text));
+    std::string_view trimmed = schema::trim_unicode_space(text);
+    if (trimmed.size() == text.size() || keeps == PlainKeeps::Value) {
+      out.append(trimmed);
+    } else {
+      write_quoted(out, text);
+    }
     return;
   }
   if (plain_needs_quotes(text, context)) {

@@ -100,7 +100,7 @@ std::string repeat_words(size_t words, std::string_view word) {
 }
 
 // ---------------------------------------------------------------------
-// Whole documents: layouts kept from the reference behaviour
+// Whole documents: the usual layouts
 // ---------------------------------------------------------------------
 
 TEST(EmitDocument, BlockLayouts) {
@@ -159,6 +159,12 @@ TEST(EmitDocument, BlockLayouts) {
                        {b.s("c"), b.commented(b.fseq({}), "empty", true)}});
        },
        "# about a\na: 1  # one\nb:\n  - x\n  # tail\nc: []  # empty\n"},
+      {"line breaks in comment texts",
+       [](B& b) {
+         return b.map({{b.commented(b.s("a"), "one\ntwo", true),
+                        b.commented(b.s("1"), "three\r\nfour", false)}});
+       },
+       "# one\n# two\na: 1  # three  four\n"},
       {"standalone comment moves a scalar value to the next line",
        [](B& b) { return b.map({{b.s("k"), b.commented(b.s("v"), "note", true)}}); },
        "k:\n  # note\n  v\n"},
@@ -179,6 +185,26 @@ TEST(EmitDocument, SortKeys) {
                                                                       {b.s("p"), b.s("2")}})}})});
        },
        "- x: {q: 1, p: 2}\n  y: 1\n", opts([](EmitOptions& o) { o.sort_keys = true; })},
+      {"an alias sorted ahead of its anchor takes the anchored node",
+       [](B& b) {
+         return b.map({{b.anchored(b.s("a"), "a"), b.anchored(b.s("b"), "b")},
+                       {b.alias("b"), b.alias("a")}});
+       },
+       "&b b: &a a\n*a : *b\n", opts([](EmitOptions& o) { o.sort_keys = true; })},
+      {"a redefined anchor is renamed so each alias keeps its definition",
+       [](B& b) {
+         return b.map({{b.s("first"), b.anchored(b.s("Foo"), "x")},
+                       {b.s("second"), b.alias("x")},
+                       {b.s("override"), b.anchored(b.s("Bar"), "x")},
+                       {b.s("reuse"), b.alias("x")}});
+       },
+       "first: &x Foo\noverride: &x-2 Bar\nreuse: *x-2\nsecond: *x\n",
+       opts([](EmitOptions& o) { o.sort_keys = true; })},
+      {"aliases already after their anchors are left alone",
+       [](B& b) {
+         return b.map({{b.s("b"), b.alias("x")}, {b.s("a"), b.anchored(b.s("1"), "x")}});
+       },
+       "b: *x\na: &x 1\n"},
   });
 }
 
@@ -231,7 +257,7 @@ TEST(EmitDocument, ScalarStyles) {
 }
 
 // ---------------------------------------------------------------------
-// Deliberate departures: forms that read back as what was written
+// Repaired forms: whatever the tree asks for, the text reads back as its data
 // ---------------------------------------------------------------------
 
 TEST(EmitDocument, ComplexAndAliasKeys) {
@@ -325,6 +351,12 @@ TEST(EmitDocument, PlainRepairs) {
       {"single quoted with a line break",
        [](B& b) { return b.map({{b.s("k"), b.s("a\nb", ScalarStyle::SingleQuoted)}}); },
        "k: \"a\\nb\"\n"},
+      {"tagged plain keeps its exact text",
+       [](B& b) { return b.map({{b.s("k"), b.tagged(b.s(" 12 "), "!!", "str")}}); },
+       "k: !!str \" 12 \"\n"},
+      {"tagged plain without outer white space stays plain",
+       [](B& b) { return b.map({{b.s("k"), b.tagged(b.s("12"), "!!", "str")}}); },
+       "k: !!str 12\n"},
       {"byte-order mark is escaped",
        [](B& b) { return b.map({{b.s("k"), b.s("a\xEF\xBB\xBF", ScalarStyle::DoubleQuoted)}}); },
        "k: \"a\\ufeff\"\n"},
@@ -551,6 +583,22 @@ TEST(ScalarWriters, PlainDecision) {
   for (const Case& c : cases) {
     std::string out;
     korvel::emit::write_plain(out, c.text, 80, 80);
+    EXPECT_EQ(out, c.expected) << c.text;
+  }
+}
+
+TEST(ScalarWriters, PlainKeepingText) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {" 1", "\" 1\""}, {"1", "1"}, {"\n", "\"\\n\""}, {"", ""}, {"a b", "a b"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    korvel::emit::write_plain(out, c.text, 80, 80, korvel::emit::PlainContext::Block,
+                              korvel::emit::PlainKeeps::Text);
     EXPECT_EQ(out, c.expected) << c.text;
   }
 }

@@ -20,10 +20,20 @@
 //   - complex keys (collections, or keys too long for one implicit key) use
 //     the explicit "? key" / ": value" layout at any depth;
 //   - alias keys are written "*name :";
-//   - tags that have no shorthand form are written verbatim ("!<...>").
+//   - an empty plain scalar inside a flow sequence is written "null";
+//   - tags that have no shorthand form are written verbatim ("!<...>");
+//   - steps too small to read back are widened (see EmitOptions);
+//   - with `sort_keys`, an alias that sorting would move ahead of its anchor
+//     takes the anchored node's place and the node's old place an alias
+//     (redefined anchors are renamed "name-2", ...), so the data is the
+//     same once aliases are expanded.
+// Untagged plain scalars keep their value under the core schema (" 12 " is
+// written 12); tagged ones keep their text. Comments never change the data:
+// an inline comment of a block scalar follows its header, and line breaks
+// inside comment texts start new comment lines (or become spaces inline).
 //
-// Worked example: the tree of «a: 1\nb: [x, y]\n» with block `a`/`b` mapping
-// and a block sequence for b emits
+// Worked example: a block mapping whose key a holds the plain scalar 1 and
+// whose key b holds a block sequence of x and y emits
 //
 //     a: 1
 //     b:

@@ -36,15 +36,25 @@ bool needs_quotes(std::string_view text);
 /// text included): they are always written unchanged.
 bool is_short_alnum(std::string_view text);
 
+/// What a plain scalar must keep when read back.
+enum class PlainKeeps : uint8_t {
+  /// Its value under the core schema: a text that resolves to a null,
+  /// boolean or number is written plain, without the white space the
+  /// resolution ignores (" 12 " is written 12).
+  Value,
+  /// Its exact text, for scalars whose tag decides their type: such a text
+  /// is quoted when it has white space around it.
+  Text,
+};
+
 /// Writes `text` as a plain scalar when plain text reads back as the same
-/// string, else quoted (`write_quoted`). A text that resolves to a null,
-/// boolean or number under the core schema is written plain, without the
-/// white space the resolution ignores. Texts longer than `fold_width` bytes
+/// string, else quoted (`write_quoted`); texts that resolve to a null,
+/// boolean or number follow `keeps`. Texts longer than `fold_width` bytes
 /// (0: never) are folded at single spaces between two non-space characters;
 /// continuation lines are indented by the length of the first line (at least
 /// 2) and filled up to `width`.
 void write_plain(std::string& out, std::string_view text, size_t fold_width, size_t width,
-                 PlainContext context = PlainContext::Block);
+                 PlainContext context = PlainContext::Block, PlainKeeps keeps = PlainKeeps::Value);
 
 /// Single quotes when the text holds a backslash, no line break and only
 /// printable characters; double quotes otherwise.
