@@ -37,6 +37,8 @@ bool is_indicator_first(unsigned char c) {
 // non-characters, U+00A0 and U+FEFF.
 bool has_suspect_character(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    i = detail::skip_printable_ascii(text, i);
+    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7F) [[likely]] {
       ++i;
@@ -225,6 +227,8 @@ void write_double_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
   size_t run = 0;  // start of the pending run of bytes written as themselves
   for (size_t i = 0; i < text.size();) {
+    i = detail::skip_printable_ascii(text, i, true);
+    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '/' && c != '\\') [[likely]] {
       ++i;
