@@ -1,5 +1,6 @@
 #include "convert/to_python.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,20 +18,38 @@ using tree::NodeId;
 using tree::NodeKind;
 
 // Mapping keys repeat across the records of a document: each distinct short
-// key text becomes one `str`, shared by every dict that uses it.
+// key text becomes one `str`, shared by every dict that uses it. PERF: a
+// direct-mapped cache; a collision just makes a fresh string.
 class KeyCache {
  public:
   static constexpr size_t kMaxKeyLength = 64;
+  static constexpr size_t kSlots = 1024;
+
+  KeyCache() = default;
+  KeyCache(const KeyCache&) = delete;
+  KeyCache& operator=(const KeyCache&) = delete;
+  ~KeyCache() {
+    for (Slot& slot : slots_) Py_XDECREF(slot.str);
+  }
 
   PyObject* get(std::string_view text) {
     if (text.size() > kMaxKeyLength) return new_str(text);
-    auto [it, inserted] = cache_.try_emplace(text);
-    if (inserted) it->second = Ref::steal(new_str(text));
-    return Py_NewRef(it->second.get());
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    Slot& slot = slots_[(hash ^ (hash >> 29)) & (kSlots - 1)];
+    if (slot.str != nullptr && slot.text == text) return Py_NewRef(slot.str);
+    PyObject* str = new_str(text);
+    Py_XSETREF(slot.str, Py_NewRef(str));
+    slot.text = text;  // a view into the tree, which outlives the conversion
+    return str;
   }
 
  private:
-  std::unordered_map<std::string_view, Ref> cache_;
+  struct Slot {
+    std::string_view text;
+    PyObject* str = nullptr;
+  };
+  std::array<Slot, kSlots> slots_{};
 };
 
 PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema) {
