@@ -292,12 +292,25 @@ class SeededConverter {
 
 }  // namespace
 
-Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node) {
+class NodeConverter::Index : public DocumentIndex {
+ public:
+  using DocumentIndex::DocumentIndex;
+};
+
+NodeConverter::NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema)
+    : tree_(tree), schema_(schema) {}
+
+NodeConverter::~NodeConverter() = default;
+
+Ref NodeConverter::convert(NodeId node) {
+  const tree::Tree& tree = tree_;
+  const schema::SchemaHandle& schema = schema_;
   if (node == tree::kNoNode || node == tree.root()) return tree_to_python(tree, schema, node);
   std::vector<std::string_view> external = external_aliases(tree, node);
   if (external.empty()) return tree_to_python(tree, schema, node);
 
-  DocumentIndex index(tree);
+  if (!index_) index_ = std::make_unique<Index>(tree);
+  const DocumentIndex& index = *index_;
   if (!index.knows(node)) return tree_to_python(tree, schema, node);
 
   // Every definition the node needs, directly or through other definitions;
@@ -332,7 +345,7 @@ Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, N
             [](const Definition& a, const Definition& b) { return a.pos < b.pos; });
 
   std::unordered_map<NodeId, Ref> converted;
-  auto convert = [&](NodeId id) {
+  auto convert_seeded = [&](NodeId id) {
     auto& seeds = seeds_of[id];
     for (auto& [name, seed] : seeds) {
       if (seed.in_progress) continue;
@@ -341,8 +354,12 @@ Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, N
     }
     return SeededConverter(tree, schema, seeds).run(id);
   };
-  for (const Definition& def : order) converted[def.node] = convert(def.node);
-  return convert(node);
+  for (const Definition& def : order) converted[def.node] = convert_seeded(def.node);
+  return convert_seeded(node);
+}
+
+Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node) {
+  return NodeConverter(tree, schema).convert(node);
 }
 
 }  // namespace korvel::py

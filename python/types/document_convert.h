@@ -2,6 +2,8 @@
 // as a conversion of the whole document would resolve them there.
 #pragma once
 
+#include <memory>
+
 #include "binding/ref.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/tree.h"
@@ -20,5 +22,24 @@ namespace korvel::py {
 /// over the document finds the definitions it needs, and only those are
 /// converted. Must run attached; throws PythonError.
 Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, tree::NodeId node);
+
+/// `node_to_python` for several nodes of one tree: the pass over the
+/// document is made at most once, however many nodes need it. The tree must
+/// not change while the converter lives.
+class NodeConverter {
+ public:
+  NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema);
+  ~NodeConverter();
+  NodeConverter(const NodeConverter&) = delete;
+  NodeConverter& operator=(const NodeConverter&) = delete;
+
+  Ref convert(tree::NodeId node);
+
+ private:
+  class Index;
+  const tree::Tree& tree_;
+  const schema::SchemaHandle& schema_;
+  std::unique_ptr<Index> index_;  // built on first need
+};
 
 }  // namespace korvel::py

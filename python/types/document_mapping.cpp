@@ -7,6 +7,7 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "korvel/i18n/translate.h"
+#include "convert/to_python.h"
 #include "types/document_convert.h"
 #include "types/document_object.h"
 
@@ -113,21 +114,24 @@ Py_ssize_t document_length(PyObject* self) {
 
 PyObject* document_iter(PyObject* self) {
   return guarded([&] {
-    Ref list = require_ref(PyList_New(0));
+    Ref list;
     {
       DocumentObject* doc = as_document(self);
       SharedAccess access(doc->access);
       const tree::Tree& tree = doc->state.tree();
-      // Keys come out converted like values (under core, «1: x» yields 1).
-      if (root_is(tree, NodeKind::Mapping)) {
-        for (const tree::Pair& pair : tree.pairs(tree.root())) {
-          Ref key = convert(doc, pair.key);
-          require_status(PyList_Append(list.get(), key.get()));
-        }
-      } else if (root_is(tree, NodeKind::Sequence)) {
-        for (NodeId item : tree.items(tree.root())) {
-          Ref value = convert(doc, item);
-          require_status(PyList_Append(list.get(), value.get()));
+      if (root_is(tree, NodeKind::Sequence)) {
+        // The items of the converted root are the items converted in place,
+        // aliases included, in one pass.
+        list = tree_to_python(tree, doc->state.schema());
+      } else {
+        list = require_ref(PyList_New(0));
+        if (root_is(tree, NodeKind::Mapping)) {
+          // Keys come out converted like values (under core, «1: x» yields 1).
+          NodeConverter converter(tree, doc->state.schema());
+          for (const tree::Pair& pair : tree.pairs(tree.root())) {
+            Ref key = converter.convert(pair.key);
+            require_status(PyList_Append(list.get(), key.get()));
+          }
         }
       }
     }

@@ -138,9 +138,12 @@ def test_values_resolve_aliases_like_safe_load(text, key):
     assert doc._copy_path([key]) == expected
 
 
-def test_iteration_resolves_aliases_like_safe_load():
-    text = "- &a [1]\n- *a\n- {k: *a}\n"
-    assert list(korvel.parse(text)) == korvel.safe_load(text)
+@pytest.mark.parametrize("text", [
+    "- &a [1]\n- *a\n- {k: *a}\n",
+    "a: &k name\n*k : v\n",  # an alias key converts to its anchor's value
+])
+def test_iteration_resolves_aliases_like_safe_load(text):
+    assert list(korvel.parse(text)) == list(korvel.safe_load(text))
 
 
 def test_alias_inside_enclosing_anchor_is_none():

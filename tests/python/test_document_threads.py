@@ -11,6 +11,12 @@ import pytest
 
 import korvel
 
+FREE_THREADED = not getattr(sys, "_is_gil_enabled", lambda: True)()
+# With a GIL, a reader that runs attached from start to end (building Python
+# objects) cannot be overlapped by another thread at all.
+needs_free_threading = pytest.mark.skipif(
+    not FREE_THREADED, reason="attached readers overlap other threads only without a GIL")
+
 SHARED_TEXT = "Already mutably borrowed"  # a reader met a writer
 EXCLUSIVE_TEXT = "Already borrowed"  # a writer met anyone
 
@@ -24,7 +30,7 @@ def big_text(records=40000):
 def watchdog():
     """A hang shows up as a traceback dump and a failure, not a stuck run."""
     faulthandler.dump_traceback_later(120, exit=True)
-    if not getattr(sys, "_is_gil_enabled", lambda: True)():
+    if FREE_THREADED:
         yield
     else:
         interval = sys.getswitchinterval()
@@ -88,8 +94,10 @@ def text():
     (lambda d: d.reparse(), lambda d: d.__enter__(), EXCLUSIVE_TEXT),
     (lambda d: d.reparse(), lambda d: str(d), EXCLUSIVE_TEXT),
     # a long reader refuses writers
-    (lambda d: d._walk_paths(), lambda d: d.flush_source(), EXCLUSIVE_TEXT),
-    (lambda d: d.to_dict(), lambda d: d.reparse(), EXCLUSIVE_TEXT),
+    pytest.param(lambda d: d._walk_paths(), lambda d: d.flush_source(), EXCLUSIVE_TEXT,
+                 marks=needs_free_threading),
+    pytest.param(lambda d: d.to_dict(), lambda d: d.reparse(), EXCLUSIVE_TEXT,
+                 marks=needs_free_threading),
 ], ids=["reparse/revision", "reparse/get", "to_yaml/len", "to_yaml/source",
         "reparse/enter", "reparse/str", "walk/flush", "to_dict/reparse"])
 def test_conflicting_call_fails_at_once(text, busy, probe, message):
@@ -152,6 +160,7 @@ def test_readers_share_and_writers_are_refused(text):
                lambda: doc.__enter__() and doc.__exit__(None, None, None)]
         n = 0
         while not stop.is_set():
+            time.sleep(0.002)  # leave readers windows between exclusive calls
             try:
                 ops[n % len(ops)]()
                 bump("writes")
@@ -172,7 +181,8 @@ def test_readers_share_and_writers_are_refused(text):
     for t in threads:
         t.join()
     assert failures == []
-    assert counts["reads"] > 0 and counts["writes"] + counts["refused_writes"] > 0
+    assert counts["reads"] > 0
+    assert counts["writes"] + counts["refused_writes"] > 0
     # the document is intact
     assert doc.source() == text
     assert doc.get("k7") == expected_get
