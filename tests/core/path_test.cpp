@@ -9,6 +9,7 @@
 #include "korvel/edit/path.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/walk.h"
+#include "korvel/i18n/translate.h"
 #include "korvel/tree/build.h"
 
 namespace {
@@ -146,6 +147,20 @@ TEST(EditErrorText, EveryCodeHasItsFixedText) {
        "max depth exceeded (max=3)"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.error.text(), row.text);
+}
+
+TEST(EditErrorText, EditsWrapTheCodeTextInTheLocalisedMessage) {
+  using korvel::i18n::Language;
+  const EditError missing = EditError::of(EditErrorCode::MissingPath);
+  const EditError at = EditError::of(EditErrorCode::MissingPathAt, "b");
+  EXPECT_EQ(korvel::i18n::translate(Language::En, "edit-error", {{"detail", missing.text()}}),
+            "edit failed: missing-path");
+  EXPECT_EQ(korvel::i18n::translate(Language::En, "edit-error", {{"detail", at.text()}}),
+            "edit failed: missing-path:b");
+  // The code text itself stays untranslated inside every language's message.
+  std::string ja = korvel::i18n::translate(Language::JaJp, "edit-error", {{"detail", at.text()}});
+  EXPECT_NE(ja.find("missing-path:b"), std::string::npos);
+  EXPECT_NE(ja, "edit failed: missing-path:b");
 }
 
 // ---------------------------------------------------------------------------

@@ -45,11 +45,14 @@ def test_parse_file(tmp_path):
 
 @pytest.mark.parametrize("content, detail_start", [
     (None, "Failed to read file: No such file"),
+    ("dir", "Failed to read file: Is a directory"),
     (b"a: \xff\n", "Failed to read file: "),
 ])
 def test_parse_file_failures(tmp_path, content, detail_start):
     path = tmp_path / "doc.yaml"
-    if content is not None:
+    if content == "dir":
+        path.mkdir()
+    elif content is not None:
         path.write_bytes(content)
     for fn in (korvel.parse_file, korvel.YAML().parse_file):
         with pytest.raises(OSError) as info:
