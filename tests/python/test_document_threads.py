@@ -51,13 +51,20 @@ def run_while(busy, probe, timeout=20.0):
 
     def worker():
         started.set()
-        try:
-            while not done.is_set():
-                t0 = time.perf_counter()
+        while not done.is_set():
+            t0 = time.perf_counter()
+            try:
                 busy()
-                durations.append(time.perf_counter() - t0)
-        except BaseException as e:  # reported below
-            errors.append(e)
+            except RuntimeError as e:
+                # The busy call may itself meet a probe call that holds the
+                # document at that moment: a refusal, never anything else.
+                if e.args not in ((SHARED_TEXT,), (EXCLUSIVE_TEXT,)):
+                    errors.append(e)
+                continue
+            except BaseException as e:  # reported below
+                errors.append(e)
+                return
+            durations.append(time.perf_counter() - t0)
 
     t = threading.Thread(target=worker)
     t.start()
