@@ -3,6 +3,7 @@
 #include "binding/compat.h"
 #include "binding/exceptions.h"
 #include "functions/functions.h"
+#include "types/document.h"
 #include "types/yaml_class.h"
 
 namespace korvel::py {
@@ -28,7 +29,10 @@ int module_exec(PyObject* module) {
   if (add_exceptions(module) < 0) return -1;
   PyObject* yaml = yaml_type();
   if (yaml == nullptr || PyModule_AddObjectRef(module, "YAML", yaml) < 0) return -1;
-  PyMethodDef* tables[] = {kDumpFunctions, kLanguageFunctions, kLoadFunctions};
+  PyObject* document = document_type();
+  if (document == nullptr || PyModule_AddObjectRef(module, "YamlDocument", document) < 0)
+    return -1;
+  PyMethodDef* tables[] = {kDumpFunctions, kLanguageFunctions, kLoadFunctions, kParseFunctions};
   for (PyMethodDef* table : tables) {
     if (PyModule_AddFunctions(module, table) < 0) return -1;
   }

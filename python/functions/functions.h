@@ -9,5 +9,6 @@ namespace korvel::py {
 extern PyMethodDef kLanguageFunctions[];
 extern PyMethodDef kLoadFunctions[];
 extern PyMethodDef kDumpFunctions[];
+extern PyMethodDef kParseFunctions[];
 
 }  // namespace korvel::py

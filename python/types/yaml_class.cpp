@@ -7,6 +7,7 @@
 #include "binding/args.h"
 #include "binding/exceptions.h"
 #include "functions/load_common.h"
+#include "types/document_load.h"
 
 namespace korvel::py {
 
@@ -101,6 +102,51 @@ PyObject* yaml_safe_loads(PyObject* self, PyObject* const* args, Py_ssize_t narg
   return yaml_load<true>(self, "safe_loads", args, nargs, kwnames);
 }
 
+// `typ` only chooses whether the document methods resolve merge keys.
+bool resolves_merges(const YamlObject* obj) { return obj->typ != "safe"; }
+
+// parse and parse_all_docs: documents from text (parse also takes bytes).
+template <bool kStream>
+PyObject* yaml_parse(PyObject* self, const char* name, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject* kwnames) {
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"yaml"}};
+    auto [yaml] = parse_arguments(name, kParams, args, nargs, kwnames);
+    std::string_view stream_text = kStream ? to_utf8(name, "yaml", yaml) : std::string_view();
+    const YamlObject* obj = as_yaml(self);
+    tree::LoadOptions options = load_options(resolves_merges(obj), schema_from_name(obj->schema),
+                                             obj->max_depth, obj->allow_duplicate_keys);
+    if constexpr (kStream) {
+      return parse_documents(borrowed_text(stream_text), options).release();
+    } else {
+      return parse_document(text_from_str_or_bytes(yaml), options).release();
+    }
+  });
+}
+
+PyObject* yaml_parse_one(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
+  return yaml_parse<false>(self, "parse", args, nargs, kwnames);
+}
+
+PyObject* yaml_parse_all_docs(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
+  return yaml_parse<true>(self, "parse_all_docs", args, nargs, kwnames);
+}
+
+PyObject* yaml_parse_file(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) {
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"path"}};
+    auto [path_obj] = parse_arguments("parse_file", kParams, args, nargs, kwnames);
+    std::string_view path = to_utf8("parse_file", "path", path_obj);
+    const YamlObject* obj = as_yaml(self);
+    tree::LoadOptions options = load_options(resolves_merges(obj), schema_from_name(obj->schema),
+                                             obj->max_depth, obj->allow_duplicate_keys);
+    return parse_document(owned_text(text_from_file(path)), options).release();
+  });
+}
+
 PyCFunction fastcall(PyObject* (*fn)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn));
 }
@@ -110,6 +156,13 @@ PyMethodDef yaml_methods[] = {
      "safe_load($self, /, yaml)\n--\n\nParse YAML into a dict/list (resolves anchors and merges)."},
     {"safe_loads", fastcall(yaml_safe_loads), METH_FASTCALL | METH_KEYWORDS,
      "safe_loads($self, /, yaml)\n--\n\nParse multi-document YAML into a list of dicts/lists."},
+    {"parse", fastcall(yaml_parse_one), METH_FASTCALL | METH_KEYWORDS,
+     "parse($self, /, yaml)\n--\n\nParse a YAML string and return a `YamlDocument`."},
+    {"parse_file", fastcall(yaml_parse_file), METH_FASTCALL | METH_KEYWORDS,
+     "parse_file($self, /, path)\n--\n\nParse a YAML file and return a `YamlDocument`."},
+    {"parse_all_docs", fastcall(yaml_parse_all_docs), METH_FASTCALL | METH_KEYWORDS,
+     "parse_all_docs($self, /, yaml)\n--\n\n"
+     "Parse multi-document YAML and return a list of `YamlDocument`."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,0 +1,44 @@
+// Path resolution: from a list of segments to a node of a tree.
+//
+// Starting at the root, each segment steps one level down:
+//
+//   Mapping  + Key k    the value of the first pair whose key is a Scalar with
+//                       text k (style, tag, anchor and comment do not matter);
+//                       none: missing-path:k
+//   Mapping  + Index i  cannot-descend-into-scalar:i
+//   Sequence + Index i  item i (i < 0 counts from the end); outside the
+//                       sequence: missing-path:i, i as given
+//   Sequence + Key k    cannot-descend-into-scalar:k
+//   Scalar, Null, Alias cannot-descend-into-scalar:<segment>
+//
+// Aliases are never followed and merge keys are not interpreted: a path sees
+// the tree exactly as built. Resolution allocates nothing; key lookup uses
+// the mapping's hash index on large mappings.
+//
+// The edits use the same function to reach the parent of the node they
+// change (resolution never changes the tree, so one implementation serves
+// readers and writers alike).
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "korvel/edit/edit_error.h"
+#include "korvel/edit/path.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::edit {
+
+/// The node `path` names in `tree`. A tree without a root resolves nothing
+/// but the empty path, which gives kNoNode.
+[[nodiscard]] EditResult<tree::NodeId> resolve_path(const tree::Tree& tree,
+                                                    std::span<const PathSegment> path);
+
+/// As `resolve_path`, also filling `chain` with the nodes visited from the
+/// root to the result (both included). On failure `chain` holds the nodes of
+/// the longest prefix that exists.
+[[nodiscard]] EditResult<tree::NodeId> resolve_chain(const tree::Tree& tree,
+                                                     std::span<const PathSegment> path,
+                                                     std::vector<tree::NodeId>& chain);
+
+}  // namespace korvel::edit

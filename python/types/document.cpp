@@ -1,0 +1,174 @@
+// The `YamlDocument` type object: layout, lifetime and the method table.
+#include "types/document.h"
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "binding/error.h"
+#include "types/document_object.h"
+
+namespace korvel::py {
+
+namespace {
+
+PyCFunction as_cfunction(FastMethod fn) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn));
+}
+
+// The dunder methods exist as slots; these entries only give them the
+// documented signatures and docstrings (the slots still do the work).
+PyObject* method_getitem(PyObject* self, PyObject* key) { return document_subscript(self, key); }
+PyObject* method_contains(PyObject* self, PyObject* key) {
+  int found = document_contains(self, key);
+  if (found < 0) return nullptr;
+  return Py_NewRef(found ? Py_True : Py_False);
+}
+PyObject* method_len(PyObject* self, PyObject*) {
+  Py_ssize_t n = document_length(self);
+  if (n < 0) return nullptr;
+  return PyLong_FromSsize_t(n);
+}
+PyObject* method_iter(PyObject* self, PyObject*) { return document_iter(self); }
+PyObject* method_str(PyObject* self, PyObject*) { return document_str(self); }
+PyObject* method_repr(PyObject* self, PyObject*) { return document_repr(self); }
+
+constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
+
+PyMethodDef document_methods[] = {
+    {"source", document_source, METH_NOARGS,
+     "source($self, /)\n--\n\nReturn the current YAML source string."},
+    {"flush_source", document_flush_source, METH_NOARGS,
+     "flush_source($self, /)\n--\n\n"
+     "Lazily re-serialize the AST into `source` if edits have occurred."},
+    {"_revision", document_revision, METH_NOARGS,
+     "_revision($self, /)\n--\n\n"
+     "Return the current revision number (incremented on each edit)."},
+    {"version", document_version, METH_NOARGS,
+     "version($self, /)\n--\n\nReturn the YAML version string."},
+    {"root_type", document_root_type, METH_NOARGS,
+     "root_type($self, /)\n--\n\n"
+     "Return the root node type: `scalar`/`mapping`/`sequence`/`null`/`alias`."},
+    {"reparse", as_cfunction(document_reparse), kFast,
+     "reparse($self, /, resolve_merges=True, schema='core')\n--\n\n"
+     "Reparse the current source, optionally changing merge behavior and schema."},
+    {"to_yaml", document_to_yaml, METH_NOARGS,
+     "to_yaml($self, /)\n--\n\n"
+     "Serialize the document to a YAML string (default 2-space indent)."},
+    {"to_yaml_with_options", as_cfunction(document_to_yaml_with_options), kFast,
+     "to_yaml_with_options($self, /, indent_size=2, explicit_start=False, explicit_end=False, "
+     "sort_keys=False, max_depth=1000, width=80, indent_mapping=None, indent_sequence=None, "
+     "indent_offset=None)\n--\n\n"
+     "Serialize with customizable indent, sorting, and explicit start/end markers."},
+    {"to_dict", document_to_dict, METH_NOARGS,
+     "to_dict($self, /)\n--\n\n"
+     "Convert the document to a Python dict/list, resolving anchor references."},
+    {"to_json", as_cfunction(document_to_json), kFast,
+     "to_json($self, /, indent=2)\n--\n\n"
+     "Serialize to a JSON string (via Python `json.dumps`)."},
+    {"__enter__", document_enter, METH_NOARGS,
+     "__enter__($self, /)\n--\n\n"
+     "Enter a transaction scope: snapshot AST + splice state. `with doc:` exits cleanly\n"
+     "preserving edits; exceptions roll back the snapshot."},
+    {"__exit__", as_cfunction(document_exit), kFast,
+     "__exit__($self, /, exc_type=None, exc_value=None, tb=None)\n--\n\n"},
+    {"get", as_cfunction(document_get), kFast,
+     "get($self, /, key, default=None)\n--\n\n"
+     "Access a value by top-level mapping key, returning `default` if not found.\n"
+     "Path-based access is available via `find()` / `node()`."},
+    {"__getitem__", method_getitem, METH_O | METH_COEXIST,
+     "__getitem__($self, key, /)\n--\n\n"
+     "Access a child node by key (mapping) or index (sequence)."},
+    {"__contains__", method_contains, METH_O | METH_COEXIST,
+     "__contains__($self, key, /)\n--\n\nCheck if a key exists in the mapping."},
+    {"__len__", method_len, METH_NOARGS | METH_COEXIST,
+     "__len__($self, /)\n--\n\nReturn the number of mapping entries or sequence length."},
+    {"__iter__", method_iter, METH_NOARGS | METH_COEXIST,
+     "__iter__($self, /)\n--\n\n"
+     "Return an iterator over keys (mapping) or values (sequence)."},
+    {"__str__", method_str, METH_NOARGS | METH_COEXIST,
+     "__str__($self, /)\n--\n\nReturn the YAML string representation."},
+    {"__repr__", method_repr, METH_NOARGS | METH_COEXIST,
+     "__repr__($self, /)\n--\n\nReturn a `YamlDocument(...)` representation."},
+    {"_copy_path", as_cfunction(document_copy_path), kFast,
+     "_copy_path($self, /, segments)\n--\n\n"
+     "Copy the subtree at `segments` as a standalone Python object (internal)."},
+    {"_walk_paths", document_walk_paths, METH_NOARGS,
+     "_walk_paths($self, /)\n--\n\n"
+     "Walk the AST depth-first, returning a list of path tuples.\n"
+     "Each path tuple contains strings (mapping keys) and ints (sequence indices).\n"
+     "The first element is always the root node (empty path)."},
+    {"_scalar_paths", document_scalar_paths, METH_NOARGS,
+     "_scalar_paths($self, /)\n--\n\n"
+     "Walk only scalar/null nodes, returning their path tuples."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int document_traverse(PyObject* self, visitproc visit, void* arg) {
+  // The document holds no Python object; only its heap type is visited.
+  Py_VISIT(Py_TYPE(self));
+  return 0;
+}
+
+void document_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  DocumentObject* doc = as_document(self);
+  // No access can be held here: every call holds a reference to the object.
+  doc->state.~DocumentState();
+  doc->access.~AccessCounter();
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyType_Slot document_slots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(document_dealloc)},
+    {Py_tp_traverse, reinterpret_cast<void*>(document_traverse)},
+    {Py_tp_methods, document_methods},
+    {Py_tp_str, reinterpret_cast<void*>(document_str)},
+    {Py_tp_repr, reinterpret_cast<void*>(document_repr)},
+    {Py_tp_iter, reinterpret_cast<void*>(document_iter)},
+    {Py_mp_subscript, reinterpret_cast<void*>(document_subscript)},
+    {Py_mp_length, reinterpret_cast<void*>(document_length)},
+    {Py_sq_contains, reinterpret_cast<void*>(document_contains)},
+    {Py_tp_doc, const_cast<char*>("Round-trip editable YAML document with transaction support, "
+                                  "path editing, and source preservation.")},
+    {0, nullptr},
+};
+
+PyType_Spec document_spec = {
+    "korvel.YamlDocument",
+    sizeof(DocumentObject),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_IMMUTABLETYPE |
+        Py_TPFLAGS_DISALLOW_INSTANTIATION,
+    document_slots,
+};
+
+std::atomic<PyObject*> g_document_type{nullptr};
+
+}  // namespace
+
+PyObject* document_type() {
+  if (PyObject* existing = g_document_type.load(std::memory_order_acquire)) return existing;
+  PyObject* candidate = PyType_FromSpec(&document_spec);
+  if (candidate == nullptr) return nullptr;
+  PyObject* seen = nullptr;
+  if (!g_document_type.compare_exchange_strong(seen, candidate, std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) {
+    Py_DECREF(candidate);  // another thread won; nobody saw ours
+    return seen;
+  }
+  return candidate;
+}
+
+Ref wrap_document(edit::DocumentState state) {
+  auto* type = reinterpret_cast<PyTypeObject*>(require(document_type()));
+  PyObject* self = require(type->tp_alloc(type, 0));
+  DocumentObject* doc = as_document(self);
+  new (&doc->access) AccessCounter();
+  new (&doc->state) edit::DocumentState(std::move(state));
+  return Ref::steal(self);
+}
+
+}  // namespace korvel::py

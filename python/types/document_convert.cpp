@@ -1,0 +1,365 @@
+#include "types/document_convert.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "binding/error.h"
+#include "convert/strings.h"
+#include "convert/to_python.h"
+#include "korvel/tree/equality.h"
+
+namespace korvel::py {
+
+namespace {
+
+using tree::NodeId;
+using tree::NodeKind;
+
+// ---------------------------------------------------------------------------
+// Conversion order
+//
+// The whole-document conversion visits nodes depth-first: a collection before
+// its children, a scalar mapping key before its value, and never the inside
+// of a collection key (such a key is written as its rendering, its anchors
+// unseen). Anchors are known from the moment their node is visited: a
+// collection's while it is still being converted (an alias then gives None),
+// a scalar's at once.
+
+// Calls on_node(id, is_key) in conversion order below `start`, and
+// on_leave(id) when a collection's children are done. Collection keys are
+// reported but not entered. Returns early when on_node returns false.
+template <class OnNode, class OnLeave>
+void walk_conversion_order(const tree::Tree& tree, NodeId start, OnNode&& on_node,
+                           OnLeave&& on_leave) {
+  struct Frame {
+    NodeId node;
+    uint32_t next;
+  };
+  std::vector<Frame> stack;
+  if (!on_node(start, false)) return;
+  if (tree.is_collection(start)) stack.push_back({start, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const NodeId node = top.node;
+    if (top.next >= tree.size(node)) {
+      stack.pop_back();
+      on_leave(node);
+      continue;
+    }
+    NodeId child;
+    if (tree.kind(node) == NodeKind::Sequence) {
+      child = tree.items(node)[top.next++];
+    } else {
+      const tree::Pair pair = tree.pairs(node)[top.next++];
+      if (!on_node(pair.key, true)) return;
+      child = pair.value;
+    }
+    if (!on_node(child, false)) return;
+    if (tree.is_collection(child)) stack.push_back({child, 0});
+  }
+}
+
+std::optional<std::string_view> defined_anchor(const tree::Tree& tree, NodeId id, bool is_key) {
+  if (tree.kind(id) == NodeKind::Alias || !tree.has_meta(id)) return std::nullopt;
+  if (is_key && tree.kind(id) != NodeKind::Scalar) return std::nullopt;
+  return tree.anchor(id);
+}
+
+// Anchor names used by aliases (values or keys) inside `start` before any
+// definition inside it.
+std::vector<std::string_view> external_aliases(const tree::Tree& tree, NodeId start) {
+  std::unordered_set<std::string_view> defined;
+  std::vector<std::string_view> external;
+  walk_conversion_order(
+      tree, start,
+      [&](NodeId id, bool is_key) {
+        if (tree.kind(id) == NodeKind::Alias) {
+          std::string_view name = tree.alias_name(id);
+          if (!defined.contains(name) &&
+              std::find(external.begin(), external.end(), name) == external.end())
+            external.push_back(name);
+        } else if (auto name = defined_anchor(tree, id, is_key)) {
+          defined.insert(*name);
+        }
+        return true;
+      },
+      [](NodeId) {});
+  return external;
+}
+
+// ---------------------------------------------------------------------------
+// Document index: conversion-order positions and anchor definitions.
+
+struct Definition {
+  uint32_t pos;
+  NodeId node;
+};
+
+class DocumentIndex {
+ public:
+  explicit DocumentIndex(const tree::Tree& tree)
+      : pos_(tree.node_count(), kUnseen), end_(tree.node_count(), kUnseen) {
+    uint32_t next = 0;
+    walk_conversion_order(
+        tree, tree.root(),
+        [&](NodeId id, bool is_key) {
+          uint32_t pos = next++;
+          pos_[id] = pos;
+          // A collection key's end is its own position: it is never entered.
+          end_[id] = pos;
+          if (auto name = defined_anchor(tree, id, is_key)) {
+            definitions_[*name].push_back({pos, id});
+          }
+          return true;
+        },
+        [&](NodeId id) { end_[id] = next - 1; });
+  }
+
+  bool knows(NodeId id) const { return id < pos_.size() && pos_[id] != kUnseen; }
+  uint32_t pos(NodeId id) const { return pos_[id]; }
+  /// True when `outer` encloses `inner` (is still being converted there).
+  bool encloses(NodeId outer, NodeId inner) const {
+    return pos(outer) < pos(inner) && pos(inner) <= end_[outer];
+  }
+  /// The last definition of `name` visited before position `before`.
+  std::optional<Definition> preceding(std::string_view name, uint32_t before) const {
+    auto it = definitions_.find(name);
+    if (it == definitions_.end()) return std::nullopt;
+    const auto& list = it->second;
+    auto after = std::lower_bound(list.begin(), list.end(), before,
+                                  [](const Definition& d, uint32_t p) { return d.pos < p; });
+    if (after == list.begin()) return std::nullopt;
+    return *(after - 1);
+  }
+
+ private:
+  static constexpr uint32_t kUnseen = 0xFFFFFFFFu;
+  // Indexed by node id; detached nodes stay unseen.
+  std::vector<uint32_t> pos_;
+  std::vector<uint32_t> end_;
+  std::unordered_map<std::string_view, std::vector<Definition>> definitions_;
+};
+
+// ---------------------------------------------------------------------------
+// A converter whose anchor table starts seeded with definitions from outside
+// the subtree. It mirrors tree_to_python's rules; scalars are converted by
+// tree_to_python itself so that their resolution stays in one place.
+
+struct Seed {
+  Ref value;  // null: None (the definition is still being converted here)
+  NodeId node = tree::kNoNode;
+  bool in_progress = false;
+};
+
+class SeededConverter {
+ public:
+  SeededConverter(const tree::Tree& tree, const schema::SchemaHandle& schema,
+                  const std::unordered_map<std::string_view, Seed>& seeds)
+      : tree_(tree), schema_(schema) {
+    for (const auto& [name, seed] : seeds) {
+      values_[name] = seed.value;
+      anchored_[name] = seed.node;
+    }
+  }
+
+  Ref run(NodeId root) {
+    PyObject* value = start(root);
+    if (value != nullptr) return Ref::steal(value);
+    while (true) {
+      Frame& top = stack_.back();
+      NodeId child = tree::kNoNode;
+      if (top.next < tree_.size(top.node)) {
+        if (tree_.kind(top.node) == NodeKind::Sequence) {
+          child = tree_.items(top.node)[top.next];
+        } else {
+          const tree::Pair& pair = tree_.pairs(top.node)[top.next];
+          top.pending_key = Ref::steal(make_key(pair.key));
+          child = pair.value;
+        }
+      }
+      if (child == tree::kNoNode) {
+        Ref done = std::move(top.container);
+        NodeId node = top.node;
+        stack_.pop_back();
+        define(node, done.get());
+        if (stack_.empty()) return done;
+        attach(done.release());
+        continue;
+      }
+      PyObject* child_value = start(child);
+      if (child_value != nullptr) attach(child_value);
+    }
+  }
+
+ private:
+  struct Frame {
+    NodeId node;
+    Ref container;
+    uint32_t next = 0;
+    Ref pending_key;
+  };
+
+  PyObject* scalar(NodeId id) { return tree_to_python(tree_, schema_, id).release(); }
+
+  PyObject* start(NodeId id) {
+    switch (tree_.kind(id)) {
+      case NodeKind::Null:
+        Py_RETURN_NONE;
+      case NodeKind::Alias: {
+        auto it = values_.find(tree_.alias_name(id));
+        if (it == values_.end() || !it->second) Py_RETURN_NONE;
+        return Py_NewRef(it->second.get());
+      }
+      case NodeKind::Scalar: {
+        PyObject* value = scalar(id);
+        define(id, value);
+        return value;
+      }
+      case NodeKind::Sequence:
+      case NodeKind::Mapping: {
+        Ref container = require_ref(tree_.kind(id) == NodeKind::Sequence
+                                        ? PyList_New(tree_.size(id))
+                                        : PyDict_New());
+        begin(id);
+        if (tree_.size(id) == 0) {
+          define(id, container.get());
+          return container.release();
+        }
+        stack_.push_back(Frame{id, std::move(container)});
+        return nullptr;
+      }
+    }
+    Py_RETURN_NONE;
+  }
+
+  void attach(PyObject* value) {
+    Frame& top = stack_.back();
+    if (tree_.kind(top.node) == NodeKind::Sequence) {
+      PyList_SET_ITEM(top.container.get(), top.next, value);  // steals
+    } else {
+      Ref owned = Ref::steal(value);
+      require_status(PyDict_SetItem(top.container.get(), top.pending_key.get(), owned.get()));
+      top.pending_key = Ref();
+    }
+    ++top.next;
+  }
+
+  PyObject* make_key(NodeId key) {
+    if (tree_.kind(key) == NodeKind::Scalar) {
+      if (tree_.has_meta(key)) {
+        if (auto name = tree_.anchor(key)) {
+          values_[*name] = Ref::steal(scalar(key));
+          anchored_[*name] = key;
+        }
+      }
+      return new_str(tree_.scalar_text(key));
+    }
+    if (tree_.kind(key) == NodeKind::Alias) {
+      auto it = anchored_.find(tree_.alias_name(key));
+      if (it != anchored_.end() && it->second != tree::kNoNode) {
+        if (tree_.kind(it->second) == NodeKind::Scalar) return new_str(tree_.scalar_text(it->second));
+        return new_str(tree::debug_render(tree_, it->second));
+      }
+    }
+    return new_str(tree::debug_render(tree_, key));
+  }
+
+  void begin(NodeId id) {
+    if (!tree_.has_meta(id)) return;
+    if (auto name = tree_.anchor(id)) {
+      values_[*name] = Ref();
+      anchored_[*name] = id;
+    }
+  }
+  void define(NodeId id, PyObject* value) {
+    if (!tree_.has_meta(id)) return;
+    if (auto name = tree_.anchor(id)) {
+      values_[*name] = Ref::borrow(value);
+      anchored_[*name] = id;
+    }
+  }
+
+  const tree::Tree& tree_;
+  const schema::SchemaHandle& schema_;
+  std::vector<Frame> stack_;
+  std::unordered_map<std::string_view, Ref> values_;
+  std::unordered_map<std::string_view, NodeId> anchored_;
+};
+
+}  // namespace
+
+class NodeConverter::Index : public DocumentIndex {
+ public:
+  using DocumentIndex::DocumentIndex;
+};
+
+NodeConverter::NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema)
+    : tree_(tree), schema_(schema) {}
+
+NodeConverter::~NodeConverter() = default;
+
+Ref NodeConverter::convert(NodeId node) {
+  const tree::Tree& tree = tree_;
+  const schema::SchemaHandle& schema = schema_;
+  if (node == tree::kNoNode || node == tree.root()) return tree_to_python(tree, schema, node);
+  std::vector<std::string_view> external = external_aliases(tree, node);
+  if (external.empty()) return tree_to_python(tree, schema, node);
+
+  if (!index_) index_ = std::make_unique<Index>(tree);
+  const DocumentIndex& index = *index_;
+  if (!index.knows(node)) return tree_to_python(tree, schema, node);
+
+  // Every definition the node needs, directly or through other definitions;
+  // each depends only on definitions that precede it, so converting them in
+  // document order makes every seed ready before it is used.
+  struct Need {
+    NodeId node;
+    std::vector<std::string_view> names;
+  };
+  std::unordered_map<NodeId, std::unordered_map<std::string_view, Seed>> seeds_of;
+  std::vector<Definition> order;
+  std::unordered_set<NodeId> queued;
+  std::vector<Need> work{{node, std::move(external)}};
+  while (!work.empty()) {
+    Need need = std::move(work.back());
+    work.pop_back();
+    auto& seeds = seeds_of[need.node];
+    for (std::string_view name : need.names) {
+      auto def = index.preceding(name, index.pos(need.node));
+      if (!def) continue;  // never defined before: converts to None
+      Seed& seed = seeds[name];
+      seed.node = def->node;
+      seed.in_progress = index.encloses(def->node, need.node);
+      if (seed.in_progress) continue;
+      if (queued.insert(def->node).second) {
+        order.push_back(*def);
+        work.push_back({def->node, external_aliases(tree, def->node)});
+      }
+    }
+  }
+  std::sort(order.begin(), order.end(),
+            [](const Definition& a, const Definition& b) { return a.pos < b.pos; });
+
+  std::unordered_map<NodeId, Ref> converted;
+  auto convert_seeded = [&](NodeId id) {
+    auto& seeds = seeds_of[id];
+    for (auto& [name, seed] : seeds) {
+      if (seed.in_progress) continue;
+      auto it = converted.find(seed.node);
+      if (it != converted.end()) seed.value = it->second;
+    }
+    return SeededConverter(tree, schema, seeds).run(id);
+  };
+  for (const Definition& def : order) converted[def.node] = convert_seeded(def.node);
+  return convert_seeded(node);
+}
+
+Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node) {
+  return NodeConverter(tree, schema).convert(node);
+}
+
+}  // namespace korvel::py

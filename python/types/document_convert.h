@@ -1,0 +1,45 @@
+// Converting one node of a document to Python values, with aliases resolved
+// as a conversion of the whole document would resolve them there.
+#pragma once
+
+#include <memory>
+
+#include "binding/ref.h"
+#include "korvel/schema/schema.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::py {
+
+/// The value `node` of `tree` converts to, exactly as it would come out at
+/// its place in `tree_to_python` of the whole tree: an alias inside the
+/// subtree takes the most recent definition of its anchor that precedes it
+/// in document order, even when that definition lies outside the subtree
+/// (one still being converted at that point, an enclosing collection,
+/// converts to None). Mapping keys and plain scalars follow `tree_to_python`.
+///
+/// PERF: a subtree whose aliases all refer to anchors defined inside it (the
+/// common case: no aliases at all) is converted directly; otherwise one pass
+/// over the document finds the definitions it needs, and only those are
+/// converted. Must run attached; throws PythonError.
+Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, tree::NodeId node);
+
+/// `node_to_python` for several nodes of one tree: the pass over the
+/// document is made at most once, however many nodes need it. The tree must
+/// not change while the converter lives.
+class NodeConverter {
+ public:
+  NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema);
+  ~NodeConverter();
+  NodeConverter(const NodeConverter&) = delete;
+  NodeConverter& operator=(const NodeConverter&) = delete;
+
+  Ref convert(tree::NodeId node);
+
+ private:
+  class Index;
+  const tree::Tree& tree_;
+  const schema::SchemaHandle& schema_;
+  std::unique_ptr<Index> index_;  // built on first need
+};
+
+}  // namespace korvel::py

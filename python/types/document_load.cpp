@@ -1,0 +1,195 @@
+#include "types/document_load.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "binding/core_error.h"
+#include "binding/error.h"
+#include "binding/exceptions.h"
+#include "binding/threads.h"
+#include "korvel/edit/document.h"
+#include "korvel/i18n/translate.h"
+#include "korvel/tree/build.h"
+#include "types/document.h"
+
+namespace korvel::py {
+
+namespace {
+
+[[noreturn]] void raise_kind(ExceptionKind kind, const std::string& message) {
+  PyObject* cls = exception_class(kind);
+  if (cls == nullptr) throw PythonError{};
+  raise(cls, message);
+}
+
+[[noreturn]] void raise_not_text() {
+  raise_kind(ExceptionKind::Type, i18n::translate("expected-str-or-bytes"));
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Bytes of a sequence of small integers (the slow path of bytes input).
+std::string bytes_from_sequence(PyObject* obj) {
+  Ref items = Ref::steal(PySequence_Tuple(obj));
+  if (!items) {
+    PyErr_Clear();
+    raise_not_text();
+  }
+  const Py_ssize_t count = PyTuple_GET_SIZE(items.get());
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(count));
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    PyObject* item = PyTuple_GET_ITEM(items.get(), i);
+    long value = PyLong_Check(item) ? PyLong_AsLong(item) : -1;
+    if (value < 0 || value > 255) {
+      PyErr_Clear();
+      raise_not_text();
+    }
+    bytes.push_back(static_cast<char>(value));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string utf8_error_detail(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  auto invalid = [&](size_t length) {
+    return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " +
+           std::to_string(i);
+  };
+  auto incomplete = [&] { return "incomplete utf-8 byte sequence from index " + std::to_string(i); };
+  while (i < n) {
+    const unsigned char first = p[i];
+    if (first < 0x80) {
+      ++i;
+      continue;
+    }
+    // The number of bytes the sequence should have, and the range the
+    // second byte must be in (which rules out overlong forms, surrogates
+    // and code points above U+10FFFF).
+    size_t width = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (first >= 0xC2 && first <= 0xDF) {
+      width = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+      width = 3;
+      if (first == 0xE0) low = 0xA0;
+      if (first == 0xED) high = 0x9F;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+      width = 4;
+      if (first == 0xF0) low = 0x90;
+      if (first == 0xF4) high = 0x8F;
+    } else {
+      return invalid(1);
+    }
+    if (i + 1 >= n) return incomplete();
+    if (p[i + 1] < low || p[i + 1] > high) return invalid(1);
+    for (size_t k = 2; k < width; ++k) {
+      if (i + k >= n) return incomplete();
+      if (!is_continuation(p[i + k])) return invalid(k);
+    }
+    i += width;
+  }
+  return {};
+}
+
+ArgumentText text_from_str_or_bytes(PyObject* obj) {
+  if (PyUnicode_Check(obj)) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
+    if (data == nullptr) throw PythonError{};
+    return borrowed_text(std::string_view(data, static_cast<size_t>(size)));
+  }
+  std::string bytes;
+  if (PyBytes_Check(obj)) {
+    bytes.assign(PyBytes_AS_STRING(obj), static_cast<size_t>(PyBytes_GET_SIZE(obj)));
+  } else if (PyByteArray_Check(obj)) {
+    // Copied at once under the object's lock; changing a bytearray while a
+    // call reads it is not supported.
+    CriticalSection section(obj);
+    bytes.assign(PyByteArray_AS_STRING(obj), static_cast<size_t>(PyByteArray_GET_SIZE(obj)));
+  } else if (PySequence_Check(obj) && !PyDict_Check(obj)) {
+    bytes = bytes_from_sequence(obj);
+  } else {
+    raise_not_text();
+  }
+  std::string detail = utf8_error_detail(bytes);
+  if (!detail.empty()) {
+    raise_kind(ExceptionKind::Parse, i18n::translate("invalid-utf8", {{"detail", detail}}));
+  }
+  return owned_text(tree::SharedText::adopt(std::move(bytes)));
+}
+
+tree::SharedText text_from_file(std::string_view path) {
+  auto fail = [](const std::string& detail) {
+    raise(PyExc_OSError, i18n::translate("file-read-error", {{"detail", detail}}));
+  };
+  std::string name(path);
+  if (name.find('\0') != std::string::npos) fail(std::strerror(EINVAL));
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(std::strerror(errno));
+  std::string text;
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      ::close(fd);
+      fail(std::strerror(error));
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  if (!utf8_error_detail(text).empty()) fail("stream did not contain valid UTF-8");
+  return tree::SharedText::adopt(std::move(text));
+}
+
+Ref parse_document(const ArgumentText& text, const tree::LoadOptions& options) {
+  auto built = run_detached([&] {
+    // The copy of a borrowed str happens here, detached: the str's UTF-8
+    // buffer stays pinned by the caller's argument for the whole call.
+    tree::SharedText source =
+        text.is_owned ? text.owned : tree::SharedText::copy_of(text.borrowed);
+    auto result = tree::build_document(source, options);
+    return std::make_pair(std::move(source), std::move(result));
+  });
+  if (!built.second.ok()) raise_core_error(built.second.error(), options.max_depth);
+  // Tag handlers registered from Python would rewrite the tree here.
+  return wrap_document(edit::DocumentState(options.schema, std::move(built.second.value()),
+                                           std::move(built.first)));
+}
+
+Ref parse_documents(const ArgumentText& text, const tree::LoadOptions& options) {
+  auto built = run_detached([&] {
+    tree::SharedText source =
+        text.is_owned ? text.owned : tree::SharedText::copy_of(text.borrowed);
+    auto result = tree::build_documents(source, options);
+    return std::make_pair(std::move(source), std::move(result));
+  });
+  if (!built.second.ok()) raise_core_error(built.second.error(), options.max_depth);
+  auto& trees = built.second.value();
+  Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(trees.size())));
+  for (size_t i = 0; i < trees.size(); ++i) {
+    // Every document shares the whole stream's text; their ranges are
+    // offsets into it.
+    Ref doc = wrap_document(edit::DocumentState(options.schema, std::move(trees[i]), built.first,
+                                                static_cast<uint32_t>(i)));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), doc.release());
+  }
+  return list;
+}
+
+}  // namespace korvel::py
