@@ -38,9 +38,9 @@ bool ParserImpl::next(Event& event) {
   out_.clear();
   out_head_ = 0;
   if (error_ || state_ == State::End) return false;
-  // Nothing refers to the scratch arena once the token queue has drained
-  // and the previous event has been handed out.
-  if (scanner_.queue_empty()) arena_.reset();
+  // The previous events have been handed out: texts of consumed tokens may go.
+  arena_.release(scanner_.tokens_consumed());
+  arena_.close_epoch(scanner_.tokens_produced());
   // PERF: the first event of a step is built in the caller's event; only
   // the rare extra ones (comments, an end before a start) are queued.
   direct_ = &event;
@@ -82,9 +82,10 @@ bool ParserImpl::fail_from_scanner() {
 }
 
 void ParserImpl::release_comments(Token& token, bool inline_only, bool standalone_only) {
-  uint32_t end = token.comment_begin + token.comment_count;
-  uint32_t kept_begin = end, kept_count = 0;
-  for (uint32_t i = token.comment_begin; i < end; ++i) {
+  uint64_t end = token.comment_begin + token.comment_count;
+  uint64_t kept_begin = end;
+  uint32_t kept_count = 0;
+  for (uint64_t i = token.comment_begin; i < end; ++i) {
     const detail::CommentRecord& c = scanner_.comment(i);
     bool take = (!inline_only || c.inline_comment) && (!standalone_only || !c.inline_comment);
     if (!take) {
@@ -292,11 +293,6 @@ bool ParserImpl::parse_document_end() {
 bool ParserImpl::parse_node(bool block, bool indentless) {
   Token* t = peek();
   if (t == nullptr) return false;
-  // The state to return to tells whether this node is a value or entry
-  // below a "key:" or "-" line rather than a document root.
-  bool nested_value = !states_.empty() && (states_.back() == State::BlockMappingKey ||
-                                           states_.back() == State::BlockSequenceEntry ||
-                                           states_.back() == State::IndentlessSequenceEntry);
   if (t->type == TokenType::Alias) {
     Token& tok = *t;
     consume(*t);
@@ -411,6 +407,11 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
       (t->type == TokenType::BlockSequenceStart || t->type == TokenType::BlockMappingStart)) {
     bool seq = t->type == TokenType::BlockSequenceStart;
     Token& tok = *t;
+    // The state to return to tells whether this node is a value or entry
+    // below a "key:" or "-" line rather than a document root.
+    bool nested_value = !states_.empty() && (states_.back() == State::BlockMappingKey ||
+                                             states_.back() == State::BlockSequenceEntry ||
+                                             states_.back() == State::IndentlessSequenceEntry);
     // A standalone comment between a "key:" or "-" line and the first entry
     // of the block collection below it follows the collection's start event
     // (it belongs to the first entry); inline comments and comments above a

@@ -96,7 +96,6 @@ class ParserImpl {
 
   std::vector<std::pair<std::string, std::string>> tag_directives_;
   std::string version_;
-  bool last_document_explicit_end_ = true;
   std::unordered_map<std::string, uint32_t> anchors_;
   uint32_t next_anchor_id_ = 0;
 

@@ -59,7 +59,8 @@ void Scanner::adv_char() {
 }
 
 void Scanner::adv_run(size_t n) {
-  uint64_t chars = count_chars(ptr(cur_.offset), n);
+  // PERF: in ASCII input characters are bytes.
+  uint64_t chars = input_.ascii_only() ? n : count_chars(ptr(cur_.offset), n);
   cur_.offset += n;
   cur_.index += chars;
   cur_.column += chars;
@@ -141,16 +142,24 @@ Mark Scanner::failure_mark(uint64_t offset) const {
 // Token queue
 // ===========================================================================
 
+void Scanner::compact_queue() {
+  // Drop consumed tokens. Token numbers are absolute, so nothing else moves.
+  tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+  head_ = 0;
+  // Drop comments that no queued token refers to any more.
+  uint64_t oldest = attached_end_;
+  for (const Token& t : tokens_)
+    if (t.comment_count != 0 && t.comment_begin < oldest) oldest = t.comment_begin;
+  if (oldest > comment_base_) {
+    comments_.erase(comments_.begin(),
+                    comments_.begin() + static_cast<std::ptrdiff_t>(oldest - comment_base_));
+    comment_base_ = oldest;
+  }
+}
+
 Token* Scanner::peek_slow() {
   if (failed_) return nullptr;
-  if (head_ == tokens_.size()) {
-    tokens_.clear();
-    head_ = 0;
-    if (attached_end_ == comments_.size()) {
-      comments_.clear();
-      attached_end_ = 0;
-    }
-  }
+  if (head_ == tokens_.size() || head_ >= 64) compact_queue();
   if (!fetch_more_tokens()) return nullptr;
   return &tokens_[head_];
 }
@@ -178,13 +187,13 @@ bool Scanner::fetch_more_tokens() {
 }
 
 void Scanner::attach_comments(Token& token) {
-  uint32_t pending = static_cast<uint32_t>(comments_.size()) - attached_end_;
+  uint32_t pending = static_cast<uint32_t>(comment_base_ + comments_.size() - attached_end_);
   if (pending == 0) return;
   if (token.type == TokenType::BlockEnd) {
     // A block end takes only the inline comments that close the lines of
     // the block; standalone comments wait for the content that follows.
     uint32_t n = 0;
-    while (n < pending && comments_[attached_end_ + n].inline_comment) ++n;
+    while (n < pending && comment(attached_end_ + n).inline_comment) ++n;
     if (n == 0) return;
     pending = n;
   }
@@ -290,7 +299,7 @@ bool Scanner::scan_comment() {
     }
   }
   adv_run(n);
-  if (comments_.size() - attached_end_ >= kMaxPendingComments)
+  if (comment_base_ + comments_.size() - attached_end_ >= kMaxPendingComments)
     return fail("too many consecutive comments before resolving collection entry", start);
   // Trim surrounding white space.
   uint64_t b = text_start, e = cur_.offset;
@@ -400,7 +409,7 @@ void Scanner::roll_indent(int64_t column, int64_t number, TokenType type, const 
 }
 
 void Scanner::unroll_indent(int64_t column) {
-  if (flow_level_ > 0) return;
+  if (flow_level_ > 0 || indent_ <= column) return;
   while (indent_ > column) {
     push_token(TokenType::BlockEnd, cur_, cur_);
     indent_ = indents_.back();
@@ -693,7 +702,7 @@ bool Scanner::fetch_tag() {
       // "!name": the primary handle with a suffix.
       if (!scan_tag_uri(false, false, suffix, start)) return false;
       suffix.insert(0, handle, 1, std::string::npos);
-      handle = "!";
+      handle.assign(1, '!');
     }
   }
   char c = ch();
@@ -794,7 +803,7 @@ bool Scanner::scan_tag_handle(bool directive, std::string& out) {
                           : "while scanning a tag, did not find expected '!'",
                 cur_);
   }
-  out = "!";
+  out.assign(1, '!');
   adv_ascii(1);
   uint64_t s = cur_.offset;
   while (is_word(ch())) adv_ascii(1);

@@ -34,10 +34,10 @@ class Scanner {
     ++head_;
     ++tokens_parsed_;
   }
-  /// True when no token is queued (nothing refers to the arena any more).
-  bool queue_empty() const { return head_ == tokens_.size(); }
+  uint64_t tokens_consumed() const { return tokens_parsed_; }
+  uint64_t tokens_produced() const { return tokens_parsed_ + (tokens_.size() - head_); }
 
-  const CommentRecord& comment(uint32_t i) const { return comments_[i]; }
+  const CommentRecord& comment(uint64_t i) const { return comments_[i - comment_base_]; }
   /// Whether the input failed (decoding or I/O): that failure wins.
   bool failed() const { return failed_; }
   const ParseError& error() const { return error_; }
@@ -141,8 +141,11 @@ class Scanner {
   uint64_t tokens_parsed_ = 0;
   bool stream_start_produced_ = false;
 
+  // Comments by number; comments_[0] has number comment_base_.
   std::vector<CommentRecord> comments_;
-  uint32_t attached_end_ = 0;  // comments before this index belong to tokens
+  uint64_t comment_base_ = 0;
+  uint64_t attached_end_ = 0;  // comments numbered below this belong to tokens
+  void compact_queue();
 
   int64_t indent_ = -1;
   std::vector<int64_t> indents_;
