@@ -305,6 +305,18 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     e.anchor_id = it->second;
     return true;
   }
+  if (t->type == TokenType::Scalar) {
+    // PERF: the common node, a scalar without properties.
+    Token& tok = *t;
+    consume(tok);
+    pop_state();
+    Event& e = emit(EventType::Scalar, tok.start, tok.end);
+    e.value = tok.value;
+    e.value_in_source = tok.in_source;
+    e.style = tok.style;
+    e.chomping = tok.chomping;
+    return true;
+  }
 
   bool has_anchor = false, has_tag = false;
   // Copies: the tokens themselves go away with the next peek.
@@ -459,8 +471,7 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::BlockEnd) {
       states_.push_back(State::BlockSequenceEntry);
-      state_ = State::BlockNode;
-      return true;
+      return parse_node(true, false);
     }
     state_ = State::BlockSequenceEntry;
     emit_empty_scalar(mark);
@@ -487,8 +498,7 @@ bool ParserImpl::parse_indentless_sequence_entry() {
     if (t->type != TokenType::BlockEntry && t->type != TokenType::Key &&
         t->type != TokenType::Value && t->type != TokenType::BlockEnd) {
       states_.push_back(State::IndentlessSequenceEntry);
-      state_ = State::BlockNode;
-      return true;
+      return parse_node(true, false);
     }
     state_ = State::IndentlessSequenceEntry;
     emit_empty_scalar(mark);
@@ -511,8 +521,7 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
       states_.push_back(State::BlockMappingValue);
-      state_ = State::BlockNodeOrIndentlessSequence;
-      return true;
+      return parse_node(true, true);
     }
     state_ = State::BlockMappingValue;
     emit_empty_scalar(mark);
@@ -545,8 +554,7 @@ bool ParserImpl::parse_block_mapping_value() {
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
       states_.push_back(State::BlockMappingKey);
-      state_ = State::BlockNodeOrIndentlessSequence;
-      return true;
+      return parse_node(true, true);
     }
     state_ = State::BlockMappingKey;
     emit_empty_scalar(mark);
@@ -587,8 +595,7 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
     }
     if (t->type != TokenType::FlowSequenceEnd) {
       states_.push_back(State::FlowSequenceEntry);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   Token& tok = *t;
@@ -604,8 +611,7 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_key() {
   if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
       t->type != TokenType::FlowSequenceEnd) {
     states_.push_back(State::FlowSequenceEntryMappingValue);
-    state_ = State::FlowNode;
-    return true;
+    return parse_node(false, false);
   }
   state_ = State::FlowSequenceEntryMappingValue;
   emit_empty_scalar(t->start);
@@ -621,8 +627,7 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_value() {
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowSequenceEnd) {
       states_.push_back(State::FlowSequenceEntryMappingEnd);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   state_ = State::FlowSequenceEntryMappingEnd;
@@ -660,8 +665,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
           t->type != TokenType::FlowMappingEnd) {
         states_.push_back(State::FlowMappingValue);
-        state_ = State::FlowNode;
-        return true;
+        return parse_node(false, false);
       }
       state_ = State::FlowMappingValue;
       emit_empty_scalar(t->start);
@@ -674,8 +678,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
     }
     if (t->type != TokenType::FlowMappingEnd) {
       states_.push_back(State::FlowMappingEmptyValue);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   Token& tok = *t;
@@ -699,8 +702,7 @@ bool ParserImpl::parse_flow_mapping_value(bool empty) {
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowMappingEnd) {
       states_.push_back(State::FlowMappingKey);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   state_ = State::FlowMappingKey;

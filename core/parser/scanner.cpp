@@ -207,7 +207,8 @@ Token& Scanner::push_token(TokenType type, const Mark& start, const Mark& end) {
   t.type = type;
   t.start = start;
   t.end = end;
-  attach_comments(t);
+  if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
+    attach_comments(t);
   if (type != TokenType::BlockEnd) tab_in_ws_ = false;
   if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
     last_token_end_ = end.offset;

@@ -25,7 +25,11 @@ class Scanner {
   /// The next token, or nullptr on failure (then `error()` is set).
   Token* peek() {
     // PERF: the common case is a queued token that no undecided key holds.
-    if (head_ < tokens_.size() && possible_levels_.empty() && !failed_) [[likely]]
+    // A key still undecided only matters when it starts at the head token
+    // (the oldest undecided key has the lowest token number).
+    if (head_ < tokens_.size() && !failed_ &&
+        (possible_levels_.empty() ||
+         simple_keys_[possible_levels_.front()].token_number != tokens_parsed_)) [[likely]]
       return &tokens_[head_];
     return peek_slow();
   }
