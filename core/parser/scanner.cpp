@@ -1106,24 +1106,36 @@ bool Scanner::scan_flow_scalar(bool single) {
   Mark start = cur_;
   const char quote = single ? '\'' : '"';
   adv_ascii(1);
-  uint64_t content_start = cur_.offset;
-  bool simple = true;  // value equals the source bytes between the quotes
+  const uint64_t content_start = cur_.offset;
+  // PERF: while nothing has been unescaped or folded the value equals the
+  // source between the quotes, and nothing is copied. The incremental
+  // source copies from the start, as its window moves.
+  bool copying = input_.incremental();
   scratch_.clear();
+  auto begin_copy = [&](uint64_t upto) {
+    if (!copying) {
+      scratch_.assign(ptr(content_start), static_cast<size_t>(upto - content_start));
+      copying = true;
+    }
+  };
   std::string leading_break;
   for (;;) {
     if (at_document_indicator())
       return fail("while scanning a quoted scalar, found unexpected document indicator", cur_);
     if (ch() == '\0') return fail("unclosed quote", start);
     bool leading_blanks = false;
-    // Non-blank characters.
+    // Non-blank characters (single spaces between words included).
     for (;;) {
-      // PERF: copy runs of ordinary bytes at once.
       size_t n = 0;
       for (;;) {
         const char* p = ptr(cur_.offset) + n;
         const char* e = buf_ + avail_;
         while (p < e) {
           char b = *p;
+          if (b == ' ' && p + 1 < e && !is_blankz(p[1])) {
+            ++p;
+            continue;
+          }
           if (b == quote || b == '\\' || b == '\xEF' || is_blankz(b)) break;
           ++p;
         }
@@ -1131,7 +1143,7 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (p < e || !more()) break;
       }
       if (n > 0) {
-        scratch_.append(ptr(cur_.offset), n);
+        if (copying) scratch_.append(ptr(cur_.offset), n);
         adv_run(n);
       }
       char c = ch();
@@ -1140,24 +1152,24 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (at_bom()) return fail("a BOM must not appear inside a document", cur_);
         uint64_t s = cur_.offset;
         adv_char();
-        scratch_.append(ptr(s), static_cast<size_t>(cur_.offset - s));
+        if (copying) scratch_.append(ptr(s), static_cast<size_t>(cur_.offset - s));
         continue;
       }
       if (single) {
         if (c == '\'' && ch(1) == '\'') {
+          begin_copy(cur_.offset);
           scratch_.push_back('\'');
           adv_ascii(2);
-          simple = false;
           continue;
         }
         if (c == '\'') break;
-        scratch_.push_back(c);
+        if (copying) scratch_.push_back(c);
         adv_ascii(1);
         continue;
       }
       if (c == '"') break;
       if (c == '\\') {
-        simple = false;
+        begin_copy(cur_.offset);
         if (is_break(ch(1))) {
           adv_ascii(1);
           adv_break();
@@ -1167,12 +1179,13 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (!scan_escape(start)) return false;
         continue;
       }
-      scratch_.push_back(c);
+      if (copying) scratch_.push_back(c);
       adv_ascii(1);
     }
     if (ch() == quote) break;
     if (ch() == '\0') return fail("unclosed quote", start);
     // Blanks and breaks.
+    const uint64_t ws_start = cur_.offset;
     whitespace_.clear();
     breaks_.clear();
     leading_break.clear();
@@ -1184,7 +1197,6 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (!leading_blanks) whitespace_.push_back(ch());
         adv_ascii(1);
       } else {
-        simple = false;
         if (!leading_blanks) {
           whitespace_.clear();
           read_break(leading_break);
@@ -1195,7 +1207,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       }
     }
     if (leading_blanks) {
-      simple = false;
+      begin_copy(ws_start);
       if (flow_level_ == 0 && ch() != '\0' && static_cast<int64_t>(cur_.column) <= indent_ &&
           !at_document_indicator())
         return fail("invalid indentation in multiline quoted scalar", cur_);
@@ -1208,14 +1220,14 @@ bool Scanner::scan_flow_scalar(bool single) {
         scratch_ += leading_break;
         scratch_ += breaks_;
       }
-    } else {
+    } else if (copying) {
       scratch_ += whitespace_;
     }
   }
   uint64_t content_end = cur_.offset;
   adv_ascii(1);
   Token& t = push_token(TokenType::Scalar, start, cur_);
-  if (simple && !input_.incremental()) {
+  if (!copying) {
     t.value = std::string_view(ptr(content_start), static_cast<size_t>(content_end - content_start));
     t.in_source = true;
   } else {
