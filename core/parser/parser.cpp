@@ -58,7 +58,7 @@ bool ParserImpl::next(Event& event) {
 
 detail::Token* ParserImpl::peek() {
   Token* t = scanner_.peek();
-  if (t == nullptr) fail_from_scanner();
+  if (t == nullptr) (void)fail_from_scanner();
   return t;
 }
 

@@ -43,7 +43,7 @@ class Scanner {
 
   const CommentRecord& comment(uint64_t i) const { return comments_[i - comment_base_]; }
   /// Whether the input failed (decoding or I/O): that failure wins.
-  bool failed() const { return failed_; }
+  [[nodiscard]] bool failed() const { return failed_; }
   const ParseError& error() const { return error_; }
   /// The mark of absolute offset `offset`, which lies at or after the
   /// current position and inside the window (used for input failures).
@@ -65,7 +65,7 @@ class Scanner {
     return ch_slow(k);
   }
   char ch_slow(size_t k);
-  bool more();  // refill; false at end of input
+  [[nodiscard]] bool more();  // refill; false at end of input
   void refresh() {
     buf_ = input_.data();
     base_ = input_.base();
@@ -88,49 +88,49 @@ class Scanner {
 
   // ---- token production ------------------------------------------------
   Token* peek_slow();
-  bool fetch_more_tokens();
-  bool fetch_next_token();
-  bool fail(const char* message, const Mark& mark);
-  bool fail(const std::string& message, const Mark& mark);
+  [[nodiscard]] bool fetch_more_tokens();
+  [[nodiscard]] bool fetch_next_token();
+  [[nodiscard]] bool fail(const char* message, const Mark& mark);
+  [[nodiscard]] bool fail(const std::string& message, const Mark& mark);
   Token& push_token(TokenType type, const Mark& start, const Mark& end);
   void insert_token(size_t index, TokenType type, const Mark& start, const Mark& end);
   void attach_comments(Token& token);
 
-  bool scan_to_next_token();
-  bool scan_comment();
-  bool stale_simple_keys();
-  bool save_simple_key();
-  bool remove_simple_key();
+  [[nodiscard]] bool scan_to_next_token();
+  [[nodiscard]] bool scan_comment();
+  [[nodiscard]] bool stale_simple_keys();
+  [[nodiscard]] bool save_simple_key();
+  [[nodiscard]] bool remove_simple_key();
   void increase_flow_level(char bracket);
   void decrease_flow_level();
   void roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark);
   void unroll_indent(int64_t column);
 
-  bool fetch_stream_start();
-  bool fetch_stream_end();
-  bool fetch_directive();
-  bool fetch_document_indicator(TokenType type);
-  bool fetch_flow_collection_start(TokenType type);
-  bool fetch_flow_collection_end(TokenType type);
-  bool fetch_flow_entry();
-  bool fetch_block_entry();
-  bool fetch_key();
-  bool fetch_value();
-  bool fetch_anchor(TokenType type);
-  bool fetch_tag();
-  bool fetch_block_scalar(bool literal);
-  bool fetch_flow_scalar(bool single);
-  bool fetch_plain_scalar();
+  [[nodiscard]] bool fetch_stream_start();
+  [[nodiscard]] bool fetch_stream_end();
+  [[nodiscard]] bool fetch_directive();
+  [[nodiscard]] bool fetch_document_indicator(TokenType type);
+  [[nodiscard]] bool fetch_flow_collection_start(TokenType type);
+  [[nodiscard]] bool fetch_flow_collection_end(TokenType type);
+  [[nodiscard]] bool fetch_flow_entry();
+  [[nodiscard]] bool fetch_block_entry();
+  [[nodiscard]] bool fetch_key();
+  [[nodiscard]] bool fetch_value();
+  [[nodiscard]] bool fetch_anchor(TokenType type);
+  [[nodiscard]] bool fetch_tag();
+  [[nodiscard]] bool fetch_block_scalar(bool literal);
+  [[nodiscard]] bool fetch_flow_scalar(bool single);
+  [[nodiscard]] bool fetch_plain_scalar();
 
-  bool scan_directive();
-  bool scan_tag_handle(bool directive, std::string& out);
-  bool scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start);
-  bool scan_block_scalar(bool literal);
-  bool scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
+  [[nodiscard]] bool scan_directive();
+  [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
+  [[nodiscard]] bool scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start);
+  [[nodiscard]] bool scan_block_scalar(bool literal);
+  [[nodiscard]] bool scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
                                 Mark& end, int64_t& max_indent);
-  bool scan_flow_scalar(bool single);
-  bool scan_escape(const Mark& start);
-  bool scan_plain_scalar();
+  [[nodiscard]] bool scan_flow_scalar(bool single);
+  [[nodiscard]] bool scan_escape(const Mark& start);
+  [[nodiscard]] bool scan_plain_scalar();
 
   InputBuffer& input_;
   Arena& arena_;
