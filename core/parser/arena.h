@@ -2,15 +2,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace korvel::parser::detail {
 
-/// Bump allocator. Texts stored here stay put until `reset()`; blocks are kept
-/// for reuse, so a parse that resets regularly allocates only while it warms up.
+/// Bump allocator in blocks, freed in epochs. The parser closes an epoch
+/// with the number of tokens produced so far; once that many tokens have
+/// been consumed (and their events handed out) the epoch's blocks go back to
+/// a spare list. Memory stays bounded by the texts of the few tokens the
+/// scanner holds, however long the input.
 class Arena {
  public:
   std::string_view store(std::string_view text) {
@@ -20,31 +25,51 @@ class Arena {
     return {p, text.size()};
   }
 
-  void reset() {
-    if (blocks_.size() > 1) {
-      // Keep the largest block only: memory stays bounded by the largest
-      // working set seen between two resets.
-      size_t best = 0;
-      for (size_t i = 1; i < blocks_.size(); ++i)
-        if (blocks_[i].size > blocks_[best].size) best = i;
-      Block keep = std::move(blocks_[best]);
-      blocks_.clear();
-      blocks_.push_back(std::move(keep));
+  /// Ends the current epoch (if it has grown enough to be worth it): its
+  /// blocks are needed until `token_count` tokens have been consumed.
+  void close_epoch(uint64_t token_count) {
+    if (blocks_.empty() || used_ < kMinEpochBytes) return;
+    epochs_.push_back({blocks_.size(), token_count});
+    used_ = SIZE_MAX;  // the next allocation opens a fresh block
+  }
+
+  /// Frees the epochs whose tokens have all been consumed.
+  void release(uint64_t consumed) {
+    if (epochs_.empty() || epochs_.front().token_count > consumed) [[likely]]
+      return;
+    while (!epochs_.empty() && epochs_.front().token_count <= consumed) {
+      size_t n = epochs_.front().block_count;
+      for (size_t i = 0; i < n; ++i) {
+        if (spare_.size() < 4 && blocks_[i].size == kBlock) spare_.push_back(std::move(blocks_[i]));
+      }
+      blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(n));
+      epochs_.pop_front();
+      for (Epoch& e : epochs_) e.block_count -= n;
     }
-    used_ = 0;
   }
 
  private:
+  static constexpr size_t kBlock = 16384;
+  static constexpr size_t kMinEpochBytes = kBlock / 2;
+
   struct Block {
     std::unique_ptr<char[]> data;
-    size_t size;
+    size_t size = 0;
+  };
+  struct Epoch {
+    size_t block_count;  // blocks_[0, block_count) belong to closed epochs up to this one
+    uint64_t token_count;
   };
 
   char* allocate(size_t n) {
-    if (blocks_.empty() || used_ + n > blocks_.back().size) {
-      size_t size = blocks_.empty() ? 16384 : blocks_.back().size * 2;
-      while (size < n) size *= 2;
-      blocks_.push_back(Block{std::make_unique<char[]>(size), size});
+    if (blocks_.empty() || used_ == SIZE_MAX || used_ + n > blocks_.back().size) {
+      if (n <= kBlock && !spare_.empty()) {
+        blocks_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      } else {
+        size_t size = n <= kBlock ? kBlock : n;
+        blocks_.push_back(Block{std::make_unique<char[]>(size), size});
+      }
       used_ = 0;
     }
     char* p = blocks_.back().data.get() + used_;
@@ -53,6 +78,8 @@ class Arena {
   }
 
   std::vector<Block> blocks_;
+  std::vector<Block> spare_;  // only blocks of the standard size
+  std::deque<Epoch> epochs_;
   size_t used_ = 0;
 };
 

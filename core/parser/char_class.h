@@ -78,7 +78,7 @@ inline uint64_t count_chars(const char* p, size_t n) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
     uint64_t cont = w & ~(w << 1) & 0x8080808080808080ULL;
-    count -= static_cast<uint64_t>(__builtin_popcountll(cont));
+    count -= ((cont >> 7) * 0x0101010101010101ULL) >> 56;
   }
   for (; i < n; ++i) count -= is_continuation(p[i]);
   return count;

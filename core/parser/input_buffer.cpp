@@ -13,6 +13,7 @@ constexpr size_t kChunk = 64 * 1024;
 InputBuffer::InputBuffer(std::string_view text) : data_(text.data()) {
   Utf8Check check = check_utf8(text.data(), text.size(), true);
   size_ = check.valid;
+  ascii_only_ = check.ascii;
   if (check.detail != nullptr) {
     pending_failure_ = true;
     failure_ = std::string("input decoding error: ") + check.detail;
@@ -67,6 +68,7 @@ void InputBuffer::validate_new(bool at_end) {
   if (pending_failure_ && !at_end) return;
   size_t todo = raw_size_ - size_;
   Utf8Check check = check_utf8(storage_.data() + size_, todo, at_end);
+  if (!check.ascii) ascii_only_ = false;
   if (check.detail != nullptr) {
     if (!pending_failure_) {
       pending_failure_ = true;

@@ -25,6 +25,8 @@ class InputBuffer {
   /// Validated bytes in the window.
   size_t size() const { return size_; }
   bool incremental() const { return source_ != nullptr; }
+  /// True while every validated byte is ASCII (characters == bytes).
+  bool ascii_only() const { return ascii_only_; }
 
   /// Makes more bytes available, dropping those before absolute offset
   /// `keep_from`. Returns false when no more will come: the input ended, or
@@ -51,6 +53,7 @@ class InputBuffer {
 
   // A failure found ahead of the scanner; it becomes visible when the
   // scanner asks for the bytes at the failure.
+  bool ascii_only_ = true;
   bool pending_failure_ = false;
   bool failed_ = false;
   std::string failure_;

@@ -38,9 +38,9 @@ bool ParserImpl::next(Event& event) {
   out_.clear();
   out_head_ = 0;
   if (error_ || state_ == State::End) return false;
-  // Nothing refers to the scratch arena once the token queue has drained
-  // and the previous event has been handed out.
-  if (scanner_.queue_empty()) arena_.reset();
+  // The previous events have been handed out: texts of consumed tokens may go.
+  arena_.release(scanner_.tokens_consumed());
+  arena_.close_epoch(scanner_.tokens_produced());
   // PERF: the first event of a step is built in the caller's event; only
   // the rare extra ones (comments, an end before a start) are queued.
   direct_ = &event;
@@ -58,7 +58,7 @@ bool ParserImpl::next(Event& event) {
 
 detail::Token* ParserImpl::peek() {
   Token* t = scanner_.peek();
-  if (t == nullptr) fail_from_scanner();
+  if (t == nullptr) (void)fail_from_scanner();
   return t;
 }
 
@@ -82,9 +82,10 @@ bool ParserImpl::fail_from_scanner() {
 }
 
 void ParserImpl::release_comments(Token& token, bool inline_only, bool standalone_only) {
-  uint32_t end = token.comment_begin + token.comment_count;
-  uint32_t kept_begin = end, kept_count = 0;
-  for (uint32_t i = token.comment_begin; i < end; ++i) {
+  uint64_t end = token.comment_begin + token.comment_count;
+  uint64_t kept_begin = end;
+  uint32_t kept_count = 0;
+  for (uint64_t i = token.comment_begin; i < end; ++i) {
     const detail::CommentRecord& c = scanner_.comment(i);
     bool take = (!inline_only || c.inline_comment) && (!standalone_only || !c.inline_comment);
     if (!take) {
@@ -292,11 +293,6 @@ bool ParserImpl::parse_document_end() {
 bool ParserImpl::parse_node(bool block, bool indentless) {
   Token* t = peek();
   if (t == nullptr) return false;
-  // The state to return to tells whether this node is a value or entry
-  // below a "key:" or "-" line rather than a document root.
-  bool nested_value = !states_.empty() && (states_.back() == State::BlockMappingKey ||
-                                           states_.back() == State::BlockSequenceEntry ||
-                                           states_.back() == State::IndentlessSequenceEntry);
   if (t->type == TokenType::Alias) {
     Token& tok = *t;
     consume(*t);
@@ -307,6 +303,18 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     e.value = tok.value;
     e.value_in_source = tok.in_source;
     e.anchor_id = it->second;
+    return true;
+  }
+  if (t->type == TokenType::Scalar) {
+    // PERF: the common node, a scalar without properties.
+    Token& tok = *t;
+    consume(tok);
+    pop_state();
+    Event& e = emit(EventType::Scalar, tok.start, tok.end);
+    e.value = tok.value;
+    e.value_in_source = tok.in_source;
+    e.style = tok.style;
+    e.chomping = tok.chomping;
     return true;
   }
 
@@ -411,6 +419,11 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
       (t->type == TokenType::BlockSequenceStart || t->type == TokenType::BlockMappingStart)) {
     bool seq = t->type == TokenType::BlockSequenceStart;
     Token& tok = *t;
+    // The state to return to tells whether this node is a value or entry
+    // below a "key:" or "-" line rather than a document root.
+    bool nested_value = !states_.empty() && (states_.back() == State::BlockMappingKey ||
+                                             states_.back() == State::BlockSequenceEntry ||
+                                             states_.back() == State::IndentlessSequenceEntry);
     // A standalone comment between a "key:" or "-" line and the first entry
     // of the block collection below it follows the collection's start event
     // (it belongs to the first entry); inline comments and comments above a
@@ -458,8 +471,7 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::BlockEnd) {
       states_.push_back(State::BlockSequenceEntry);
-      state_ = State::BlockNode;
-      return true;
+      return parse_node(true, false);
     }
     state_ = State::BlockSequenceEntry;
     emit_empty_scalar(mark);
@@ -486,8 +498,7 @@ bool ParserImpl::parse_indentless_sequence_entry() {
     if (t->type != TokenType::BlockEntry && t->type != TokenType::Key &&
         t->type != TokenType::Value && t->type != TokenType::BlockEnd) {
       states_.push_back(State::IndentlessSequenceEntry);
-      state_ = State::BlockNode;
-      return true;
+      return parse_node(true, false);
     }
     state_ = State::IndentlessSequenceEntry;
     emit_empty_scalar(mark);
@@ -510,8 +521,7 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
       states_.push_back(State::BlockMappingValue);
-      state_ = State::BlockNodeOrIndentlessSequence;
-      return true;
+      return parse_node(true, true);
     }
     state_ = State::BlockMappingValue;
     emit_empty_scalar(mark);
@@ -544,8 +554,7 @@ bool ParserImpl::parse_block_mapping_value() {
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
       states_.push_back(State::BlockMappingKey);
-      state_ = State::BlockNodeOrIndentlessSequence;
-      return true;
+      return parse_node(true, true);
     }
     state_ = State::BlockMappingKey;
     emit_empty_scalar(mark);
@@ -586,8 +595,7 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
     }
     if (t->type != TokenType::FlowSequenceEnd) {
       states_.push_back(State::FlowSequenceEntry);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   Token& tok = *t;
@@ -603,8 +611,7 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_key() {
   if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
       t->type != TokenType::FlowSequenceEnd) {
     states_.push_back(State::FlowSequenceEntryMappingValue);
-    state_ = State::FlowNode;
-    return true;
+    return parse_node(false, false);
   }
   state_ = State::FlowSequenceEntryMappingValue;
   emit_empty_scalar(t->start);
@@ -620,8 +627,7 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_value() {
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowSequenceEnd) {
       states_.push_back(State::FlowSequenceEntryMappingEnd);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   state_ = State::FlowSequenceEntryMappingEnd;
@@ -659,8 +665,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
           t->type != TokenType::FlowMappingEnd) {
         states_.push_back(State::FlowMappingValue);
-        state_ = State::FlowNode;
-        return true;
+        return parse_node(false, false);
       }
       state_ = State::FlowMappingValue;
       emit_empty_scalar(t->start);
@@ -673,8 +678,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
     }
     if (t->type != TokenType::FlowMappingEnd) {
       states_.push_back(State::FlowMappingEmptyValue);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   Token& tok = *t;
@@ -698,8 +702,7 @@ bool ParserImpl::parse_flow_mapping_value(bool empty) {
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowMappingEnd) {
       states_.push_back(State::FlowMappingKey);
-      state_ = State::FlowNode;
-      return true;
+      return parse_node(false, false);
     }
   }
   state_ = State::FlowMappingKey;

@@ -52,13 +52,13 @@ class ParserImpl {
     End,
   };
 
-  bool step();
+  [[nodiscard]] bool step();
   detail::Token* peek();
   /// Consumes the head token, releasing the comments scanned before it.
   void consume(detail::Token& token);
   void release_comments(detail::Token& token, bool inline_only, bool standalone_only);
-  bool fail(const char* message, const Mark& mark);
-  bool fail_from_scanner();
+  [[nodiscard]] bool fail(const char* message, const Mark& mark);
+  [[nodiscard]] bool fail_from_scanner();
   void pop_state() {
     state_ = states_.back();
     states_.pop_back();
@@ -66,22 +66,22 @@ class ParserImpl {
   Event& emit(EventType type, const Mark& start, const Mark& end);
   void emit_empty_scalar(const Mark& mark);
 
-  bool parse_stream_start();
-  bool parse_document_start(bool implicit);
-  bool parse_document_content();
-  bool parse_document_end();
-  bool parse_node(bool block, bool indentless);
-  bool parse_block_sequence_entry(bool first);
-  bool parse_indentless_sequence_entry();
-  bool parse_block_mapping_key(bool first);
-  bool parse_block_mapping_value();
-  bool parse_flow_sequence_entry(bool first);
-  bool parse_flow_sequence_entry_mapping_key();
-  bool parse_flow_sequence_entry_mapping_value();
-  bool parse_flow_sequence_entry_mapping_end();
-  bool parse_flow_mapping_key(bool first);
-  bool parse_flow_mapping_value(bool empty);
-  bool process_directives(Mark& start);
+  [[nodiscard]] bool parse_stream_start();
+  [[nodiscard]] bool parse_document_start(bool implicit);
+  [[nodiscard]] bool parse_document_content();
+  [[nodiscard]] bool parse_document_end();
+  [[nodiscard]] bool parse_node(bool block, bool indentless);
+  [[nodiscard]] bool parse_block_sequence_entry(bool first);
+  [[nodiscard]] bool parse_indentless_sequence_entry();
+  [[nodiscard]] bool parse_block_mapping_key(bool first);
+  [[nodiscard]] bool parse_block_mapping_value();
+  [[nodiscard]] bool parse_flow_sequence_entry(bool first);
+  [[nodiscard]] bool parse_flow_sequence_entry_mapping_key();
+  [[nodiscard]] bool parse_flow_sequence_entry_mapping_value();
+  [[nodiscard]] bool parse_flow_sequence_entry_mapping_end();
+  [[nodiscard]] bool parse_flow_mapping_key(bool first);
+  [[nodiscard]] bool parse_flow_mapping_value(bool empty);
+  [[nodiscard]] bool process_directives(Mark& start);
 
   detail::InputBuffer input_;
   detail::Arena arena_;
@@ -96,7 +96,6 @@ class ParserImpl {
 
   std::vector<std::pair<std::string, std::string>> tag_directives_;
   std::string version_;
-  bool last_document_explicit_end_ = true;
   std::unordered_map<std::string, uint32_t> anchors_;
   uint32_t next_anchor_id_ = 0;
 

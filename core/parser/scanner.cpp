@@ -59,7 +59,8 @@ void Scanner::adv_char() {
 }
 
 void Scanner::adv_run(size_t n) {
-  uint64_t chars = count_chars(ptr(cur_.offset), n);
+  // PERF: in ASCII input characters are bytes.
+  uint64_t chars = input_.ascii_only() ? n : count_chars(ptr(cur_.offset), n);
   cur_.offset += n;
   cur_.index += chars;
   cur_.column += chars;
@@ -141,16 +142,24 @@ Mark Scanner::failure_mark(uint64_t offset) const {
 // Token queue
 // ===========================================================================
 
+void Scanner::compact_queue() {
+  // Drop consumed tokens. Token numbers are absolute, so nothing else moves.
+  tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+  head_ = 0;
+  // Drop comments that no queued token refers to any more.
+  uint64_t oldest = attached_end_;
+  for (const Token& t : tokens_)
+    if (t.comment_count != 0 && t.comment_begin < oldest) oldest = t.comment_begin;
+  if (oldest > comment_base_) {
+    comments_.erase(comments_.begin(),
+                    comments_.begin() + static_cast<std::ptrdiff_t>(oldest - comment_base_));
+    comment_base_ = oldest;
+  }
+}
+
 Token* Scanner::peek_slow() {
   if (failed_) return nullptr;
-  if (head_ == tokens_.size()) {
-    tokens_.clear();
-    head_ = 0;
-    if (attached_end_ == comments_.size()) {
-      comments_.clear();
-      attached_end_ = 0;
-    }
-  }
+  if (head_ == tokens_.size() || head_ >= 64) compact_queue();
   if (!fetch_more_tokens()) return nullptr;
   return &tokens_[head_];
 }
@@ -178,13 +187,13 @@ bool Scanner::fetch_more_tokens() {
 }
 
 void Scanner::attach_comments(Token& token) {
-  uint32_t pending = static_cast<uint32_t>(comments_.size()) - attached_end_;
+  uint32_t pending = static_cast<uint32_t>(comment_base_ + comments_.size() - attached_end_);
   if (pending == 0) return;
   if (token.type == TokenType::BlockEnd) {
     // A block end takes only the inline comments that close the lines of
     // the block; standalone comments wait for the content that follows.
     uint32_t n = 0;
-    while (n < pending && comments_[attached_end_ + n].inline_comment) ++n;
+    while (n < pending && comment(attached_end_ + n).inline_comment) ++n;
     if (n == 0) return;
     pending = n;
   }
@@ -198,7 +207,8 @@ Token& Scanner::push_token(TokenType type, const Mark& start, const Mark& end) {
   t.type = type;
   t.start = start;
   t.end = end;
-  attach_comments(t);
+  if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
+    attach_comments(t);
   if (type != TokenType::BlockEnd) tab_in_ws_ = false;
   if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
     last_token_end_ = end.offset;
@@ -290,7 +300,7 @@ bool Scanner::scan_comment() {
     }
   }
   adv_run(n);
-  if (comments_.size() - attached_end_ >= kMaxPendingComments)
+  if (comment_base_ + comments_.size() - attached_end_ >= kMaxPendingComments)
     return fail("too many consecutive comments before resolving collection entry", start);
   // Trim surrounding white space.
   uint64_t b = text_start, e = cur_.offset;
@@ -400,7 +410,7 @@ void Scanner::roll_indent(int64_t column, int64_t number, TokenType type, const 
 }
 
 void Scanner::unroll_indent(int64_t column) {
-  if (flow_level_ > 0) return;
+  if (flow_level_ > 0 || indent_ <= column) return;
   while (indent_ > column) {
     push_token(TokenType::BlockEnd, cur_, cur_);
     indent_ = indents_.back();
@@ -693,7 +703,7 @@ bool Scanner::fetch_tag() {
       // "!name": the primary handle with a suffix.
       if (!scan_tag_uri(false, false, suffix, start)) return false;
       suffix.insert(0, handle, 1, std::string::npos);
-      handle = "!";
+      handle.assign(1, '!');
     }
   }
   char c = ch();
@@ -794,7 +804,7 @@ bool Scanner::scan_tag_handle(bool directive, std::string& out) {
                           : "while scanning a tag, did not find expected '!'",
                 cur_);
   }
-  out = "!";
+  out.assign(1, '!');
   adv_ascii(1);
   uint64_t s = cur_.offset;
   while (is_word(ch())) adv_ascii(1);
@@ -1096,24 +1106,36 @@ bool Scanner::scan_flow_scalar(bool single) {
   Mark start = cur_;
   const char quote = single ? '\'' : '"';
   adv_ascii(1);
-  uint64_t content_start = cur_.offset;
-  bool simple = true;  // value equals the source bytes between the quotes
+  const uint64_t content_start = cur_.offset;
+  // PERF: while nothing has been unescaped or folded the value equals the
+  // source between the quotes, and nothing is copied. The incremental
+  // source copies from the start, as its window moves.
+  bool copying = input_.incremental();
   scratch_.clear();
+  auto begin_copy = [&](uint64_t upto) {
+    if (!copying) {
+      scratch_.assign(ptr(content_start), static_cast<size_t>(upto - content_start));
+      copying = true;
+    }
+  };
   std::string leading_break;
   for (;;) {
     if (at_document_indicator())
       return fail("while scanning a quoted scalar, found unexpected document indicator", cur_);
     if (ch() == '\0') return fail("unclosed quote", start);
     bool leading_blanks = false;
-    // Non-blank characters.
+    // Non-blank characters (single spaces between words included).
     for (;;) {
-      // PERF: copy runs of ordinary bytes at once.
       size_t n = 0;
       for (;;) {
         const char* p = ptr(cur_.offset) + n;
         const char* e = buf_ + avail_;
         while (p < e) {
           char b = *p;
+          if (b == ' ' && p + 1 < e && !is_blankz(p[1])) {
+            ++p;
+            continue;
+          }
           if (b == quote || b == '\\' || b == '\xEF' || is_blankz(b)) break;
           ++p;
         }
@@ -1121,7 +1143,7 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (p < e || !more()) break;
       }
       if (n > 0) {
-        scratch_.append(ptr(cur_.offset), n);
+        if (copying) scratch_.append(ptr(cur_.offset), n);
         adv_run(n);
       }
       char c = ch();
@@ -1130,24 +1152,24 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (at_bom()) return fail("a BOM must not appear inside a document", cur_);
         uint64_t s = cur_.offset;
         adv_char();
-        scratch_.append(ptr(s), static_cast<size_t>(cur_.offset - s));
+        if (copying) scratch_.append(ptr(s), static_cast<size_t>(cur_.offset - s));
         continue;
       }
       if (single) {
         if (c == '\'' && ch(1) == '\'') {
+          begin_copy(cur_.offset);
           scratch_.push_back('\'');
           adv_ascii(2);
-          simple = false;
           continue;
         }
         if (c == '\'') break;
-        scratch_.push_back(c);
+        if (copying) scratch_.push_back(c);
         adv_ascii(1);
         continue;
       }
       if (c == '"') break;
       if (c == '\\') {
-        simple = false;
+        begin_copy(cur_.offset);
         if (is_break(ch(1))) {
           adv_ascii(1);
           adv_break();
@@ -1157,12 +1179,13 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (!scan_escape(start)) return false;
         continue;
       }
-      scratch_.push_back(c);
+      if (copying) scratch_.push_back(c);
       adv_ascii(1);
     }
     if (ch() == quote) break;
     if (ch() == '\0') return fail("unclosed quote", start);
     // Blanks and breaks.
+    const uint64_t ws_start = cur_.offset;
     whitespace_.clear();
     breaks_.clear();
     leading_break.clear();
@@ -1174,7 +1197,6 @@ bool Scanner::scan_flow_scalar(bool single) {
         if (!leading_blanks) whitespace_.push_back(ch());
         adv_ascii(1);
       } else {
-        simple = false;
         if (!leading_blanks) {
           whitespace_.clear();
           read_break(leading_break);
@@ -1185,7 +1207,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       }
     }
     if (leading_blanks) {
-      simple = false;
+      begin_copy(ws_start);
       if (flow_level_ == 0 && ch() != '\0' && static_cast<int64_t>(cur_.column) <= indent_ &&
           !at_document_indicator())
         return fail("invalid indentation in multiline quoted scalar", cur_);
@@ -1198,14 +1220,14 @@ bool Scanner::scan_flow_scalar(bool single) {
         scratch_ += leading_break;
         scratch_ += breaks_;
       }
-    } else {
+    } else if (copying) {
       scratch_ += whitespace_;
     }
   }
   uint64_t content_end = cur_.offset;
   adv_ascii(1);
   Token& t = push_token(TokenType::Scalar, start, cur_);
-  if (simple && !input_.incremental()) {
+  if (!copying) {
     t.value = std::string_view(ptr(content_start), static_cast<size_t>(content_end - content_start));
     t.in_source = true;
   } else {

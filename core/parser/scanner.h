@@ -25,7 +25,11 @@ class Scanner {
   /// The next token, or nullptr on failure (then `error()` is set).
   Token* peek() {
     // PERF: the common case is a queued token that no undecided key holds.
-    if (head_ < tokens_.size() && possible_levels_.empty() && !failed_) [[likely]]
+    // A key still undecided only matters when it starts at the head token
+    // (the oldest undecided key has the lowest token number).
+    if (head_ < tokens_.size() && !failed_ &&
+        (possible_levels_.empty() ||
+         simple_keys_[possible_levels_.front()].token_number != tokens_parsed_)) [[likely]]
       return &tokens_[head_];
     return peek_slow();
   }
@@ -34,12 +38,12 @@ class Scanner {
     ++head_;
     ++tokens_parsed_;
   }
-  /// True when no token is queued (nothing refers to the arena any more).
-  bool queue_empty() const { return head_ == tokens_.size(); }
+  uint64_t tokens_consumed() const { return tokens_parsed_; }
+  uint64_t tokens_produced() const { return tokens_parsed_ + (tokens_.size() - head_); }
 
-  const CommentRecord& comment(uint32_t i) const { return comments_[i]; }
+  const CommentRecord& comment(uint64_t i) const { return comments_[i - comment_base_]; }
   /// Whether the input failed (decoding or I/O): that failure wins.
-  bool failed() const { return failed_; }
+  [[nodiscard]] bool failed() const { return failed_; }
   const ParseError& error() const { return error_; }
   /// The mark of absolute offset `offset`, which lies at or after the
   /// current position and inside the window (used for input failures).
@@ -61,7 +65,7 @@ class Scanner {
     return ch_slow(k);
   }
   char ch_slow(size_t k);
-  bool more();  // refill; false at end of input
+  [[nodiscard]] bool more();  // refill; false at end of input
   void refresh() {
     buf_ = input_.data();
     base_ = input_.base();
@@ -84,49 +88,49 @@ class Scanner {
 
   // ---- token production ------------------------------------------------
   Token* peek_slow();
-  bool fetch_more_tokens();
-  bool fetch_next_token();
-  bool fail(const char* message, const Mark& mark);
-  bool fail(const std::string& message, const Mark& mark);
+  [[nodiscard]] bool fetch_more_tokens();
+  [[nodiscard]] bool fetch_next_token();
+  [[nodiscard]] bool fail(const char* message, const Mark& mark);
+  [[nodiscard]] bool fail(const std::string& message, const Mark& mark);
   Token& push_token(TokenType type, const Mark& start, const Mark& end);
   void insert_token(size_t index, TokenType type, const Mark& start, const Mark& end);
   void attach_comments(Token& token);
 
-  bool scan_to_next_token();
-  bool scan_comment();
-  bool stale_simple_keys();
-  bool save_simple_key();
-  bool remove_simple_key();
+  [[nodiscard]] bool scan_to_next_token();
+  [[nodiscard]] bool scan_comment();
+  [[nodiscard]] bool stale_simple_keys();
+  [[nodiscard]] bool save_simple_key();
+  [[nodiscard]] bool remove_simple_key();
   void increase_flow_level(char bracket);
   void decrease_flow_level();
   void roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark);
   void unroll_indent(int64_t column);
 
-  bool fetch_stream_start();
-  bool fetch_stream_end();
-  bool fetch_directive();
-  bool fetch_document_indicator(TokenType type);
-  bool fetch_flow_collection_start(TokenType type);
-  bool fetch_flow_collection_end(TokenType type);
-  bool fetch_flow_entry();
-  bool fetch_block_entry();
-  bool fetch_key();
-  bool fetch_value();
-  bool fetch_anchor(TokenType type);
-  bool fetch_tag();
-  bool fetch_block_scalar(bool literal);
-  bool fetch_flow_scalar(bool single);
-  bool fetch_plain_scalar();
+  [[nodiscard]] bool fetch_stream_start();
+  [[nodiscard]] bool fetch_stream_end();
+  [[nodiscard]] bool fetch_directive();
+  [[nodiscard]] bool fetch_document_indicator(TokenType type);
+  [[nodiscard]] bool fetch_flow_collection_start(TokenType type);
+  [[nodiscard]] bool fetch_flow_collection_end(TokenType type);
+  [[nodiscard]] bool fetch_flow_entry();
+  [[nodiscard]] bool fetch_block_entry();
+  [[nodiscard]] bool fetch_key();
+  [[nodiscard]] bool fetch_value();
+  [[nodiscard]] bool fetch_anchor(TokenType type);
+  [[nodiscard]] bool fetch_tag();
+  [[nodiscard]] bool fetch_block_scalar(bool literal);
+  [[nodiscard]] bool fetch_flow_scalar(bool single);
+  [[nodiscard]] bool fetch_plain_scalar();
 
-  bool scan_directive();
-  bool scan_tag_handle(bool directive, std::string& out);
-  bool scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start);
-  bool scan_block_scalar(bool literal);
-  bool scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
+  [[nodiscard]] bool scan_directive();
+  [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
+  [[nodiscard]] bool scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start);
+  [[nodiscard]] bool scan_block_scalar(bool literal);
+  [[nodiscard]] bool scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
                                 Mark& end, int64_t& max_indent);
-  bool scan_flow_scalar(bool single);
-  bool scan_escape(const Mark& start);
-  bool scan_plain_scalar();
+  [[nodiscard]] bool scan_flow_scalar(bool single);
+  [[nodiscard]] bool scan_escape(const Mark& start);
+  [[nodiscard]] bool scan_plain_scalar();
 
   InputBuffer& input_;
   Arena& arena_;
@@ -141,8 +145,11 @@ class Scanner {
   uint64_t tokens_parsed_ = 0;
   bool stream_start_produced_ = false;
 
+  // Comments by number; comments_[0] has number comment_base_.
   std::vector<CommentRecord> comments_;
-  uint32_t attached_end_ = 0;  // comments before this index belong to tokens
+  uint64_t comment_base_ = 0;
+  uint64_t attached_end_ = 0;  // comments numbered below this belong to tokens
+  void compact_queue();
 
   int64_t indent_ = -1;
   std::vector<int64_t> indents_;

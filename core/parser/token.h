@@ -44,7 +44,7 @@ struct Token {
   std::string_view handle;
   /// Comments scanned before this token: indices into the scanner's comment
   /// list, released by the parser next to the event this token produces.
-  uint32_t comment_begin = 0;
+  uint64_t comment_begin = 0;
   uint32_t comment_count = 0;
 };
 

@@ -9,17 +9,24 @@ namespace {
 // ASCII bytes allowed in YAML text: tab, LF, CR and 0x20..0x7E.
 constexpr bool ascii_ok(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F); }
 
-// PERF: eight printable ASCII bytes are checked with a few word operations.
+// PERF: eight bytes checked with a few word operations: all must be
+// printable ASCII, tab, LF or CR. Every per-byte sum below stays under 0x100,
+// so no carry crosses into the next byte and the flags are exact.
 inline bool eight_plain_ascii(const unsigned char* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  // Any byte >= 0x80, or < 0x20, or == 0x7F makes the fast path bail out.
-  uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
-  uint64_t del = w ^ (kOnes * 0x7F);
-  uint64_t is_del = (del - kOnes) & ~del & kHigh;
-  return ((w & kHigh) | below | is_del) == 0;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  if (w & kHigh) return false;
+  uint64_t ge20 = (w + kOnes * 0x60) & kHigh;  // byte >= 0x20
+  uint64_t del = (w + kOnes) & kHigh;          // byte == 0x7F
+  auto equals = [&](uint8_t c) {
+    uint64_t t = w ^ (kOnes * c);
+    return ~((t + kLow7) | t) & kHigh;  // byte == c
+  };
+  uint64_t control = ~ge20 & kHigh & ~(equals('\n') | equals('\t') | equals('\r'));
+  return (control | del) == 0;
 }
 
 }  // namespace
@@ -27,6 +34,7 @@ inline bool eight_plain_ascii(const unsigned char* p) {
 Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
+  bool ascii = true;
   while (i < n) {
     if (i + 8 <= n && eight_plain_ascii(p + i)) {
       i += 8;
@@ -34,10 +42,11 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
     }
     uint8_t b = p[i];
     if (b < 0x80) {
-      if (!ascii_ok(b)) return {i, "control characters are not allowed"};
+      if (!ascii_ok(b)) return {i, "control characters are not allowed", ascii};
       ++i;
       continue;
     }
+    ascii = false;
     int width;
     uint32_t cp;
     if ((b & 0xE0) == 0xC0) {
@@ -50,27 +59,27 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
       width = 4;
       cp = b & 0x07;
     } else {
-      return {i, "invalid leading UTF-8 octet"};
+      return {i, "invalid leading UTF-8 octet", ascii};
     }
     if (i + width > n) {
       // Check what is there, so a bad continuation is reported at once.
       for (size_t k = i + 1; k < n; ++k)
-        if ((p[k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet"};
-      if (at_end) return {i, "incomplete UTF-8 octet sequence"};
-      return {i, nullptr};
+        if ((p[k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet", ascii};
+      if (at_end) return {i, "incomplete UTF-8 octet sequence", ascii};
+      return {i, nullptr, ascii};
     }
     for (int k = 1; k < width; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet"};
+      if ((p[i + k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet", ascii};
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if ((width == 2 && cp < 0x80) || (width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000))
-      return {i, "invalid length of a UTF-8 sequence"};
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {i, "invalid Unicode character"};
+      return {i, "invalid length of a UTF-8 sequence", ascii};
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {i, "invalid Unicode character", ascii};
     if ((cp < 0xA0 && cp != 0x85) || cp == 0xFFFE || cp == 0xFFFF)
-      return {i, "control characters are not allowed"};
+      return {i, "control characters are not allowed", ascii};
     i += width;
   }
-  return {n, nullptr};
+  return {n, nullptr, ascii};
 }
 
 void append_utf8(std::string& out, uint32_t cp) {

@@ -10,6 +10,7 @@ namespace korvel::parser::detail {
 struct Utf8Check {
   size_t valid = 0;             ///< bytes from the start that are valid
   const char* detail = nullptr; ///< set when the byte at `valid` is invalid
+  bool ascii = true;            ///< no byte >= 0x80 in the valid part
 };
 
 /// Checks `n` bytes. When `at_end` is false an incomplete sequence at the end

@@ -276,6 +276,24 @@ TEST(Payload, AnchorsTagsAndViews) {
   EXPECT_EQ(ev[16].suffix, "str");
 }
 
+TEST(Payload, RunToEndEngine) {
+  Parser p{std::string_view("[a, b, c]")};
+  std::vector<std::string> seen;
+  EXPECT_TRUE(parse_events(p, [&](const Event& e) { seen.push_back(render(e)); }));
+  EXPECT_EQ(seen.size(), 9u);
+  // A handler returning false stops the run.
+  Parser q{std::string_view("[a, b, c]")};
+  size_t scalars = 0;
+  EXPECT_FALSE(parse_events(q, [&](const Event& e) {
+    scalars += e.type == EventType::Scalar;
+    return scalars < 2;
+  }));
+  EXPECT_EQ(scalars, 2u);
+  Parser r{std::string_view("[a, b")};
+  EXPECT_FALSE(parse_events(r, [](const Event&) {}));
+  EXPECT_TRUE(r.error().has_value());
+}
+
 // ---------------------------------------------------------------------------
 // Incremental input
 // ---------------------------------------------------------------------------

@@ -4,12 +4,23 @@
 // where undecoded scalars are views into the text) and an incremental
 // `InputSource` that is asked for more bytes whenever the scanner runs dry.
 // The parser keeps explicit stacks, so nesting depth costs heap, never C stack.
+//
+// Memory: with the incremental source the parser holds the bytes of the token
+// being scanned plus a small look-ahead (at most 1024 characters while an
+// implicit key is undecided), the texts of the few queued tokens, and its
+// stacks; the input's length does not matter. Decoded texts live in a
+// per-parse arena whose blocks are recycled once their tokens are consumed.
+//
+// Failures: the first failure ends the parse. Invalid UTF-8, control
+// characters and I/O errors of the source are failures at the position of the
+// bad byte, reported only once the parse reaches it.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "korvel/parser/event.h"
 
@@ -48,5 +59,26 @@ class Parser {
  private:
   std::unique_ptr<ParserImpl> impl_;
 };
+
+/// Runs `parser` to the end, handing every event to `handler`, which is
+/// called as `bool handler(const Event&)` (return false to stop early) or
+/// `void handler(const Event&)`. The handler is a template parameter, so a
+/// consumer (tree builder, event records, printers) costs no virtual call per
+/// event. The event's views are valid only during the call. Returns true when
+/// StreamEnd was delivered; false on a failure (see `parser.error()`) or when
+/// the handler stopped.
+template <class Handler>
+bool parse_events(Parser& parser, Handler&& handler) {
+  Event event;
+  while (parser.next(event)) {
+    if constexpr (std::is_same_v<decltype(handler(event)), bool>) {
+      if (!handler(event)) return false;
+    } else {
+      handler(event);
+    }
+    if (event.type == EventType::StreamEnd) return true;
+  }
+  return false;
+}
 
 }  // namespace korvel::parser
