@@ -149,7 +149,7 @@ void parse_tuple_arguments_into(const char* function, const Param* params, size_
   // Lay the call out as a vectorcall: positionals, then keyword values, with
   // their names in a tuple. `kwargs` is the call's own fresh dict.
   Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-  std::vector<PyObject*> stack(args == nullptr ? 0 : static_cast<size_t>(nargs));
+  std::vector<PyObject*> stack(static_cast<size_t>(nargs));
   for (Py_ssize_t i = 0; i < nargs; ++i) stack[static_cast<size_t>(i)] = PyTuple_GET_ITEM(args, i);
   Ref kwnames;
   if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {

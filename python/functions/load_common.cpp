@@ -29,9 +29,9 @@ tree::LoadOptions load_options(bool resolve_merges, schema::SchemaHandle schema,
   return options;
 }
 
-// Tagged-scalar handlers registered from Python rewrite trees between the
-// build and the conversion; with none registered the tree passes unchanged.
-static void apply_tag_handlers(tree::Tree&) {}
+void apply_tag_handlers(tree::Tree&) {
+  // No tag handlers can be registered yet, so every tree passes unchanged.
+}
 
 Ref load_one(std::string_view text, const tree::LoadOptions& options) {
   // The tree only lives for this call, so it may point into the caller's

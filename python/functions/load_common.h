@@ -8,6 +8,7 @@
 #include "binding/ref.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/load_options.h"
+#include "korvel/tree/tree.h"
 
 namespace korvel::py {
 
@@ -20,6 +21,11 @@ Ref load_one(std::string_view text, const tree::LoadOptions& options);
 
 /// Builds every document of `text` detached and converts each; a list.
 Ref load_all(std::string_view text, const tree::LoadOptions& options);
+
+/// The pass of tag handlers registered from Python, which rewrite tagged
+/// scalars between the build and the conversion (for the entry points that
+/// apply them). Runs attached.
+void apply_tag_handlers(tree::Tree& tree);
 
 /// The options every loading call shares, from already converted arguments.
 tree::LoadOptions load_options(bool resolve_merges, schema::SchemaHandle schema,
