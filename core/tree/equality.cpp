@@ -251,9 +251,9 @@ void append_quoted(std::string& out, std::string_view text) {
 constexpr const char* kStyleNames[] = {"Plain", "SingleQuoted", "DoubleQuoted", "Literal", "Folded"};
 constexpr const char* kChompingNames[] = {"Strip", "Clip", "Keep"};
 
-std::string render_meta(const Tree& tree, NodeId id) {
+std::string render_meta(const Tree& tree, NodeId id, bool comments) {
   std::string out;
-  if (auto c = tree.comment(id)) {
+  if (auto c = comments ? tree.comment(id) : std::nullopt) {
     out += ", comment: Comment { text: ";
     append_quoted(out, c->text);
     out += c->standalone ? ", standalone: true }" : ", standalone: false }";
@@ -274,7 +274,9 @@ std::string render_meta(const Tree& tree, NodeId id) {
 
 }  // namespace
 
-std::string debug_render(const Tree& tree, NodeId id) {
+namespace {
+
+std::string render_node(const Tree& tree, NodeId id, bool comments) {
   // Work list of pending output: a node to render or a literal text.
   std::vector<std::variant<NodeId, std::string>> work{id};
   std::string out;
@@ -294,11 +296,11 @@ std::string debug_render(const Tree& tree, NodeId id) {
         out += kStyleNames[static_cast<int>(tree.style(n))];
         out += ", chomping: ";
         out += kChompingNames[static_cast<int>(tree.chomping(n))];
-        out += render_meta(tree, n);
+        out += render_meta(tree, n, comments);
         out += " }";
         break;
       case NodeKind::Null: {
-        std::string meta = render_meta(tree, n);
+        std::string meta = render_meta(tree, n, comments);
         out += meta.empty() ? "Null" : "Null { " + meta.substr(2) + " }";
         break;
       }
@@ -310,7 +312,7 @@ std::string debug_render(const Tree& tree, NodeId id) {
       case NodeKind::Sequence: {
         out += "Sequence { items: [";
         work.emplace_back(std::string("], flow_style: ") + (tree.flow_style(n) ? "true" : "false") +
-                          render_meta(tree, n) + " }");
+                          render_meta(tree, n, comments) + " }");
         std::span<const NodeId> items = tree.items(n);
         for (size_t i = items.size(); i-- > 0;) {
           work.emplace_back(items[i]);
@@ -321,7 +323,7 @@ std::string debug_render(const Tree& tree, NodeId id) {
       case NodeKind::Mapping: {
         out += "Mapping { pairs: {";
         work.emplace_back(std::string("}, flow_style: ") + (tree.flow_style(n) ? "true" : "false") +
-                          render_meta(tree, n) + " }");
+                          render_meta(tree, n, comments) + " }");
         std::span<const Pair> pairs = tree.pairs(n);
         for (size_t i = pairs.size(); i-- > 0;) {
           work.emplace_back(pairs[i].value);
@@ -335,5 +337,11 @@ std::string debug_render(const Tree& tree, NodeId id) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string debug_render(const Tree& tree, NodeId id) { return render_node(tree, id, true); }
+
+std::string key_render(const Tree& tree, NodeId id) { return render_node(tree, id, false); }
 
 }  // namespace korvel::tree

@@ -200,10 +200,10 @@ class Converter {
       if (it != anchored_.end()) {
         if (tree_.kind(it->second) == NodeKind::Scalar)
           return keys_.get(tree_.scalar_text(it->second));
-        return new_str(tree::debug_render(tree_, it->second));
+        return new_str(tree::key_render(tree_, it->second));
       }
     }
-    return new_str(tree::debug_render(tree_, key));
+    return new_str(tree::key_render(tree_, key));
   }
 
   void begin_anchor(NodeId id) {

@@ -262,10 +262,10 @@ class SeededConverter {
       auto it = anchored_.find(tree_.alias_name(key));
       if (it != anchored_.end() && it->second != tree::kNoNode) {
         if (tree_.kind(it->second) == NodeKind::Scalar) return new_str(tree_.scalar_text(it->second));
-        return new_str(tree::debug_render(tree_, it->second));
+        return new_str(tree::key_render(tree_, it->second));
       }
     }
-    return new_str(tree::debug_render(tree_, key));
+    return new_str(tree::key_render(tree_, key));
   }
 
   void begin(NodeId id) {

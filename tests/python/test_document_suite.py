@@ -5,15 +5,7 @@ import math
 import korvel
 
 # Cases whose rendering does not read back as the same data, with the reason.
-KNOWN_FAILURES = {
-    # Deliberate limits elsewhere: a block-sequence mapping key that carries a
-    # trailing comment loads as a dict key spelled as the node's rendering,
-    # comment included; the emitter writes that comment on a line of its own,
-    # where it reads back attached to another node, so the key's spelling
-    # changes (the values and every other key round-trip).
-    "RZP5": "comment of a complex key moves on re-emission",
-    "XW4D": "comment of a complex key moves on re-emission",
-}
+KNOWN_FAILURES = {}
 
 
 def _same(value):

@@ -34,6 +34,12 @@ def test_complex_key_becomes_its_rendering():
     assert value == "v"
 
 
+def test_complex_key_spelling_ignores_comments():
+    plain = korvel.safe_load("? [1, 2]\n: v\n")
+    commented = korvel.safe_load("# above\n? [1, 2]  # after\n: v\n")
+    assert plain == commented
+
+
 def test_nan_scalar():
     value = korvel.safe_load(".nan")
     assert isinstance(value, float) and value != value

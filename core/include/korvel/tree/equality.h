@@ -44,4 +44,9 @@ bool same_mapping_key(const Tree& ta, NodeId a, const Tree& tb, NodeId b);
 /// non-scalar key in messages and as the Python dict key of such a key.
 std::string debug_render(const Tree& tree, NodeId id);
 
+/// The debug rendering without comments: the text a complex mapping key
+/// becomes as a Python dict key. Comments are presentation, not data, so a
+/// key keeps its spelling when a comment moves or goes.
+std::string key_render(const Tree& tree, NodeId id);
+
 }  // namespace korvel::tree
