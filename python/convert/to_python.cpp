@@ -79,6 +79,7 @@ PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHa
 class AnchorTable {
  public:
   void begin(std::string_view name) { table_[name] = Ref(); }
+  void seed(std::string_view name, const Ref& value) { table_[name] = value; }
   void define(std::string_view name, PyObject* value) { table_[name] = Ref::borrow(value); }
   PyObject* resolve(std::string_view name) const {
     auto it = table_.find(name);
@@ -99,8 +100,14 @@ struct Frame {
 
 class Converter {
  public:
-  Converter(const tree::Tree& tree, const schema::SchemaHandle& schema)
-      : tree_(tree), schema_(schema) {}
+  Converter(const tree::Tree& tree, const schema::SchemaHandle& schema,
+            std::span<const AnchorSeed> seeds = {})
+      : tree_(tree), schema_(schema) {
+    for (const AnchorSeed& seed : seeds) {
+      anchors_.seed(seed.name, seed.value);
+      anchored_[seed.name] = seed.node;
+    }
+  }
 
   Ref run(NodeId root) {
     Ref result;
@@ -197,7 +204,7 @@ class Converter {
       // An alias key stands for the key its anchor names: the anchored
       // scalar's text, or the rendering of an anchored collection.
       auto it = anchored_.find(tree_.alias_name(key));
-      if (it != anchored_.end()) {
+      if (it != anchored_.end() && it->second != tree::kNoNode) {
         if (tree_.kind(it->second) == NodeKind::Scalar)
           return keys_.get(tree_.scalar_text(it->second));
         return new_str(tree::key_render(tree_, it->second));
@@ -233,9 +240,14 @@ class Converter {
 }  // namespace
 
 Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node) {
+  return tree_to_python(tree, schema, node, {});
+}
+
+Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node,
+                   std::span<const AnchorSeed> seeds) {
   NodeId start = node == tree::kNoNode ? tree.root() : node;
   if (start == tree::kNoNode) return Ref::borrow(Py_None);
-  return Converter(tree, schema).run(start);
+  return Converter(tree, schema, seeds).run(start);
 }
 
 }  // namespace korvel::py

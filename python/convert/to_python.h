@@ -1,6 +1,9 @@
 // Node tree to plain Python values: dicts, lists, str, int, float, bool, None.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "binding/ref.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/tree.h"
@@ -21,5 +24,19 @@ namespace korvel::py {
 /// throws PythonError when CPython fails.
 Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
                    tree::NodeId node = tree::kNoNode);
+
+/// An anchor defined outside a converted subtree, known before the
+/// conversion starts: its value (null: the definition is still being
+/// converted where the subtree stands, so aliases to it give None) and its
+/// defining node (for aliases used as keys).
+struct AnchorSeed {
+  std::string_view name;
+  Ref value;
+  tree::NodeId node = tree::kNoNode;
+};
+
+/// `tree_to_python` of the subtree `node`, with `seeds` defined first.
+Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, tree::NodeId node,
+                   std::span<const AnchorSeed> seeds);
 
 }  // namespace korvel::py

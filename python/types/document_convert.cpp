@@ -145,9 +145,8 @@ class DocumentIndex {
 };
 
 // ---------------------------------------------------------------------------
-// A converter whose anchor table starts seeded with definitions from outside
-// the subtree. It mirrors tree_to_python's rules; scalars are converted by
-// tree_to_python itself so that their resolution stays in one place.
+// Converting a subtree with the definitions it needs from outside it seeded
+// into tree_to_python's anchor table, so the rules stay in one place.
 
 struct Seed {
   Ref value;  // null: None (the definition is still being converted here)
@@ -155,140 +154,13 @@ struct Seed {
   bool in_progress = false;
 };
 
-class SeededConverter {
- public:
-  SeededConverter(const tree::Tree& tree, const schema::SchemaHandle& schema,
-                  const std::unordered_map<std::string_view, Seed>& seeds)
-      : tree_(tree), schema_(schema) {
-    for (const auto& [name, seed] : seeds) {
-      values_[name] = seed.value;
-      anchored_[name] = seed.node;
-    }
-  }
-
-  Ref run(NodeId root) {
-    PyObject* value = start(root);
-    if (value != nullptr) return Ref::steal(value);
-    while (true) {
-      Frame& top = stack_.back();
-      NodeId child = tree::kNoNode;
-      if (top.next < tree_.size(top.node)) {
-        if (tree_.kind(top.node) == NodeKind::Sequence) {
-          child = tree_.items(top.node)[top.next];
-        } else {
-          const tree::Pair& pair = tree_.pairs(top.node)[top.next];
-          top.pending_key = Ref::steal(make_key(pair.key));
-          child = pair.value;
-        }
-      }
-      if (child == tree::kNoNode) {
-        Ref done = std::move(top.container);
-        NodeId node = top.node;
-        stack_.pop_back();
-        define(node, done.get());
-        if (stack_.empty()) return done;
-        attach(done.release());
-        continue;
-      }
-      PyObject* child_value = start(child);
-      if (child_value != nullptr) attach(child_value);
-    }
-  }
-
- private:
-  struct Frame {
-    NodeId node;
-    Ref container;
-    uint32_t next = 0;
-    Ref pending_key;
-  };
-
-  PyObject* scalar(NodeId id) { return tree_to_python(tree_, schema_, id).release(); }
-
-  PyObject* start(NodeId id) {
-    switch (tree_.kind(id)) {
-      case NodeKind::Null:
-        Py_RETURN_NONE;
-      case NodeKind::Alias: {
-        auto it = values_.find(tree_.alias_name(id));
-        if (it == values_.end() || !it->second) Py_RETURN_NONE;
-        return Py_NewRef(it->second.get());
-      }
-      case NodeKind::Scalar: {
-        PyObject* value = scalar(id);
-        define(id, value);
-        return value;
-      }
-      case NodeKind::Sequence:
-      case NodeKind::Mapping: {
-        Ref container = require_ref(tree_.kind(id) == NodeKind::Sequence
-                                        ? PyList_New(tree_.size(id))
-                                        : PyDict_New());
-        begin(id);
-        if (tree_.size(id) == 0) {
-          define(id, container.get());
-          return container.release();
-        }
-        stack_.push_back(Frame{id, std::move(container)});
-        return nullptr;
-      }
-    }
-    Py_RETURN_NONE;
-  }
-
-  void attach(PyObject* value) {
-    Frame& top = stack_.back();
-    if (tree_.kind(top.node) == NodeKind::Sequence) {
-      PyList_SET_ITEM(top.container.get(), top.next, value);  // steals
-    } else {
-      Ref owned = Ref::steal(value);
-      require_status(PyDict_SetItem(top.container.get(), top.pending_key.get(), owned.get()));
-      top.pending_key = Ref();
-    }
-    ++top.next;
-  }
-
-  PyObject* make_key(NodeId key) {
-    if (tree_.kind(key) == NodeKind::Scalar) {
-      if (tree_.has_meta(key)) {
-        if (auto name = tree_.anchor(key)) {
-          values_[*name] = Ref::steal(scalar(key));
-          anchored_[*name] = key;
-        }
-      }
-      return new_str(tree_.scalar_text(key));
-    }
-    if (tree_.kind(key) == NodeKind::Alias) {
-      auto it = anchored_.find(tree_.alias_name(key));
-      if (it != anchored_.end() && it->second != tree::kNoNode) {
-        if (tree_.kind(it->second) == NodeKind::Scalar) return new_str(tree_.scalar_text(it->second));
-        return new_str(tree::key_render(tree_, it->second));
-      }
-    }
-    return new_str(tree::key_render(tree_, key));
-  }
-
-  void begin(NodeId id) {
-    if (!tree_.has_meta(id)) return;
-    if (auto name = tree_.anchor(id)) {
-      values_[*name] = Ref();
-      anchored_[*name] = id;
-    }
-  }
-  void define(NodeId id, PyObject* value) {
-    if (!tree_.has_meta(id)) return;
-    if (auto name = tree_.anchor(id)) {
-      values_[*name] = Ref::borrow(value);
-      anchored_[*name] = id;
-    }
-  }
-
-  const tree::Tree& tree_;
-  const schema::SchemaHandle& schema_;
-  std::vector<Frame> stack_;
-  std::unordered_map<std::string_view, Ref> values_;
-  std::unordered_map<std::string_view, NodeId> anchored_;
-};
+Ref convert_with_seeds(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId id,
+                       const std::unordered_map<std::string_view, Seed>& seeds) {
+  std::vector<AnchorSeed> known;
+  known.reserve(seeds.size());
+  for (const auto& [name, seed] : seeds) known.push_back(AnchorSeed{name, seed.value, seed.node});
+  return tree_to_python(tree, schema, id, known);
+}
 
 }  // namespace
 
@@ -352,7 +224,7 @@ Ref NodeConverter::convert(NodeId node) {
       auto it = converted.find(seed.node);
       if (it != converted.end()) seed.value = it->second;
     }
-    return SeededConverter(tree, schema, seeds).run(id);
+    return convert_with_seeds(tree, schema, id, seeds);
   };
   for (const Definition& def : order) converted[def.node] = convert_seeded(def.node);
   return convert_seeded(node);
