@@ -10,12 +10,6 @@ namespace korvel::py {
 
 namespace {
 
-[[noreturn]] void raise_kind(ExceptionKind kind, const std::string& message) {
-  PyObject* cls = exception_class(kind);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
-}
-
 }  // namespace
 
 void raise_core_error(const tree::CoreError& error, uint64_t max_depth) {
@@ -23,15 +17,15 @@ void raise_core_error(const tree::CoreError& error, uint64_t max_depth) {
   switch (error.kind) {
     case Kind::MaxDepthExceeded: {
       std::string limit = std::to_string(max_depth);
-      raise_kind(ExceptionKind::MaxDepth,
+      raise(ExceptionKind::MaxDepth,
                  i18n::translate("max-depth-exceeded", {{"max_depth", limit}}));
     }
     case Kind::DuplicateKey:
-      raise_kind(ExceptionKind::DuplicateKey, i18n::translate("duplicate-key", {{"key", error.key}}));
+      raise(ExceptionKind::DuplicateKey, i18n::translate("duplicate-key", {{"key", error.key}}));
     case Kind::Parse:
       break;
   }
-  raise_kind(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", error.message}}));
+  raise(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", error.message}}));
 }
 
 }  // namespace korvel::py

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "binding/error.h"
+
 namespace korvel::py {
 
 namespace {
@@ -58,6 +60,12 @@ PyObject* exception_class(ExceptionKind kind) {
     return seen;
   }
   return candidate;  // kept for the life of the process
+}
+
+void raise(ExceptionKind kind, std::string_view message) {
+  PyObject* cls = exception_class(kind);
+  if (cls == nullptr) throw PythonError{};
+  raise(cls, message);
 }
 
 }  // namespace korvel::py

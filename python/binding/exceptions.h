@@ -3,6 +3,8 @@
 // serves every later import of the module.
 #pragma once
 
+#include <string_view>
+
 #include "binding/compat.h"
 
 namespace korvel::py {
@@ -25,6 +27,9 @@ enum class ExceptionKind : int {
 /// process), or null with an exception set if it could not be created.
 /// Must be called attached.
 PyObject* exception_class(ExceptionKind kind);
+
+/// Sets the class of `kind` with `message` (UTF-8) and throws PythonError.
+[[noreturn]] void raise(ExceptionKind kind, std::string_view message);
 
 /// The class name without the module prefix, e.g. "YamlParseError".
 const char* exception_name(ExceptionKind kind);

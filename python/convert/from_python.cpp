@@ -26,18 +26,12 @@ constexpr size_t kMaxDepth = 1000;
 // the explicit "? key" form.
 constexpr size_t kMaxImplicitKey = 1000;
 
-[[noreturn]] void raise_kind(ExceptionKind kind, const std::string& message) {
-  PyObject* cls = exception_class(kind);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
-}
-
 [[noreturn]] void raise_depth() {
-  raise_kind(ExceptionKind::MaxDepth, i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}}));
+  raise(ExceptionKind::MaxDepth, i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}}));
 }
 
 [[noreturn]] void raise_unsupported() {
-  raise_kind(ExceptionKind::Type, i18n::translate("unsupported-type"));
+  raise(ExceptionKind::Type, i18n::translate("unsupported-type"));
 }
 
 enum class Kind : uint8_t { Null, Container, Scalar, Other };

@@ -181,9 +181,7 @@ bool append_numpy_array(std::string& out, PyObject* obj, size_t column) {
     ExceptionKind kind = failure->kind == emit::EmitError::Kind::MaxDepthExceeded
                              ? ExceptionKind::MaxDepth
                              : ExceptionKind::Serialize;
-    PyObject* cls = exception_class(kind);
-    if (cls == nullptr) throw PythonError{};
-    raise(cls, kind == ExceptionKind::MaxDepth
+    raise(kind, kind == ExceptionKind::MaxDepth
                    ? i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}})
                    : i18n::translate("yaml-serialize-error", {{"detail", failure->text()}}));
   }

@@ -84,18 +84,14 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     std::string_view text = to_utf8("from_json", "json_str", json_obj);
     json::ParseResult parsed = json::parse(text);
     if (!parsed.ok()) {
-      PyObject* cls = exception_class(ExceptionKind::Parse);
-      if (cls == nullptr) throw PythonError{};
-      raise(cls, i18n::translate("json-parse-error", {{"detail", parsed.error().describe()}}));
+      raise(ExceptionKind::Parse, i18n::translate("json-parse-error", {{"detail", parsed.error().describe()}}));
     }
     tree::Tree tree =
         json::to_tree(parsed.value(), [](std::string_view s) { return emit::needs_quotes(s); });
     // The reader's nesting limit (128) is far below the emitter's (1000).
     auto emitted = emit::emit_document(tree, tree.root());
     if (!emitted.ok()) {
-      PyObject* cls = exception_class(ExceptionKind::Serialize);
-      if (cls == nullptr) throw PythonError{};
-      raise(cls, emitted.error().text());
+      raise(ExceptionKind::Serialize, emitted.error().text());
     }
     return new_str(emitted.value());
   });

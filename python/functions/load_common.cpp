@@ -12,9 +12,7 @@ namespace korvel::py {
 schema::SchemaHandle schema_from_name(std::string_view name) {
   schema::SchemaLookup lookup = schema::resolve_schema_name(name);
   if (!lookup.ok()) {
-    PyObject* cls = exception_class(ExceptionKind::Type);
-    if (cls == nullptr) throw PythonError{};
-    raise(cls, lookup.error);
+    raise(ExceptionKind::Type, lookup.error);
   }
   return *lookup.schema;
 }

@@ -35,9 +35,7 @@ PyObject* document_reparse(PyObject* self, PyObject* const* args, Py_ssize_t nar
     ExclusiveAccess access(doc->access);
     flush_document(doc);
     if (!doc->state.source()) {
-      PyObject* cls = exception_class(ExceptionKind::Type);
-      if (cls == nullptr) throw PythonError{};
-      raise(cls, i18n::translate("no-source-to-reparse"));
+      raise(ExceptionKind::Type, i18n::translate("no-source-to-reparse"));
     }
     tree::LoadOptions options =
         load_options(resolve_merges, schema_from_name(schema_name), kReparseMaxDepth, false);

@@ -21,14 +21,8 @@ namespace korvel::py {
 
 namespace {
 
-[[noreturn]] void raise_kind(ExceptionKind kind, const std::string& message) {
-  PyObject* cls = exception_class(kind);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
-}
-
 [[noreturn]] void raise_not_text() {
-  raise_kind(ExceptionKind::Type, i18n::translate("expected-str-or-bytes"));
+  raise(ExceptionKind::Type, i18n::translate("expected-str-or-bytes"));
 }
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -123,7 +117,7 @@ ArgumentText text_from_str_or_bytes(PyObject* obj) {
   }
   std::string detail = utf8_error_detail(bytes);
   if (!detail.empty()) {
-    raise_kind(ExceptionKind::Parse, i18n::translate("invalid-utf8", {{"detail", detail}}));
+    raise(ExceptionKind::Parse, i18n::translate("invalid-utf8", {{"detail", detail}}));
   }
   return owned_text(tree::SharedText::adopt(std::move(bytes)));
 }

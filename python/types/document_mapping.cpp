@@ -19,9 +19,7 @@ using tree::NodeId;
 using tree::NodeKind;
 
 [[noreturn]] void raise_yaml_type_error(std::string_view key) {
-  PyObject* cls = exception_class(ExceptionKind::Type);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, i18n::translate(key));
+  raise(ExceptionKind::Type, i18n::translate(key));
 }
 
 bool root_is(const tree::Tree& tree, NodeKind kind) {

@@ -20,9 +20,7 @@ namespace korvel::py {
 namespace {
 
 [[noreturn]] void raise_edit_class(const std::string& message) {
-  PyObject* cls = exception_class(ExceptionKind::Edit);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
+  raise(ExceptionKind::Edit, message);
 }
 
 // Builds the result list of the two walks. The current path is a stack of

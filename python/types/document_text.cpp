@@ -17,14 +17,8 @@ namespace korvel::py {
 
 namespace {
 
-[[noreturn]] void raise_kind(ExceptionKind kind, const std::string& message) {
-  PyObject* cls = exception_class(kind);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
-}
-
 [[noreturn]] void raise_serialize(const emit::EmitError& error) {
-  raise_kind(ExceptionKind::Serialize,
+  raise(ExceptionKind::Serialize,
              i18n::translate("yaml-serialize-error", {{"detail", error.text()}}));
 }
 
@@ -78,7 +72,7 @@ std::string render_document(DocumentObject* doc, const emit::EmitOptions& option
   if (rendered.failed_in_flush) raise_serialize(*rendered.error);
   if (rendered.error->kind == emit::EmitError::Kind::MaxDepthExceeded) {
     std::string limit = std::to_string(options.max_depth);
-    raise_kind(ExceptionKind::MaxDepth,
+    raise(ExceptionKind::MaxDepth,
                i18n::translate("max-depth-exceeded", {{"max_depth", limit}}));
   }
   raise_serialize(*rendered.error);

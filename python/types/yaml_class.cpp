@@ -25,9 +25,7 @@ struct YamlObject {
 YamlObject* as_yaml(PyObject* self) { return reinterpret_cast<YamlObject*>(self); }
 
 [[noreturn]] void raise_type_error(const std::string& message) {
-  PyObject* cls = exception_class(ExceptionKind::Type);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
+  raise(ExceptionKind::Type, message);
 }
 
 // The schema must be named exactly as registered (built-in names in lower
