@@ -6,33 +6,18 @@ Medians of several runs; figures only, nothing asserted.
 """
 import argparse
 import json
-import pathlib
-import statistics
-import subprocess
-import sys
-import time
 
 import korvel
+from benchlib import corpus_files, median_seconds
 
-HERE = pathlib.Path(__file__).resolve().parent
 
 
-def median_seconds(fn, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     opts = parser.parse_args()
-    corpus = HERE / "corpus"
-    if not any(corpus.glob("*.yaml")):
-        subprocess.run([sys.executable, str(HERE / "make_corpus.py")], check=True)
     try:
         import yaml
         dumper = yaml.CSafeDumper
@@ -40,7 +25,7 @@ def main():
         yaml = None
         print("PyYAML with libyaml not installed: skipped")
 
-    for path in sorted(corpus.glob("*.yaml")):
+    for path in corpus_files():
         # One document's worth of data: the stream's documents as a list.
         data = korvel.safe_loads(path.read_text(encoding="utf-8"))
         out = korvel.safe_dump(data)

@@ -10,33 +10,14 @@ runs. Figures only: nothing here asserts.
 """
 import argparse
 import json
-import pathlib
-import statistics
-import subprocess
-import sys
-import time
 
 import korvel
-
-HERE = pathlib.Path(__file__).resolve().parent
-
-
-def median_seconds(fn, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+from benchlib import corpus_files, median_seconds
 
 
-def corpus_files(args):
-    if args:
-        return [pathlib.Path(a) for a in args]
-    corpus = HERE / "corpus"
-    if not any(corpus.glob("*.yaml")):
-        subprocess.run([sys.executable, str(HERE / "make_corpus.py")], check=True)
-    return sorted(corpus.glob("*.yaml"))
+
+
+
 
 
 def main():

@@ -1,7 +1,6 @@
 """safe_dump, from_dict, dump_file and from_json."""
 import decimal
 import math
-import os
 
 import pytest
 from hypothesis import given, settings, strategies as st
