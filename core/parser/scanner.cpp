@@ -931,6 +931,7 @@ bool Scanner::scan_block_scalar(bool literal) {
   breaks_.clear();
   std::string leading_break;
   int64_t max_indent = -1;
+  uint64_t content_line = header_end.line;
   if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
   bool leading_blank = false;
   bool trailing_blank = false;
@@ -968,6 +969,7 @@ bool Scanner::scan_block_scalar(bool literal) {
     scratch_.append(text, n);
     adv_run(n);
     end = cur_;
+    content_line = cur_.line;
     leading_break.clear();
     if (ch() == '\0') {
       // The last line ends at the end of input without a break.
@@ -985,6 +987,9 @@ bool Scanner::scan_block_scalar(bool literal) {
   t.value = store_scratch();
   t.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
   t.chomping = chomping;
+  // The scalar's end lies at the start of the line after its last content
+  // line (its trailing breaks belong to it); a comment there stands alone.
+  last_content_line_ = content_line;
   return true;
 }
 

@@ -84,6 +84,11 @@ const CommentCase kCommentCases[] = {
     {"trailing comment before document end", "a: 1\n# end\n", "+MAP =a =1 -MAP #end"},
     {"after document marker", "--- # c\na\n", "#i:c =a"},
     {"after block scalar header", "k: | # c\n  text\n", "+MAP =k #i:c =text\n -MAP"},
+    {"on its own line after a literal scalar", "lit: |\n  x\n# c\nk: v\n",
+     "+MAP =lit =x\n #c =k =v -MAP"},
+    {"after the blank lines kept by a folded scalar", "- >+\n  x\n\n# c\n- y\n",
+     "+SEQ =x\n\n #c =y -SEQ"},
+    {"below an empty block scalar", "k: |\n# c\n", "+MAP =k = -MAP #c"},
     {"text trimmed, hash kept inside", "#  a # b  \nx\n", "#a # b =x"},
 };
 
