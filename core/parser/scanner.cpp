@@ -1257,7 +1257,63 @@ bool Scanner::fetch_plain_scalar() {
   if (!save_simple_key()) return false;
   simple_key_allowed_ = false;
   json_like_ = false;
-  return scan_plain_scalar();
+  if (!scan_plain_scalar()) return false;
+  if (flow_level_ == 0) return decide_block_key();
+  return true;
+}
+
+bool Scanner::decide_block_key() {
+  // PERF: in block context a plain scalar is a key exactly when ":" and a
+  // blank follow it on its line, and the scanner stands right there after
+  // the scalar (it skips the blanks before ":"). Deciding now puts KEY (and
+  // BLOCK-MAPPING-START) before the scalar while it is the last token, and
+  // leaves no undecided key to hold the queue back; the general path below
+  // (stale_simple_keys, fetch_value) sees the same outcome later.
+  SimpleKey& key = simple_keys_[0];
+  if (!key.possible || key.token_number + 1 != tokens_produced()) return true;
+  if (key.mark.line != cur_.line) {
+    // The scalar ran past its line: it cannot be a key any more. A required
+    // key is left for stale_simple_keys, which reports it in order.
+    if (!key.required) drop_possible(0);
+    return true;
+  }
+  if (key.tab_before || key.mark.index + kMaxSimpleKey < cur_.index) return true;
+  if (ch() != ':' || !is_blankz(ch(1))) return true;
+
+  Token scalar = tokens_.back();
+  tokens_.pop_back();
+  // Comments scanned before the scalar now precede the first inserted token.
+  uint64_t comment_begin = scalar.comment_begin;
+  uint32_t comment_count = scalar.comment_count;
+  scalar.comment_count = 0;
+  size_t first = tokens_.size();
+  const Mark mark = key.mark;
+  const auto column = static_cast<int64_t>(mark.column);
+  if (indent_ < column) {
+    indents_.push_back(indent_);
+    indent_ = column;
+    Token& t = tokens_.emplace_back();
+    t.type = TokenType::BlockMappingStart;
+    t.start = mark;
+    t.end = mark;
+  }
+  Token& k = tokens_.emplace_back();
+  k.type = TokenType::Key;
+  k.start = mark;
+  k.end = mark;
+  tokens_[first].comment_begin = comment_begin;
+  tokens_[first].comment_count = comment_count;
+  tokens_.push_back(scalar);
+  drop_possible(0);
+
+  // The ':' itself, as fetch_value takes it after a decided key.
+  simple_key_allowed_ = false;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(TokenType::Value, start, cur_);
+  json_like_ = false;
+  tab_in_ws_ = false;
+  return true;
 }
 
 bool Scanner::scan_plain_scalar() {

@@ -121,6 +121,7 @@ class Scanner {
   [[nodiscard]] bool fetch_block_scalar(bool literal);
   [[nodiscard]] bool fetch_flow_scalar(bool single);
   [[nodiscard]] bool fetch_plain_scalar();
+  [[nodiscard]] bool decide_block_key();
 
   [[nodiscard]] bool scan_directive();
   [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
