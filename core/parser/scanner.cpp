@@ -1254,69 +1254,57 @@ bool Scanner::scan_flow_scalar(bool single) {
 // ===========================================================================
 
 bool Scanner::fetch_plain_scalar() {
+  if (flow_level_ == 0 && simple_key_allowed_ && !tab_in_ws_) [[likely]]
+    return fetch_block_plain_scalar();
   if (!save_simple_key()) return false;
   simple_key_allowed_ = false;
   json_like_ = false;
-  if (!scan_plain_scalar()) return false;
-  if (flow_level_ == 0) return decide_block_key();
-  return true;
+  return scan_plain_scalar(false);
 }
 
-bool Scanner::decide_block_key() {
-  // PERF: in block context a plain scalar is a key exactly when ":" and a
-  // blank follow it on its line, and the scanner stands right there after
-  // the scalar (it skips the blanks before ":"). Deciding now puts KEY (and
-  // BLOCK-MAPPING-START) before the scalar while it is the last token, and
-  // leaves no undecided key to hold the queue back; the general path below
-  // (stale_simple_keys, fetch_value) sees the same outcome later.
-  SimpleKey& key = simple_keys_[0];
-  if (!key.possible || key.token_number + 1 != tokens_produced()) return true;
-  if (key.mark.line != cur_.line) {
-    // The scalar ran past its line: it cannot be a key any more. A required
-    // key is left for stale_simple_keys, which reports it in order.
-    if (!key.required) drop_possible(0);
+bool Scanner::fetch_block_plain_scalar() {
+  // PERF: in block context a plain scalar that may be a key is one exactly
+  // when ":" and a blank follow it on its line, and the scanner stops right
+  // there (it skips the blanks before ":"). So the key is decided once the
+  // scalar is scanned: KEY (and BLOCK-MAPPING-START) are pushed before it in
+  // order, nothing is inserted into the queue and no undecided key holds the
+  // queue back. The cases the general path must still judge (a required key
+  // that is not one, a key too long, input ending on its line) get the
+  // possible key saved after the fact, exactly as save_simple_key would
+  // have left it.
+  if (!remove_simple_key()) return false;
+  const Mark mark = cur_;
+  const bool required = indent_ == static_cast<int64_t>(cur_.column);
+  const uint64_t number = tokens_produced();
+  simple_key_allowed_ = false;
+  json_like_ = false;
+  bool became_key = false;
+  if (!scan_plain_scalar(true, &became_key)) return false;
+  if (became_key) {
+    // The ':' itself, as fetch_value takes it after a decided key.
+    simple_key_allowed_ = false;
+    Mark start = cur_;
+    adv_ascii(1);
+    push_token(TokenType::Value, start, cur_);
+    json_like_ = false;
+    tab_in_ws_ = false;
     return true;
   }
-  if (key.tab_before || key.mark.index + kMaxSimpleKey < cur_.index) return true;
-  if (ch() != ':' || !is_blankz(ch(1))) return true;
-
-  Token scalar = tokens_.back();
-  tokens_.pop_back();
-  // Comments scanned before the scalar now precede the first inserted token.
-  uint64_t comment_begin = scalar.comment_begin;
-  uint32_t comment_count = scalar.comment_count;
-  scalar.comment_count = 0;
-  size_t first = tokens_.size();
-  const Mark mark = key.mark;
-  const auto column = static_cast<int64_t>(mark.column);
-  if (indent_ < column) {
-    indents_.push_back(indent_);
-    indent_ = column;
-    Token& t = tokens_.emplace_back();
-    t.type = TokenType::BlockMappingStart;
-    t.start = mark;
-    t.end = mark;
+  // A key not on the scalar's line any more is simply dropped by the general
+  // path, unless it was required (that is a failure reported in order).
+  if (cur_.line == mark.line || required) {
+    SimpleKey& key = simple_keys_.back();
+    key.possible = true;
+    key.required = required;
+    key.tab_before = false;
+    key.token_number = number;
+    key.mark = mark;
+    possible_levels_.push_back(simple_keys_.size() - 1);
   }
-  Token& k = tokens_.emplace_back();
-  k.type = TokenType::Key;
-  k.start = mark;
-  k.end = mark;
-  tokens_[first].comment_begin = comment_begin;
-  tokens_[first].comment_count = comment_count;
-  tokens_.push_back(scalar);
-  drop_possible(0);
-
-  // The ':' itself, as fetch_value takes it after a decided key.
-  simple_key_allowed_ = false;
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token(TokenType::Value, start, cur_);
-  json_like_ = false;
-  tab_in_ws_ = false;
   return true;
 }
 
-bool Scanner::scan_plain_scalar() {
+bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   Mark start = cur_;
   Mark end = cur_;
   const int64_t indent = indent_ + 1;
@@ -1428,6 +1416,12 @@ bool Scanner::scan_plain_scalar() {
       return fail("invalid indentation in flow construct", cur_);
   }
 
+  if (key_candidate && cur_.line == start.line && start.index + kMaxSimpleKey >= cur_.index &&
+      ch() == ':' && is_blankz(ch(1))) {
+    roll_indent(static_cast<int64_t>(start.column), -1, TokenType::BlockMappingStart, start);
+    push_token(TokenType::Key, start, start);
+    *became_key = true;
+  }
   Token& t = push_token(TokenType::Scalar, start, end);
   if (multiline) {
     t.value = store_scratch();

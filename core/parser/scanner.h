@@ -121,7 +121,7 @@ class Scanner {
   [[nodiscard]] bool fetch_block_scalar(bool literal);
   [[nodiscard]] bool fetch_flow_scalar(bool single);
   [[nodiscard]] bool fetch_plain_scalar();
-  [[nodiscard]] bool decide_block_key();
+  [[nodiscard]] bool fetch_block_plain_scalar();
 
   [[nodiscard]] bool scan_directive();
   [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
@@ -131,7 +131,10 @@ class Scanner {
                                 Mark& end, int64_t& max_indent);
   [[nodiscard]] bool scan_flow_scalar(bool single);
   [[nodiscard]] bool scan_escape(const Mark& start);
-  [[nodiscard]] bool scan_plain_scalar();
+  /// With `key_candidate` (block context, a key allowed here) a scalar
+  /// followed by ": " on its line is pushed after KEY (and
+  /// BLOCK-MAPPING-START), and `*became_key` is set.
+  [[nodiscard]] bool scan_plain_scalar(bool key_candidate, bool* became_key = nullptr);
 
   InputBuffer& input_;
   Arena& arena_;
