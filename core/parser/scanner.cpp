@@ -146,6 +146,8 @@ void Scanner::compact_queue() {
   // Drop consumed tokens. Token numbers are absolute, so nothing else moves.
   tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
   head_ = 0;
+  // PERF: usually there is no comment to drop.
+  if (comments_.empty()) return;
   // Drop comments that no queued token refers to any more.
   uint64_t oldest = attached_end_;
   for (const Token& t : tokens_)

@@ -222,6 +222,35 @@ TEST(Failures, MessageAndPosition) {
   }
 }
 
+// The input check takes long runs of ASCII in blocks: a bad byte must be
+// found at every position of a block, and a clean text of any length must
+// pass, whatever its length modulo the block size.
+TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
+  const std::pair<char, const char*> kBad[] = {
+      {'\x01', "control characters are not allowed"},
+      {'\x7F', "control characters are not allowed"},
+      {'\x80', "invalid leading UTF-8 octet"},
+  };
+  for (size_t length = 1; length <= 40; ++length) {
+    std::string clean = "k: " + std::string(length, 'x');
+    EXPECT_EQ(events_of(clean), "+MAP =k =" + std::string(length, 'x') + " -MAP") << length;
+    for (const auto& [byte, message] : kBad) {
+      std::string text = clean;
+      size_t at = text.size() - 1;
+      text[at] = byte;
+      Parser p{std::string_view(text)};
+      Event e;
+      while (p.next(e)) {
+      }
+      ASSERT_TRUE(p.error().has_value()) << length;
+      EXPECT_EQ(p.error()->describe(), std::string("input decoding error: ") + message + " at char " +
+                                           std::to_string(at) + " line 1 column " +
+                                           std::to_string(at))
+          << length;
+    }
+  }
+}
+
 TEST(Failures, ByteOrderMarkAllowedBeforeDocuments) {
   EXPECT_EQ(events_of("\xEF\xBB\xBF" "a: 1\n"), "+MAP =a =1 -MAP");
   EXPECT_EQ(events_of("a\n...\n\xEF\xBB\xBF" "b\n"), "=a =b");
