@@ -9,6 +9,7 @@ using detail::TokenType;
 
 namespace {
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
+const Event kBlankEvent{};
 }
 
 // ===========================================================================
@@ -112,7 +113,8 @@ Event& ParserImpl::emit(EventType type, const Mark& start, const Mark& end) {
   if (direct_ != nullptr && !direct_used_) {
     direct_used_ = true;
     slot = direct_;
-    *slot = Event{};
+    // PERF: a copy of a constant, not a temporary built and copied per event.
+    *slot = kBlankEvent;
   } else {
     slot = &out_.emplace_back();
   }

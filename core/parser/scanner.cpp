@@ -58,9 +58,8 @@ void Scanner::adv_char() {
   ++cur_.column;
 }
 
-void Scanner::adv_run(size_t n) {
-  // PERF: in ASCII input characters are bytes.
-  uint64_t chars = input_.ascii_only() ? n : count_chars(ptr(cur_.offset), n);
+void Scanner::adv_run_utf8(size_t n) {
+  uint64_t chars = count_chars(ptr(cur_.offset), n);
   cur_.offset += n;
   cur_.index += chars;
   cur_.column += chars;
@@ -83,8 +82,7 @@ void Scanner::read_break(std::string& out) {
   adv_break();
 }
 
-bool Scanner::at_document_indicator() {
-  if (cur_.column != 0) return false;
+bool Scanner::at_document_indicator_slow() {
   char c = ch();
   if (c == '\xEF' && at_bom()) {
     // A byte-order mark may stand before the "---" of the next document.
@@ -94,14 +92,8 @@ bool Scanner::at_document_indicator() {
   return ch(1) == c && ch(2) == c && is_blankz(ch(3));
 }
 
-std::string_view Scanner::view(uint64_t from, uint64_t to, bool& in_source) {
-  std::string_view v(ptr(from), static_cast<size_t>(to - from));
-  if (input_.incremental()) {
-    in_source = false;
-    return arena_.store(v);
-  }
-  in_source = true;
-  return v;
+std::string_view Scanner::view_copy(uint64_t from, uint64_t to) {
+  return arena_.store(std::string_view(ptr(from), static_cast<size_t>(to - from)));
 }
 
 bool Scanner::fail(const char* message, const Mark& mark) {
@@ -205,10 +197,7 @@ void Scanner::attach_comments(Token& token) {
 }
 
 Token& Scanner::push_token(TokenType type, const Mark& start, const Mark& end) {
-  Token& t = tokens_.emplace_back();
-  t.type = type;
-  t.start = start;
-  t.end = end;
+  Token& t = tokens_.emplace_back(type, start, end);
   if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
     attach_comments(t);
   if (type != TokenType::BlockEnd) tab_in_ws_ = false;
@@ -328,8 +317,7 @@ void Scanner::drop_possible(size_t level) {
   }
 }
 
-bool Scanner::stale_simple_keys() {
-  if (possible_levels_.empty()) return true;
+bool Scanner::stale_simple_keys_slow() {
   // PERF: possible keys are listed in the order they were saved, so their
   // positions increase along the list; the scan stops at the first key that
   // is on the current line and within the length limit.
@@ -397,9 +385,8 @@ void Scanner::decrease_flow_level() {
   }
 }
 
-void Scanner::roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark) {
-  if (flow_level_ > 0) return;
-  if (indent_ < column) {
+void Scanner::roll_indent_slow(int64_t column, int64_t number, TokenType type, const Mark& mark) {
+  {
     indents_.push_back(indent_);
     indent_ = column;
     if (number == -1) {
@@ -411,8 +398,7 @@ void Scanner::roll_indent(int64_t column, int64_t number, TokenType type, const 
   }
 }
 
-void Scanner::unroll_indent(int64_t column) {
-  if (flow_level_ > 0 || indent_ <= column) return;
+void Scanner::unroll_indent_slow(int64_t column) {
   while (indent_ > column) {
     push_token(TokenType::BlockEnd, cur_, cur_);
     indent_ = indents_.back();

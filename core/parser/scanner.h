@@ -78,12 +78,25 @@ class Scanner {
     cur_.column += n;
   }
   void adv_char();
-  void adv_run(size_t n);
+  void adv_run(size_t n) {
+    // PERF: in ASCII input characters are bytes.
+    if (!input_.ascii_only()) [[unlikely]]
+      return adv_run_utf8(n);
+    adv_ascii(n);
+  }
+  void adv_run_utf8(size_t n);
   void adv_break();
   void read_break(std::string& out);
-  bool at_document_indicator();
+  bool at_document_indicator() { return cur_.column == 0 && at_document_indicator_slow(); }
+  bool at_document_indicator_slow();
   bool at_bom() { return ch() == '\xEF' && ch(1) == '\xBB' && ch(2) == '\xBF'; }
-  std::string_view view(uint64_t from, uint64_t to, bool& in_source);
+  std::string_view view(uint64_t from, uint64_t to, bool& in_source) {
+    in_source = !input_.incremental();
+    if (in_source) [[likely]]
+      return {ptr(from), static_cast<size_t>(to - from)};
+    return view_copy(from, to);
+  }
+  std::string_view view_copy(uint64_t from, uint64_t to);
   std::string_view store_scratch() { return arena_.store(scratch_); }
 
   // ---- token production ------------------------------------------------
@@ -98,13 +111,22 @@ class Scanner {
 
   [[nodiscard]] bool scan_to_next_token();
   [[nodiscard]] bool scan_comment();
-  [[nodiscard]] bool stale_simple_keys();
+  [[nodiscard]] bool stale_simple_keys() {
+    return possible_levels_.empty() || stale_simple_keys_slow();
+  }
+  [[nodiscard]] bool stale_simple_keys_slow();
   [[nodiscard]] bool save_simple_key();
   [[nodiscard]] bool remove_simple_key();
   void increase_flow_level(char bracket);
   void decrease_flow_level();
-  void roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark);
-  void unroll_indent(int64_t column);
+  void roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark) {
+    if (flow_level_ == 0 && indent_ < column) roll_indent_slow(column, number, type, mark);
+  }
+  void roll_indent_slow(int64_t column, int64_t number, TokenType type, const Mark& mark);
+  void unroll_indent(int64_t column) {
+    if (flow_level_ == 0 && indent_ > column) unroll_indent_slow(column);
+  }
+  void unroll_indent_slow(int64_t column);
 
   [[nodiscard]] bool fetch_stream_start();
   [[nodiscard]] bool fetch_stream_end();
