@@ -1292,6 +1292,83 @@ bool Scanner::fetch_block_plain_scalar() {
   return true;
 }
 
+bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks) {
+  // PERF: the common block scalar is one line of ASCII in the whole-text
+  // input, ended by ": ", " #", the end of input, or a line break followed by
+  // a line indented less than the scalar's continuation lines. This finds
+  // such a scalar with pointers alone and leaves the scanner exactly where
+  // the general loop below would; anything else (tabs, CR, a possible
+  // continuation line, blank lines, a BOM) returns false with nothing
+  // changed, and the general loop takes over.
+  if (input_.incremental() || !input_.ascii_only()) return false;
+  const char* b = ptr(cur_.offset);
+  const char* e = buf_ + avail_;
+  const char* p = b;
+  const char* next = nullptr;  // where the scanner stops
+  for (;;) {
+    while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopBlock)) ++p;
+    if (p == e) {
+      next = p;
+      break;
+    }
+    char c = *p;
+    if (c == ':') {
+      if (p + 1 == e || is_blankz(p[1])) {
+        next = p;
+        break;
+      }
+      ++p;
+      continue;
+    }
+    if (c == ' ') {
+      const char* q = p + 1;
+      while (q < e && *q == ' ') ++q;
+      if (q < e && (*q == '\t' || *q == '\r')) return false;
+      if (q < e && *q == '\n') break;  // trailing spaces: the general loop
+      if (q == e || *q == '#' || (*q == ':' && (q + 1 == e || is_blankz(q[1])))) {
+        next = q;
+        break;
+      }
+      p = q;
+      continue;
+    }
+    if (c == '\n') break;
+    return false;  // tab, CR, NUL or a possible BOM
+  }
+  if (p == b) return false;
+  if (next == nullptr) {
+    // The content ended at a line break: the scalar ends too if the next
+    // line is indented less than a continuation line must be.
+    if (*p != '\n') return false;
+    const char* q = p + 1;
+    while (q < e && *q == ' ') ++q;
+    if (q == e || is_blankz(*q)) return false;
+    const auto column = static_cast<int64_t>(q - (p + 1));
+    if (column >= indent_ + 1) return false;
+    const auto n = static_cast<uint64_t>(p - b);
+    end = cur_;
+    end.offset += n;
+    end.index += n;
+    end.column += n;
+    const auto total = static_cast<uint64_t>(q - b);
+    cur_.offset += total;
+    cur_.index += total;
+    cur_.line += 1;
+    cur_.column = static_cast<uint64_t>(column);
+    content_end = end.offset;
+    leading_blanks = true;
+    return true;
+  }
+  const auto n = static_cast<uint64_t>(p - b);
+  end = cur_;
+  end.offset += n;
+  end.index += n;
+  end.column += n;
+  adv_ascii(static_cast<size_t>(next - b));
+  content_end = end.offset;
+  return true;
+}
+
 bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   Mark start = cur_;
   Mark end = cur_;
@@ -1305,6 +1382,10 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   size_t trailing_breaks = 0;  // breaks after the first one
   scratch_.clear();
 
+  if (!flow && scan_plain_line_fast(first_end, end, leading_blanks)) {
+    first_start = start.offset;
+    have_first = true;
+  } else {
   for (;;) {
     if (at_document_indicator()) break;
     if (ch() == '#') break;
@@ -1402,6 +1483,7 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
     if (flow && leading_blanks && ch() != '\0' &&
         static_cast<int64_t>(cur_.column) <= indent_ && indent_ >= 0)
       return fail("invalid indentation in flow construct", cur_);
+  }
   }
 
   if (key_candidate && cur_.line == start.line && start.index + kMaxSimpleKey >= cur_.index &&
