@@ -136,7 +136,10 @@ Mark Scanner::failure_mark(uint64_t offset) const {
 
 void Scanner::compact_queue() {
   // Drop consumed tokens. Token numbers are absolute, so nothing else moves.
-  tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+  if (head_ == tokens_.size())
+    tokens_.clear();
+  else
+    tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
   head_ = 0;
   // PERF: usually there is no comment to drop.
   if (comments_.empty()) return;
