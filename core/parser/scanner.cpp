@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "parser/char_class.h"
 #include "parser/utf8.h"
 
@@ -24,6 +28,25 @@ constexpr std::array<bool, 256> make_indicator_table() {
   return t;
 }
 constexpr std::array<bool, 256> kIndicator = make_indicator_table();
+
+// The first byte in [p, e) of ASCII text that a block plain scalar must look
+// at: a blank, a break, ':' (ASCII text has no BOM byte).
+inline const char* skip_block_plain_ascii(const char* p, const char* e) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step. Every byte below 0x21 in validated text is
+  // a blank or a break.
+  const __m128i space = _mm_set1_epi8(0x21);
+  const __m128i colon = _mm_set1_epi8(':');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, colon)));
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopBlock)) ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -1309,7 +1332,7 @@ bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leadi
   const char* p = b;
   const char* next = nullptr;  // where the scanner stops
   for (;;) {
-    while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopBlock)) ++p;
+    p = skip_block_plain_ascii(p, e);
     if (p == e) {
       next = p;
       break;
