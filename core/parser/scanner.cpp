@@ -29,6 +29,23 @@ constexpr std::array<bool, 256> make_indicator_table() {
 }
 constexpr std::array<bool, 256> kIndicator = make_indicator_table();
 
+// The first line break in [p, e), or e.
+inline const char* find_break(const char* p, const char* e) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step; comments and block scalar lines are long.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
 // The first byte in [p, e) of ASCII text that a block plain scalar must look
 // at: a blank, a break, ':' (ASCII text has no BOM byte).
 inline const char* skip_block_plain_ascii(const char* p, const char* e) {
@@ -303,7 +320,7 @@ bool Scanner::scan_comment() {
   for (;;) {
     const char* p = ptr(cur_.offset) + n;
     const char* e = buf_ + avail_;
-    while (p < e && *p != '\n' && *p != '\r') ++p;
+    p = find_break(p, e);
     n = static_cast<size_t>(p - ptr(cur_.offset));
     if (p < e || !more()) break;
   }
@@ -967,7 +984,7 @@ bool Scanner::scan_block_scalar(bool literal) {
     for (;;) {
       const char* p = ptr(cur_.offset) + n;
       const char* e = buf_ + avail_;
-      while (p < e && *p != '\n' && *p != '\r') ++p;
+      p = find_break(p, e);
       n = static_cast<size_t>(p - ptr(cur_.offset));
       if (p < e || !more()) break;
     }
