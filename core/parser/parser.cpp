@@ -57,11 +57,6 @@ bool ParserImpl::next(Event& event) {
   return true;
 }
 
-detail::Token* ParserImpl::peek() {
-  Token* t = scanner_.peek();
-  if (t == nullptr) (void)fail_from_scanner();
-  return t;
-}
 
 bool ParserImpl::fail(const char* message, const Mark& mark) {
   if (!error_) {
@@ -103,10 +98,6 @@ void ParserImpl::release_comments(Token& token, bool inline_only, bool standalon
   token.comment_count = kept_count;
 }
 
-void ParserImpl::consume(Token& token) {
-  if (token.comment_count != 0) release_comments(token, false, false);
-  scanner_.skip();
-}
 
 Event& ParserImpl::emit(EventType type, const Mark& start, const Mark& end) {
   Event* slot;

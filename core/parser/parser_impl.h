@@ -53,9 +53,18 @@ class ParserImpl {
   };
 
   [[nodiscard]] bool step();
-  detail::Token* peek();
+  detail::Token* peek() {
+    detail::Token* t = scanner_.peek();
+    if (t == nullptr) [[unlikely]]
+      (void)fail_from_scanner();
+    return t;
+  }
   /// Consumes the head token, releasing the comments scanned before it.
-  void consume(detail::Token& token);
+  void consume(detail::Token& token) {
+    if (token.comment_count != 0) [[unlikely]]
+      release_comments(token, false, false);
+    scanner_.skip();
+  }
   void release_comments(detail::Token& token, bool inline_only, bool standalone_only);
   [[nodiscard]] bool fail(const char* message, const Mark& mark);
   [[nodiscard]] bool fail_from_scanner();
