@@ -9,8 +9,8 @@ using detail::TokenType;
 
 namespace {
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
-const Event kBlankEvent{};
 }
+const Event ParserImpl::kBlankEvent{};
 
 // ===========================================================================
 // Public face
@@ -99,22 +99,7 @@ void ParserImpl::release_comments(Token& token, bool inline_only, bool standalon
 }
 
 
-Event& ParserImpl::emit(EventType type, const Mark& start, const Mark& end) {
-  Event* slot;
-  if (direct_ != nullptr && !direct_used_) {
-    direct_used_ = true;
-    slot = direct_;
-    // PERF: a copy of a constant, not a temporary built and copied per event.
-    *slot = kBlankEvent;
-  } else {
-    slot = &out_.emplace_back();
-  }
-  Event& e = *slot;
-  e.type = type;
-  e.start = start;
-  e.end = end;
-  return e;
-}
+Event& ParserImpl::emit_queued() { return out_.emplace_back(); }
 
 void ParserImpl::emit_empty_scalar(const Mark& mark) {
   Event& e = emit(EventType::Scalar, mark, mark);

@@ -72,7 +72,23 @@ class ParserImpl {
     state_ = states_.back();
     states_.pop_back();
   }
-  Event& emit(EventType type, const Mark& start, const Mark& end);
+  Event& emit(EventType type, const Mark& start, const Mark& end) {
+    Event* slot;
+    if (direct_ != nullptr && !direct_used_) [[likely]] {
+      direct_used_ = true;
+      slot = direct_;
+      // PERF: a copy of a constant, not a temporary built and copied per event.
+      *slot = kBlankEvent;
+    } else {
+      slot = &emit_queued();
+    }
+    slot->type = type;
+    slot->start = start;
+    slot->end = end;
+    return *slot;
+  }
+  Event& emit_queued();
+  static const Event kBlankEvent;
   void emit_empty_scalar(const Mark& mark);
 
   [[nodiscard]] bool parse_stream_start();
