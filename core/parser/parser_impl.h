@@ -2,7 +2,9 @@
 // explicit state stack (nesting costs heap, never C stack).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -77,15 +79,20 @@ class ParserImpl {
     if (direct_ != nullptr && !direct_used_) [[likely]] {
       direct_used_ = true;
       slot = direct_;
-      // PERF: a copy of a constant, not a temporary built and copied per event.
-      *slot = kBlankEvent;
+      // PERF: only the fields after the marks are reset here; type and marks
+      // are written below. Keep in step with Event.
+      static_assert(offsetof(Event, start) < offsetof(Event, value));
+      constexpr size_t kTail = offsetof(Event, value);
+      std::memcpy(reinterpret_cast<char*>(slot) + kTail,
+                  reinterpret_cast<const char*>(&kBlankEvent) + kTail, sizeof(Event) - kTail);
     } else {
       slot = &emit_queued();
     }
-    slot->type = type;
-    slot->start = start;
-    slot->end = end;
-    return *slot;
+    Event& e = *slot;
+    e.type = type;
+    e.start = start;
+    e.end = end;
+    return e;
   }
   Event& emit_queued();
   static const Event kBlankEvent;
