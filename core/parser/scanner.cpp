@@ -46,6 +46,33 @@ inline const char* find_break(const char* p, const char* e) {
   return p;
 }
 
+// The first byte in [p, e) that a quoted scalar's run must look at: the
+// quote, a backslash, a blank, a break or any byte outside printable ASCII
+// (callers judge that byte themselves).
+inline const char* skip_quoted_ordinary(const char* p, const char* e, char quote) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step; bytes from 0x80 are negative as signed
+  // bytes and so stop the run along with blanks and breaks.
+  const __m128i low = _mm_set1_epi8(0x21);
+  const __m128i q = _mm_set1_epi8(quote);
+  const __m128i bs = _mm_set1_epi8('\\');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, low),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)));
+    int m = _mm_movemask_epi8(stop);
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e) {
+    auto b = static_cast<uint8_t>(*p);
+    if (b < 0x21 || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\') break;
+    ++p;
+  }
+  return p;
+}
+
 // The first byte in [p, e) of ASCII text that a block plain scalar must look
 // at: a blank, a break, ':' (ASCII text has no BOM byte).
 inline const char* skip_block_plain_ascii(const char* p, const char* e) {
@@ -1167,6 +1194,8 @@ bool Scanner::scan_flow_scalar(bool single) {
         const char* p = ptr(cur_.offset) + n;
         const char* e = buf_ + avail_;
         while (p < e) {
+          p = skip_quoted_ordinary(p, e, quote);
+          if (p == e) break;
           char b = *p;
           if (b == ' ' && p + 1 < e && !is_blankz(p[1])) {
             ++p;
