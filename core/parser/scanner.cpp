@@ -266,17 +266,6 @@ void Scanner::attach_comments(Token& token) {
   attached_end_ += pending;
 }
 
-Token& Scanner::push_token(TokenType type, const Mark& start, const Mark& end) {
-  Token& t = tokens_.emplace_back(type, start, end);
-  if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
-    attach_comments(t);
-  if (type != TokenType::BlockEnd) tab_in_ws_ = false;
-  if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
-    last_token_end_ = end.offset;
-    last_content_line_ = end.line;
-  }
-  return t;
-}
 
 void Scanner::insert_token(size_t index, TokenType type, const Mark& start, const Mark& end) {
   Token t;

@@ -105,7 +105,17 @@ class Scanner {
   [[nodiscard]] bool fetch_next_token();
   [[nodiscard]] bool fail(const char* message, const Mark& mark);
   [[nodiscard]] bool fail(const std::string& message, const Mark& mark);
-  Token& push_token(TokenType type, const Mark& start, const Mark& end);
+  Token& push_token(TokenType type, const Mark& start, const Mark& end) {
+    Token& t = tokens_.emplace_back(type, start, end);
+    if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
+      attach_comments(t);
+    if (type != TokenType::BlockEnd) tab_in_ws_ = false;
+    if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
+      last_token_end_ = end.offset;
+      last_content_line_ = end.line;
+    }
+    return t;
+  }
   void insert_token(size_t index, TokenType type, const Mark& start, const Mark& end);
   void attach_comments(Token& token);
 
