@@ -480,6 +480,13 @@ bool Scanner::fetch_next_token() {
   char c = ch();
   (void)ch(3);
   if (failed_) return false;
+  // PERF: the most common token in block context, a plain scalar starting
+  // with a letter or digit on a line not indented with tabs, needs none of
+  // the checks below (no indicator, directive or document marker starts so).
+  if (flow_level_ == 0 && line_tab_col_ < 0 && is_word(c) && c != '-') [[likely]] {
+    document_open_ = true;
+    return fetch_plain_scalar();
+  }
   if (c == '\0') return fetch_stream_end();
 
   if (cur_.column == 0) {
