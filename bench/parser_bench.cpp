@@ -2,6 +2,9 @@
 // same run. Prints MB/s (median of several runs) and the ratio per file.
 //
 // Usage: parser_bench [files...]   (default: bench/corpus/*.yaml)
+//        parser_bench --once korvel|libyaml FILE
+//          parses FILE once with one parser and prints the event count, for
+//          instruction counts under callgrind.
 #include <yaml.h>
 
 #include <algorithm>
@@ -78,6 +81,13 @@ double median_mbps(const std::string& text, F parse, long& events) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--once") {
+    std::string text = read_file(argv[3]);
+    bool ours = std::string(argv[2]) == "korvel";
+    long n = ours ? parse_korvel(text) : parse_libyaml(text);
+    std::printf("%s %s: %ld events\n", argv[2], argv[3], n);
+    return n < 0 ? 1 : 0;
+  }
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
   if (files.empty()) {

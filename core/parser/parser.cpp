@@ -10,6 +10,7 @@ using detail::TokenType;
 namespace {
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 }
+const Event ParserImpl::kBlankEvent{};
 
 // ===========================================================================
 // Public face
@@ -56,11 +57,6 @@ bool ParserImpl::next(Event& event) {
   return true;
 }
 
-detail::Token* ParserImpl::peek() {
-  Token* t = scanner_.peek();
-  if (t == nullptr) (void)fail_from_scanner();
-  return t;
-}
 
 bool ParserImpl::fail(const char* message, const Mark& mark) {
   if (!error_) {
@@ -102,26 +98,8 @@ void ParserImpl::release_comments(Token& token, bool inline_only, bool standalon
   token.comment_count = kept_count;
 }
 
-void ParserImpl::consume(Token& token) {
-  if (token.comment_count != 0) release_comments(token, false, false);
-  scanner_.skip();
-}
 
-Event& ParserImpl::emit(EventType type, const Mark& start, const Mark& end) {
-  Event* slot;
-  if (direct_ != nullptr && !direct_used_) {
-    direct_used_ = true;
-    slot = direct_;
-    *slot = Event{};
-  } else {
-    slot = &out_.emplace_back();
-  }
-  Event& e = *slot;
-  e.type = type;
-  e.start = start;
-  e.end = end;
-  return e;
-}
+Event& ParserImpl::emit_queued() { return out_.emplace_back(); }
 
 void ParserImpl::emit_empty_scalar(const Mark& mark) {
   Event& e = emit(EventType::Scalar, mark, mark);

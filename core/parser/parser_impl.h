@@ -2,7 +2,9 @@
 // explicit state stack (nesting costs heap, never C stack).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -53,9 +55,18 @@ class ParserImpl {
   };
 
   [[nodiscard]] bool step();
-  detail::Token* peek();
+  detail::Token* peek() {
+    detail::Token* t = scanner_.peek();
+    if (t == nullptr) [[unlikely]]
+      (void)fail_from_scanner();
+    return t;
+  }
   /// Consumes the head token, releasing the comments scanned before it.
-  void consume(detail::Token& token);
+  void consume(detail::Token& token) {
+    if (token.comment_count != 0) [[unlikely]]
+      release_comments(token, false, false);
+    scanner_.skip();
+  }
   void release_comments(detail::Token& token, bool inline_only, bool standalone_only);
   [[nodiscard]] bool fail(const char* message, const Mark& mark);
   [[nodiscard]] bool fail_from_scanner();
@@ -63,7 +74,28 @@ class ParserImpl {
     state_ = states_.back();
     states_.pop_back();
   }
-  Event& emit(EventType type, const Mark& start, const Mark& end);
+  Event& emit(EventType type, const Mark& start, const Mark& end) {
+    Event* slot;
+    if (direct_ != nullptr && !direct_used_) [[likely]] {
+      direct_used_ = true;
+      slot = direct_;
+      // PERF: only the fields after the marks are reset here; type and marks
+      // are written below. Keep in step with Event.
+      static_assert(offsetof(Event, start) < offsetof(Event, value));
+      constexpr size_t kTail = offsetof(Event, value);
+      std::memcpy(reinterpret_cast<char*>(slot) + kTail,
+                  reinterpret_cast<const char*>(&kBlankEvent) + kTail, sizeof(Event) - kTail);
+    } else {
+      slot = &emit_queued();
+    }
+    Event& e = *slot;
+    e.type = type;
+    e.start = start;
+    e.end = end;
+    return e;
+  }
+  Event& emit_queued();
+  static const Event kBlankEvent;
   void emit_empty_scalar(const Mark& mark);
 
   [[nodiscard]] bool parse_stream_start();

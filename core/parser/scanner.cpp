@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "parser/char_class.h"
 #include "parser/utf8.h"
 
@@ -24,6 +28,69 @@ constexpr std::array<bool, 256> make_indicator_table() {
   return t;
 }
 constexpr std::array<bool, 256> kIndicator = make_indicator_table();
+
+// The first line break in [p, e), or e.
+inline const char* find_break(const char* p, const char* e) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step; comments and block scalar lines are long.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+// The first byte in [p, e) that a quoted scalar's run must look at: the
+// quote, a backslash, a blank, a break or any byte outside printable ASCII
+// (callers judge that byte themselves).
+inline const char* skip_quoted_ordinary(const char* p, const char* e, char quote) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step; bytes from 0x80 are negative as signed
+  // bytes and so stop the run along with blanks and breaks.
+  const __m128i low = _mm_set1_epi8(0x21);
+  const __m128i q = _mm_set1_epi8(quote);
+  const __m128i bs = _mm_set1_epi8('\\');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, low),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)));
+    int m = _mm_movemask_epi8(stop);
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e) {
+    auto b = static_cast<uint8_t>(*p);
+    if (b < 0x21 || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\') break;
+    ++p;
+  }
+  return p;
+}
+
+// The first byte in [p, e) of ASCII text that a block plain scalar must look
+// at: a blank, a break, ':' (ASCII text has no BOM byte).
+inline const char* skip_block_plain_ascii(const char* p, const char* e) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step. Every byte below 0x21 in validated text is
+  // a blank or a break.
+  const __m128i space = _mm_set1_epi8(0x21);
+  const __m128i colon = _mm_set1_epi8(':');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, colon)));
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopBlock)) ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -58,9 +125,8 @@ void Scanner::adv_char() {
   ++cur_.column;
 }
 
-void Scanner::adv_run(size_t n) {
-  // PERF: in ASCII input characters are bytes.
-  uint64_t chars = input_.ascii_only() ? n : count_chars(ptr(cur_.offset), n);
+void Scanner::adv_run_utf8(size_t n) {
+  uint64_t chars = count_chars(ptr(cur_.offset), n);
   cur_.offset += n;
   cur_.index += chars;
   cur_.column += chars;
@@ -83,8 +149,7 @@ void Scanner::read_break(std::string& out) {
   adv_break();
 }
 
-bool Scanner::at_document_indicator() {
-  if (cur_.column != 0) return false;
+bool Scanner::at_document_indicator_slow() {
   char c = ch();
   if (c == '\xEF' && at_bom()) {
     // A byte-order mark may stand before the "---" of the next document.
@@ -94,14 +159,8 @@ bool Scanner::at_document_indicator() {
   return ch(1) == c && ch(2) == c && is_blankz(ch(3));
 }
 
-std::string_view Scanner::view(uint64_t from, uint64_t to, bool& in_source) {
-  std::string_view v(ptr(from), static_cast<size_t>(to - from));
-  if (input_.incremental()) {
-    in_source = false;
-    return arena_.store(v);
-  }
-  in_source = true;
-  return v;
+std::string_view Scanner::view_copy(uint64_t from, uint64_t to) {
+  return arena_.store(std::string_view(ptr(from), static_cast<size_t>(to - from)));
 }
 
 bool Scanner::fail(const char* message, const Mark& mark) {
@@ -144,8 +203,13 @@ Mark Scanner::failure_mark(uint64_t offset) const {
 
 void Scanner::compact_queue() {
   // Drop consumed tokens. Token numbers are absolute, so nothing else moves.
-  tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+  if (head_ == tokens_.size())
+    tokens_.clear();
+  else
+    tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
   head_ = 0;
+  // PERF: usually there is no comment to drop.
+  if (comments_.empty()) return;
   // Drop comments that no queued token refers to any more.
   uint64_t oldest = attached_end_;
   for (const Token& t : tokens_)
@@ -202,20 +266,6 @@ void Scanner::attach_comments(Token& token) {
   attached_end_ += pending;
 }
 
-Token& Scanner::push_token(TokenType type, const Mark& start, const Mark& end) {
-  Token& t = tokens_.emplace_back();
-  t.type = type;
-  t.start = start;
-  t.end = end;
-  if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
-    attach_comments(t);
-  if (type != TokenType::BlockEnd) tab_in_ws_ = false;
-  if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
-    last_token_end_ = end.offset;
-    last_content_line_ = end.line;
-  }
-  return t;
-}
 
 void Scanner::insert_token(size_t index, TokenType type, const Mark& start, const Mark& end) {
   Token t;
@@ -286,7 +336,7 @@ bool Scanner::scan_comment() {
   for (;;) {
     const char* p = ptr(cur_.offset) + n;
     const char* e = buf_ + avail_;
-    while (p < e && *p != '\n' && *p != '\r') ++p;
+    p = find_break(p, e);
     n = static_cast<size_t>(p - ptr(cur_.offset));
     if (p < e || !more()) break;
   }
@@ -326,8 +376,7 @@ void Scanner::drop_possible(size_t level) {
   }
 }
 
-bool Scanner::stale_simple_keys() {
-  if (possible_levels_.empty()) return true;
+bool Scanner::stale_simple_keys_slow() {
   // PERF: possible keys are listed in the order they were saved, so their
   // positions increase along the list; the scan stops at the first key that
   // is on the current line and within the length limit.
@@ -395,9 +444,8 @@ void Scanner::decrease_flow_level() {
   }
 }
 
-void Scanner::roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark) {
-  if (flow_level_ > 0) return;
-  if (indent_ < column) {
+void Scanner::roll_indent_slow(int64_t column, int64_t number, TokenType type, const Mark& mark) {
+  {
     indents_.push_back(indent_);
     indent_ = column;
     if (number == -1) {
@@ -409,8 +457,7 @@ void Scanner::roll_indent(int64_t column, int64_t number, TokenType type, const 
   }
 }
 
-void Scanner::unroll_indent(int64_t column) {
-  if (flow_level_ > 0 || indent_ <= column) return;
+void Scanner::unroll_indent_slow(int64_t column) {
   while (indent_ > column) {
     push_token(TokenType::BlockEnd, cur_, cur_);
     indent_ = indents_.back();
@@ -433,6 +480,13 @@ bool Scanner::fetch_next_token() {
   char c = ch();
   (void)ch(3);
   if (failed_) return false;
+  // PERF: the most common token in block context, a plain scalar starting
+  // with a letter or digit on a line not indented with tabs, needs none of
+  // the checks below (no indicator, directive or document marker starts so).
+  if (flow_level_ == 0 && line_tab_col_ < 0 && is_word(c) && c != '-') [[likely]] {
+    document_open_ = true;
+    return fetch_plain_scalar();
+  }
   if (c == '\0') return fetch_stream_end();
 
   if (cur_.column == 0) {
@@ -931,6 +985,7 @@ bool Scanner::scan_block_scalar(bool literal) {
   breaks_.clear();
   std::string leading_break;
   int64_t max_indent = -1;
+  uint64_t content_line = header_end.line;
   if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
   bool leading_blank = false;
   bool trailing_blank = false;
@@ -952,7 +1007,7 @@ bool Scanner::scan_block_scalar(bool literal) {
     for (;;) {
       const char* p = ptr(cur_.offset) + n;
       const char* e = buf_ + avail_;
-      while (p < e && *p != '\n' && *p != '\r') ++p;
+      p = find_break(p, e);
       n = static_cast<size_t>(p - ptr(cur_.offset));
       if (p < e || !more()) break;
     }
@@ -968,6 +1023,7 @@ bool Scanner::scan_block_scalar(bool literal) {
     scratch_.append(text, n);
     adv_run(n);
     end = cur_;
+    content_line = cur_.line;
     leading_break.clear();
     if (ch() == '\0') {
       // The last line ends at the end of input without a break.
@@ -985,6 +1041,9 @@ bool Scanner::scan_block_scalar(bool literal) {
   t.value = store_scratch();
   t.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
   t.chomping = chomping;
+  // The scalar's end lies at the start of the line after its last content
+  // line (its trailing breaks belong to it); a comment there stands alone.
+  last_content_line_ = content_line;
   return true;
 }
 
@@ -1131,6 +1190,8 @@ bool Scanner::scan_flow_scalar(bool single) {
         const char* p = ptr(cur_.offset) + n;
         const char* e = buf_ + avail_;
         while (p < e) {
+          p = skip_quoted_ordinary(p, e, quote);
+          if (p == e) break;
           char b = *p;
           if (b == ' ' && p + 1 < e && !is_blankz(p[1])) {
             ++p;
@@ -1249,13 +1310,134 @@ bool Scanner::scan_flow_scalar(bool single) {
 // ===========================================================================
 
 bool Scanner::fetch_plain_scalar() {
+  if (flow_level_ == 0 && simple_key_allowed_ && !tab_in_ws_) [[likely]]
+    return fetch_block_plain_scalar();
   if (!save_simple_key()) return false;
   simple_key_allowed_ = false;
   json_like_ = false;
-  return scan_plain_scalar();
+  return scan_plain_scalar(false);
 }
 
-bool Scanner::scan_plain_scalar() {
+bool Scanner::fetch_block_plain_scalar() {
+  // PERF: in block context a plain scalar that may be a key is one exactly
+  // when ":" and a blank follow it on its line, and the scanner stops right
+  // there (it skips the blanks before ":"). So the key is decided once the
+  // scalar is scanned: KEY (and BLOCK-MAPPING-START) are pushed before it in
+  // order, nothing is inserted into the queue and no undecided key holds the
+  // queue back. The cases the general path must still judge (a required key
+  // that is not one, a key too long, input ending on its line) get the
+  // possible key saved after the fact, exactly as save_simple_key would
+  // have left it.
+  if (!remove_simple_key()) return false;
+  const Mark mark = cur_;
+  const bool required = indent_ == static_cast<int64_t>(cur_.column);
+  const uint64_t number = tokens_produced();
+  simple_key_allowed_ = false;
+  json_like_ = false;
+  bool became_key = false;
+  if (!scan_plain_scalar(true, &became_key)) return false;
+  if (became_key) {
+    // The ':' itself, as fetch_value takes it after a decided key.
+    simple_key_allowed_ = false;
+    Mark start = cur_;
+    adv_ascii(1);
+    push_token(TokenType::Value, start, cur_);
+    json_like_ = false;
+    tab_in_ws_ = false;
+    return true;
+  }
+  // A key not on the scalar's line any more is simply dropped by the general
+  // path, unless it was required (that is a failure reported in order).
+  if (cur_.line == mark.line || required) {
+    SimpleKey& key = simple_keys_.back();
+    key.possible = true;
+    key.required = required;
+    key.tab_before = false;
+    key.token_number = number;
+    key.mark = mark;
+    possible_levels_.push_back(simple_keys_.size() - 1);
+  }
+  return true;
+}
+
+bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks) {
+  // PERF: the common block scalar is one line of ASCII in the whole-text
+  // input, ended by ": ", " #", the end of input, or a line break followed by
+  // a line indented less than the scalar's continuation lines. This finds
+  // such a scalar with pointers alone and leaves the scanner exactly where
+  // the general loop below would; anything else (tabs, CR, a possible
+  // continuation line, blank lines, a BOM) returns false with nothing
+  // changed, and the general loop takes over.
+  if (input_.incremental() || !input_.ascii_only()) return false;
+  const char* b = ptr(cur_.offset);
+  const char* e = buf_ + avail_;
+  const char* p = b;
+  const char* next = nullptr;  // where the scanner stops
+  for (;;) {
+    p = skip_block_plain_ascii(p, e);
+    if (p == e) {
+      next = p;
+      break;
+    }
+    char c = *p;
+    if (c == ':') {
+      if (p + 1 == e || is_blankz(p[1])) {
+        next = p;
+        break;
+      }
+      ++p;
+      continue;
+    }
+    if (c == ' ') {
+      const char* q = p + 1;
+      while (q < e && *q == ' ') ++q;
+      if (q < e && (*q == '\t' || *q == '\r')) return false;
+      if (q < e && *q == '\n') break;  // trailing spaces: the general loop
+      if (q == e || *q == '#' || (*q == ':' && (q + 1 == e || is_blankz(q[1])))) {
+        next = q;
+        break;
+      }
+      p = q;
+      continue;
+    }
+    if (c == '\n') break;
+    return false;  // tab, CR, NUL or a possible BOM
+  }
+  if (p == b) return false;
+  if (next == nullptr) {
+    // The content ended at a line break: the scalar ends too if the next
+    // line is indented less than a continuation line must be.
+    if (*p != '\n') return false;
+    const char* q = p + 1;
+    while (q < e && *q == ' ') ++q;
+    if (q == e || is_blankz(*q)) return false;
+    const auto column = static_cast<int64_t>(q - (p + 1));
+    if (column >= indent_ + 1) return false;
+    const auto n = static_cast<uint64_t>(p - b);
+    end = cur_;
+    end.offset += n;
+    end.index += n;
+    end.column += n;
+    const auto total = static_cast<uint64_t>(q - b);
+    cur_.offset += total;
+    cur_.index += total;
+    cur_.line += 1;
+    cur_.column = static_cast<uint64_t>(column);
+    content_end = end.offset;
+    leading_blanks = true;
+    return true;
+  }
+  const auto n = static_cast<uint64_t>(p - b);
+  end = cur_;
+  end.offset += n;
+  end.index += n;
+  end.column += n;
+  adv_ascii(static_cast<size_t>(next - b));
+  content_end = end.offset;
+  return true;
+}
+
+bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   Mark start = cur_;
   Mark end = cur_;
   const int64_t indent = indent_ + 1;
@@ -1268,6 +1450,10 @@ bool Scanner::scan_plain_scalar() {
   size_t trailing_breaks = 0;  // breaks after the first one
   scratch_.clear();
 
+  if (!flow && scan_plain_line_fast(first_end, end, leading_blanks)) {
+    first_start = start.offset;
+    have_first = true;
+  } else {
   for (;;) {
     if (at_document_indicator()) break;
     if (ch() == '#') break;
@@ -1366,7 +1552,14 @@ bool Scanner::scan_plain_scalar() {
         static_cast<int64_t>(cur_.column) <= indent_ && indent_ >= 0)
       return fail("invalid indentation in flow construct", cur_);
   }
+  }
 
+  if (key_candidate && cur_.line == start.line && start.index + kMaxSimpleKey >= cur_.index &&
+      ch() == ':' && is_blankz(ch(1))) {
+    roll_indent(static_cast<int64_t>(start.column), -1, TokenType::BlockMappingStart, start);
+    push_token(TokenType::Key, start, start);
+    *became_key = true;
+  }
   Token& t = push_token(TokenType::Scalar, start, end);
   if (multiline) {
     t.value = store_scratch();

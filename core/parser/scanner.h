@@ -78,12 +78,25 @@ class Scanner {
     cur_.column += n;
   }
   void adv_char();
-  void adv_run(size_t n);
+  void adv_run(size_t n) {
+    // PERF: in ASCII input characters are bytes.
+    if (!input_.ascii_only()) [[unlikely]]
+      return adv_run_utf8(n);
+    adv_ascii(n);
+  }
+  void adv_run_utf8(size_t n);
   void adv_break();
   void read_break(std::string& out);
-  bool at_document_indicator();
+  bool at_document_indicator() { return cur_.column == 0 && at_document_indicator_slow(); }
+  bool at_document_indicator_slow();
   bool at_bom() { return ch() == '\xEF' && ch(1) == '\xBB' && ch(2) == '\xBF'; }
-  std::string_view view(uint64_t from, uint64_t to, bool& in_source);
+  std::string_view view(uint64_t from, uint64_t to, bool& in_source) {
+    in_source = !input_.incremental();
+    if (in_source) [[likely]]
+      return {ptr(from), static_cast<size_t>(to - from)};
+    return view_copy(from, to);
+  }
+  std::string_view view_copy(uint64_t from, uint64_t to);
   std::string_view store_scratch() { return arena_.store(scratch_); }
 
   // ---- token production ------------------------------------------------
@@ -92,19 +105,38 @@ class Scanner {
   [[nodiscard]] bool fetch_next_token();
   [[nodiscard]] bool fail(const char* message, const Mark& mark);
   [[nodiscard]] bool fail(const std::string& message, const Mark& mark);
-  Token& push_token(TokenType type, const Mark& start, const Mark& end);
+  Token& push_token(TokenType type, const Mark& start, const Mark& end) {
+    Token& t = tokens_.emplace_back(type, start, end);
+    if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
+      attach_comments(t);
+    if (type != TokenType::BlockEnd) tab_in_ws_ = false;
+    if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
+      last_token_end_ = end.offset;
+      last_content_line_ = end.line;
+    }
+    return t;
+  }
   void insert_token(size_t index, TokenType type, const Mark& start, const Mark& end);
   void attach_comments(Token& token);
 
   [[nodiscard]] bool scan_to_next_token();
   [[nodiscard]] bool scan_comment();
-  [[nodiscard]] bool stale_simple_keys();
+  [[nodiscard]] bool stale_simple_keys() {
+    return possible_levels_.empty() || stale_simple_keys_slow();
+  }
+  [[nodiscard]] bool stale_simple_keys_slow();
   [[nodiscard]] bool save_simple_key();
   [[nodiscard]] bool remove_simple_key();
   void increase_flow_level(char bracket);
   void decrease_flow_level();
-  void roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark);
-  void unroll_indent(int64_t column);
+  void roll_indent(int64_t column, int64_t number, TokenType type, const Mark& mark) {
+    if (flow_level_ == 0 && indent_ < column) roll_indent_slow(column, number, type, mark);
+  }
+  void roll_indent_slow(int64_t column, int64_t number, TokenType type, const Mark& mark);
+  void unroll_indent(int64_t column) {
+    if (flow_level_ == 0 && indent_ > column) unroll_indent_slow(column);
+  }
+  void unroll_indent_slow(int64_t column);
 
   [[nodiscard]] bool fetch_stream_start();
   [[nodiscard]] bool fetch_stream_end();
@@ -121,6 +153,7 @@ class Scanner {
   [[nodiscard]] bool fetch_block_scalar(bool literal);
   [[nodiscard]] bool fetch_flow_scalar(bool single);
   [[nodiscard]] bool fetch_plain_scalar();
+  [[nodiscard]] bool fetch_block_plain_scalar();
 
   [[nodiscard]] bool scan_directive();
   [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
@@ -130,7 +163,11 @@ class Scanner {
                                 Mark& end, int64_t& max_indent);
   [[nodiscard]] bool scan_flow_scalar(bool single);
   [[nodiscard]] bool scan_escape(const Mark& start);
-  [[nodiscard]] bool scan_plain_scalar();
+  /// With `key_candidate` (block context, a key allowed here) a scalar
+  /// followed by ": " on its line is pushed after KEY (and
+  /// BLOCK-MAPPING-START), and `*became_key` is set.
+  [[nodiscard]] bool scan_plain_scalar(bool key_candidate, bool* became_key = nullptr);
+  bool scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks);
 
   InputBuffer& input_;
   Arena& arena_;

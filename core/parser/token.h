@@ -34,6 +34,9 @@ enum class TokenType : uint8_t {
 };
 
 struct Token {
+  Token() = default;
+  Token(TokenType t, const Mark& s, const Mark& e) : type(t), start(s), end(e) {}
+
   TokenType type = TokenType::StreamStart;
   ScalarStyle style = ScalarStyle::Plain;
   Chomping chomping = Chomping::Clip;

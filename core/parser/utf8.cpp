@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvel::parser::detail {
 
 namespace {
@@ -29,6 +33,22 @@ inline bool eight_plain_ascii(const unsigned char* p) {
   return (control | del) == 0;
 }
 
+#if defined(__SSE2__)
+// PERF: sixteen bytes per step with SSE2 (part of every x86-64): the same
+// test as eight_plain_ascii, in a handful of vector operations.
+inline bool sixteen_plain_ascii(const unsigned char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Bytes >= 0x80 are negative as signed bytes, so they count as "below
+  // 0x20" too and fail the test along with the control characters.
+  __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+  __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  __m128i bad = _mm_or_si128(_mm_andnot_si128(allowed, low), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+  return _mm_movemask_epi8(bad) == 0;
+}
+#endif
+
 }  // namespace
 
 Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
@@ -36,6 +56,10 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
   size_t i = 0;
   bool ascii = true;
   while (i < n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n && sixteen_plain_ascii(p + i)) i += 16;
+    if (i == n) break;
+#endif
     if (i + 8 <= n && eight_plain_ascii(p + i)) {
       i += 8;
       continue;

@@ -84,6 +84,11 @@ const CommentCase kCommentCases[] = {
     {"trailing comment before document end", "a: 1\n# end\n", "+MAP =a =1 -MAP #end"},
     {"after document marker", "--- # c\na\n", "#i:c =a"},
     {"after block scalar header", "k: | # c\n  text\n", "+MAP =k #i:c =text\n -MAP"},
+    {"on its own line after a literal scalar", "lit: |\n  x\n# c\nk: v\n",
+     "+MAP =lit =x\n #c =k =v -MAP"},
+    {"after the blank lines kept by a folded scalar", "- >+\n  x\n\n# c\n- y\n",
+     "+SEQ =x\n\n #c =y -SEQ"},
+    {"below an empty block scalar", "k: |\n# c\n", "+MAP =k = -MAP #c"},
     {"text trimmed, hash kept inside", "#  a # b  \nx\n", "#a # b =x"},
 };
 
@@ -214,6 +219,35 @@ TEST(Failures, MessageAndPosition) {
     EXPECT_EQ(p.error()->describe(), c.described) << c.text;
     // Nothing follows a failure.
     EXPECT_FALSE(p.next(e));
+  }
+}
+
+// The input check takes long runs of ASCII in blocks: a bad byte must be
+// found at every position of a block, and a clean text of any length must
+// pass, whatever its length modulo the block size.
+TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
+  const std::pair<char, const char*> kBad[] = {
+      {'\x01', "control characters are not allowed"},
+      {'\x7F', "control characters are not allowed"},
+      {'\x80', "invalid leading UTF-8 octet"},
+  };
+  for (size_t length = 1; length <= 40; ++length) {
+    std::string clean = "k: " + std::string(length, 'x');
+    EXPECT_EQ(events_of(clean), "+MAP =k =" + std::string(length, 'x') + " -MAP") << length;
+    for (const auto& [byte, message] : kBad) {
+      std::string text = clean;
+      size_t at = text.size() - 1;
+      text[at] = byte;
+      Parser p{std::string_view(text)};
+      Event e;
+      while (p.next(e)) {
+      }
+      ASSERT_TRUE(p.error().has_value()) << length;
+      EXPECT_EQ(p.error()->describe(), std::string("input decoding error: ") + message + " at char " +
+                                           std::to_string(at) + " line 1 column " +
+                                           std::to_string(at))
+          << length;
+    }
   }
 }
 
