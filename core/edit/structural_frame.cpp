@@ -1,0 +1,117 @@
+#include "korvel/edit/structural_frame.h"
+
+#include <algorithm>
+
+#include "korvel/edit/splice_check.h"
+
+namespace korvel::edit {
+
+using tree::NodeId;
+using tree::SourceRange;
+
+EditFrame::EditFrame(DocumentState& doc) : doc_(doc) {
+  bool tried = doc_.splice_tried();
+  begin_splice(doc_.mutable_splice(), tried, doc_.source(), doc_.tree());
+  if (tried) doc_.set_splice_tried();
+  if (auto& splice = doc_.mutable_splice()) {
+    const std::vector<uint64_t>& index = ensure_line_index(*splice);
+    regions_.emplace(splice->base.view(), std::span<const uint64_t>(index));
+  }
+}
+
+bool EditFrame::chain_ok(std::span<const NodeId> chain) const {
+  return splicing() && passes_block_chain(doc_.tree(), chain);
+}
+
+namespace {
+
+// The offset of the last byte of a range (its start for an empty range).
+uint64_t last_byte(const SourceRange& r) { return r.end > r.start ? r.end - 1 : r.start; }
+
+}  // namespace
+
+std::optional<size_t> EditFrame::indent_of(NodeId node) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(node);
+  if (!range) return std::nullopt;
+  return static_cast<size_t>(regions_->line_indent(range->start));
+}
+
+std::optional<size_t> EditFrame::column_of(NodeId node) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(node);
+  if (!range) return std::nullopt;
+  return static_cast<size_t>(range->start - regions_->line_start(range->start));
+}
+
+std::optional<uint64_t> EditFrame::after_node(NodeId node) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(node);
+  if (!range) return std::nullopt;
+  return regions_->next_line_start(last_byte(*range));
+}
+
+std::optional<SourceRange> EditFrame::pair_lines(NodeId key, NodeId value) const {
+  if (!regions_) return std::nullopt;
+  const tree::Tree& t = doc_.tree();
+  auto key_range = t.source_range(key);
+  if (!key_range) return std::nullopt;
+  // The key must open its line, or the lines hold more than this pair.
+  if (key_range->start - regions_->line_start(key_range->start) !=
+      regions_->line_indent(key_range->start)) {
+    return std::nullopt;
+  }
+  uint64_t last = last_byte(*key_range);
+  if (value != tree::kNoNode) {
+    auto value_range = t.source_range(value);
+    if (!value_range) return std::nullopt;
+    last = std::max(last, last_byte(*value_range));
+  }
+  return regions_->line_span(key_range->start, last);
+}
+
+std::optional<SourceRange> EditFrame::pair_lines_with_comments(NodeId key, NodeId value) const {
+  auto lines = pair_lines(key, value);
+  if (!lines) return std::nullopt;
+  lines->start = regions_->with_comment_lines(lines->start);
+  return lines;
+}
+
+std::optional<SourceRange> EditFrame::item_lines(NodeId item) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(item);
+  if (!range) return std::nullopt;
+  // Walk back from the item over the spaces after its "-": that "-" must be
+  // the first thing on the line.
+  std::string_view text = regions_->text();
+  uint64_t line = regions_->line_start(range->start);
+  uint64_t o = std::min<uint64_t>(range->start, text.size());
+  while (o > line && text[o - 1] == ' ') --o;
+  if (o == line || text[o - 1] != '-') return std::nullopt;
+  if (o - 1 - line != regions_->line_indent(range->start)) return std::nullopt;
+  return regions_->line_span(range->start, last_byte(*range));
+}
+
+std::optional<SourceRange> EditFrame::item_lines_with_comments(NodeId item) const {
+  auto lines = item_lines(item);
+  if (!lines) return std::nullopt;
+  lines->start = regions_->with_comment_lines(lines->start);
+  return lines;
+}
+
+TextEdit EditFrame::insert_lines_at(uint64_t at, std::string lines, bool spliceable) const {
+  if (!regions_) return unspliceable();
+  return insert_lines(regions_->text(), at, std::move(lines), spliceable);
+}
+
+void EditFrame::commit(std::span<const TextEdit> edits) {
+  regions_.reset();  // applying may end splice mode and free the index
+  for (const TextEdit& edit : edits) {
+    (void)apply_text_edit(doc_.mutable_splice(), edit);
+  }
+  doc_.record_edit();
+}
+
+void EditFrame::commit_unspliced() { commit(unspliceable()); }
+
+}  // namespace korvel::edit

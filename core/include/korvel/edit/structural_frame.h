@@ -1,0 +1,106 @@
+// The frame every edit of a document runs in, and the line regions of pairs
+// and items it splices.
+//
+// Design
+// ------
+// An edit (structural or metadata) goes through the same steps:
+//
+//   EditFrame frame(doc);            // starts splice mode on the first edit
+//   ... resolve, check, render the fragment, change the tree ...
+//   frame.commit(edits);             // text edits into the piece list,
+//                                    // revision + 1, dirty
+//
+// Fragments are rendered before the tree changes wherever the new node can
+// be rendered detached, so an emitter failure leaves the tree untouched.
+// Text edits are computed only while splicing: without a splice state they
+// would be discarded anyway, and the node ranges of a re-emitted document no
+// longer describe its text.
+//
+// The regions are whole lines and are refused (the edit is then not
+// spliceable, so the next flush re-emits the tree) whenever the lines hold
+// more than the pair or item: a key that does not start its line (the first
+// pair of a compact item mapping «- a: 1»), an item whose "-" is not the
+// first thing on its line («- - x»), or a node without a source range.
+//
+// Thread safety: none; the frame needs the document's exclusive access.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "korvel/edit/document.h"
+#include "korvel/edit/edit_error.h"
+#include "korvel/edit/path.h"
+#include "korvel/edit/regions.h"
+#include "korvel/edit/text_edit.h"
+#include "korvel/emit/emit_error.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::edit {
+
+/// A node built outside the document (for instance from a Python value);
+/// edits copy it into the document's tree without source ranges.
+struct ValueNode {
+  const tree::Tree* tree = nullptr;
+  tree::NodeId node = tree::kNoNode;
+};
+
+class EditFrame {
+ public:
+  /// Runs `begin_splice` and prepares the line regions of the base text.
+  explicit EditFrame(DocumentState& doc);
+
+  DocumentState& doc() { return doc_; }
+  tree::Tree& tree() { return doc_.mutable_tree(); }
+  bool splicing() const { return regions_.has_value(); }
+
+  /// The chain passes the block-chain check (false when not splicing).
+  bool chain_ok(std::span<const tree::NodeId> chain) const;
+
+  /// Whole lines of the pair `key`: `value` (key line through the value's
+  /// last line); absent when they cannot be spliced alone.
+  std::optional<tree::SourceRange> pair_lines(tree::NodeId key, tree::NodeId value) const;
+  /// As `pair_lines`, extended upwards over the full-line comments above.
+  std::optional<tree::SourceRange> pair_lines_with_comments(tree::NodeId key,
+                                                            tree::NodeId value) const;
+  /// Whole lines of a block sequence item, from its "-" line.
+  std::optional<tree::SourceRange> item_lines(tree::NodeId item) const;
+  std::optional<tree::SourceRange> item_lines_with_comments(tree::NodeId item) const;
+  /// Column of the line holding `node`'s start (its indentation).
+  std::optional<size_t> indent_of(tree::NodeId node) const;
+  /// Column of `node`'s start on its line.
+  std::optional<size_t> column_of(tree::NodeId node) const;
+  /// Start of the line after the one holding the last byte of `node`.
+  std::optional<uint64_t> after_node(tree::NodeId node) const;
+  /// Length of the base text.
+  uint64_t text_size() const { return regions_ ? regions_->text().size() : 0; }
+  /// Whole-text replacement is possible: the document is the whole text.
+  bool owns_whole_text() const { return !doc_.stream_index().has_value(); }
+
+  /// Insertion of whole lines (a "\n" first when the text does not end with
+  /// one and `at` is its end).
+  TextEdit insert_lines_at(uint64_t at, std::string lines, bool spliceable) const;
+
+  /// Applies the edits in order, then counts the edit (revision + 1, dirty).
+  void commit(std::span<const TextEdit> edits);
+  void commit(const TextEdit& edit) { commit(std::span<const TextEdit>(&edit, 1)); }
+  /// Counts the edit without a text edit (splice mode ends).
+  void commit_unspliced();
+
+ private:
+  DocumentState& doc_;
+  std::optional<LineRegions> regions_;
+};
+
+/// An edit that could not be spliced: applying it ends splice mode.
+inline TextEdit unspliceable() { return TextEdit::replace(0, 0, {}, false); }
+
+/// An emitter failure as an edit failure.
+inline EditError emit_failure(const emit::EmitError& error) {
+  return EditError::of(EditErrorCode::Emitter, error.text());
+}
+
+}  // namespace korvel::edit
