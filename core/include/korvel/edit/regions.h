@@ -1,0 +1,75 @@
+// Line regions: the byte ranges edits replace, found by lines.
+//
+// Design
+// ------
+// Spliced edits work on whole lines: a changed pair becomes the lines from
+// its key to the end of its value, a deleted item takes the full-line
+// comments directly above it along. All of it is computed from a line index:
+// 0 and every offset directly following a "\n", in order. The index is built
+// once per period of splice mode (`ensure_line_index`) and every lookup is a
+// binary search over it.
+//
+//     text «a: 1\n# note\nb: 2\n»        index 0, 5, 12, 17
+//     line_start(14)        = 12         next_line_start(14)   = 17
+//     line_span(0, 3)       = [0, 5)     with_comment_lines(12) = 5
+//
+// Offsets handed to the helpers are byte offsets into the text the index was
+// built from; an offset past the end counts as lying on the last line. Note
+// that `next_line_start(o)` takes the line that holds byte o: for a node
+// range that ends just after a "\n", pass the offset of that "\n" to stay on
+// the node's last line.
+//
+// Thread safety: `LineRegions` only reads; it borrows the text and the index,
+// which must outlive it and must not change while it is used.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "korvel/edit/splice_state.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::edit {
+
+/// The line index of `text`: 0 and each offset that follows a "\n", in one
+/// pass.
+std::vector<uint64_t> build_line_index(std::string_view text);
+
+/// The line index of the splice state's base, built on first use and kept in
+/// the state until splice mode ends.
+const std::vector<uint64_t>& ensure_line_index(SpliceState& splice);
+
+class LineRegions {
+ public:
+  /// `line_starts` must be the line index of `text` (`build_line_index`).
+  LineRegions(std::string_view text, std::span<const uint64_t> line_starts)
+      : text_(text), starts_(line_starts) {}
+
+  std::string_view text() const { return text_; }
+
+  /// Start of the line holding byte `o`.
+  uint64_t line_start(uint64_t o) const;
+  /// Start of the line after the one holding byte `o`; the text length when
+  /// `o` is on the last line.
+  uint64_t next_line_start(uint64_t o) const;
+  /// Number of " " bytes at the start of the line holding byte `o`.
+  uint64_t line_indent(uint64_t o) const;
+  /// Whole lines from the line of `s` through the line of `e`, including the
+  /// latter's line break (if it has one).
+  tree::SourceRange line_span(uint64_t s, uint64_t e) const;
+  /// `line_start(s)`, moved up over the lines directly above that are
+  /// full-line comments (spaces, then "#"). A blank line or any other line
+  /// stops the move.
+  uint64_t with_comment_lines(uint64_t s) const;
+
+ private:
+  // Position in `starts_` of the line holding byte `o`.
+  size_t line_of(uint64_t o) const;
+
+  std::string_view text_;
+  std::span<const uint64_t> starts_;
+};
+
+}  // namespace korvel::edit

@@ -1,0 +1,174 @@
+// Line regions on small texts: line starts, indentation, spans of whole lines
+// and the comment lines an edit takes along.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korvel/edit/regions.h"
+#include "korvel/edit/splice_state.h"
+#include "korvel/edit/text_edit.h"
+#include "korvel/tree/shared_text.h"
+
+namespace {
+
+using korvel::edit::build_line_index;
+using korvel::edit::LineRegions;
+
+struct LineIndexCase {
+  const char* name;
+  const char* text;
+  std::vector<uint64_t> expected;
+};
+
+class RegionLineIndex : public ::testing::TestWithParam<LineIndexCase> {};
+
+TEST_P(RegionLineIndex, Starts) {
+  const LineIndexCase& c = GetParam();
+  EXPECT_EQ(build_line_index(c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegionCases, RegionLineIndex,
+    ::testing::Values(LineIndexCase{"empty", "", {0}},
+                      LineIndexCase{"one_line_without_break", "a: 1", {0}},
+                      LineIndexCase{"final_break_opens_an_empty_last_line", "a: 1\n", {0, 5}},
+                      LineIndexCase{"blank_lines", "\n\nx", {0, 1, 2}},
+                      LineIndexCase{"carriage_return_is_not_a_break", "a\r\nb\rc", {0, 3}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(RegionLineIndexState, BuiltOnceAndKeptInTheSpliceState) {
+  auto splice = korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of("a\nb\n"));
+  EXPECT_FALSE(splice.line_starts.has_value());
+  const std::vector<uint64_t>& first = korvel::edit::ensure_line_index(splice);
+  EXPECT_EQ(first, (std::vector<uint64_t>{0, 2, 4}));
+  const std::vector<uint64_t>& second = korvel::edit::ensure_line_index(splice);
+  EXPECT_EQ(&first, &second);
+  // A copy (a transaction snapshot) carries the index along.
+  korvel::edit::SpliceState copy = splice;
+  EXPECT_EQ(copy.line_starts, splice.line_starts);
+}
+
+// One helper call on one text. `b` is only used by line_span.
+enum class Helper { LineStart, NextLineStart, LineIndent, LineSpanStart, LineSpanEnd, WithComments };
+
+struct RegionCase {
+  const char* name;
+  const char* text;
+  Helper helper;
+  uint64_t a;
+  uint64_t b;
+  uint64_t expected;
+};
+
+uint64_t run(const LineRegions& regions, const RegionCase& c) {
+  switch (c.helper) {
+    case Helper::LineStart:
+      return regions.line_start(c.a);
+    case Helper::NextLineStart:
+      return regions.next_line_start(c.a);
+    case Helper::LineIndent:
+      return regions.line_indent(c.a);
+    case Helper::LineSpanStart:
+      return regions.line_span(c.a, c.b).start;
+    case Helper::LineSpanEnd:
+      return regions.line_span(c.a, c.b).end;
+    case Helper::WithComments:
+      return regions.with_comment_lines(c.a);
+  }
+  return 0;
+}
+
+class RegionHelpers : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(RegionHelpers, Result) {
+  const RegionCase& c = GetParam();
+  const std::vector<uint64_t> index = build_line_index(c.text);
+  const LineRegions regions(c.text, index);
+  EXPECT_EQ(run(regions, c), c.expected);
+}
+
+// «a: 1\n# note\nb: 2\n»: lines start at 0, 5 and 12; length 17.
+const char* kNote = "a: 1\n# note\nb: 2\n";
+// «a:\n  b: 1\n  c: 2»: lines start at 0, 3 and 10; length 16, no final break.
+const char* kNested = "a:\n  b: 1\n  c: 2";
+
+INSTANTIATE_TEST_SUITE_P(
+    RegionCases, RegionHelpers,
+    ::testing::Values(
+        RegionCase{"start_first_byte", kNote, Helper::LineStart, 0, 0, 0},
+        RegionCase{"start_on_line_break_is_same_line", kNote, Helper::LineStart, 4, 0, 0},
+        RegionCase{"start_first_byte_of_line", kNote, Helper::LineStart, 5, 0, 5},
+        RegionCase{"start_last_line", kNote, Helper::LineStart, 15, 0, 12},
+        RegionCase{"start_at_text_end_after_break", kNote, Helper::LineStart, 17, 0, 17},
+        RegionCase{"start_last_line_without_break", kNested, Helper::LineStart, 13, 0, 10},
+        RegionCase{"next_of_first_line", kNote, Helper::NextLineStart, 2, 0, 5},
+        RegionCase{"next_of_line_break_byte", kNote, Helper::NextLineStart, 11, 0, 12},
+        RegionCase{"next_of_last_line_with_break", kNote, Helper::NextLineStart, 14, 0, 17},
+        RegionCase{"next_of_last_line_without_break", kNested, Helper::NextLineStart, 12, 0, 16},
+        RegionCase{"next_of_single_line", "x", Helper::NextLineStart, 0, 0, 1},
+        RegionCase{"indent_top_level", kNested, Helper::LineIndent, 1, 0, 0},
+        RegionCase{"indent_nested_from_mid_line", kNested, Helper::LineIndent, 8, 0, 2},
+        RegionCase{"indent_last_line_without_break", kNested, Helper::LineIndent, 13, 0, 2},
+        RegionCase{"indent_spaces_only_line", "a\n   ", Helper::LineIndent, 3, 0, 3},
+        RegionCase{"indent_tab_is_not_a_space", "\t a", Helper::LineIndent, 2, 0, 0},
+        RegionCase{"span_one_line_start", kNested, Helper::LineSpanStart, 5, 9, 3},
+        RegionCase{"span_one_line_end", kNested, Helper::LineSpanEnd, 5, 9, 10},
+        RegionCase{"span_whole_pair_with_nested_value", kNested, Helper::LineSpanEnd, 0, 15, 16},
+        RegionCase{"span_two_lines", kNote, Helper::LineSpanEnd, 0, 6, 12},
+        RegionCase{"comments_one_line_above", kNote, Helper::WithComments, 12, 0, 5},
+        RegionCase{"comments_from_mid_line", kNote, Helper::WithComments, 15, 0, 5},
+        RegionCase{"comments_none_above", kNote, Helper::WithComments, 3, 0, 0},
+        RegionCase{"comments_several_indented", "a: 1\n# one\n  # two\nb: 2\n",
+                   Helper::WithComments, 19, 0, 5},
+        RegionCase{"comments_up_to_first_line", "# top\n# more\nb: 2\n", Helper::WithComments,
+                   13, 0, 0},
+        RegionCase{"comments_blank_line_stops", "# far\n\nb: 2\n", Helper::WithComments, 7, 0,
+                   7},
+        RegionCase{"comments_spaces_only_line_stops", "# far\n  \nb: 2\n",
+                   Helper::WithComments, 9, 0, 9},
+        RegionCase{"comments_trailing_comment_is_no_comment_line", "a: 1 # x\nb: 2\n",
+                   Helper::WithComments, 9, 0, 9},
+        RegionCase{"comments_stop_at_blank_between_comments", "# far\n\n# near\nb: 2\n",
+                   Helper::WithComments, 14, 0, 7}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Setting "a" to 5 in «a: 1\n# note\nb: 2\n» replaces only the first line:
+// the comment and the next pair stay byte for byte.
+TEST(RegionSplice, ReplacingOnePairKeepsTheOtherLines) {
+  const std::string text = kNote;
+  const std::vector<uint64_t> index = build_line_index(text);
+  const LineRegions regions(text, index);
+  // The pair «a: 1»: key [0, 1), value [3, 4).
+  const auto span = regions.line_span(0, 3);
+  std::optional<korvel::edit::SpliceState> splice =
+      korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of(text));
+  ASSERT_EQ(korvel::edit::apply_text_edit(
+                splice, korvel::edit::TextEdit::replace(span.start, span.end, "a: 5\n")),
+            korvel::edit::ApplyOutcome::Applied);
+  auto joined = korvel::edit::concatenate(*splice);
+  ASSERT_TRUE(joined.ok());
+  EXPECT_EQ(joined.value(), "a: 5\n# note\nb: 2\n");
+}
+
+// Deleting «b: 2» with the comment directly above it, but not one that a
+// blank line separates from it.
+TEST(RegionSplice, DeletionTakesAdjacentCommentLinesOnly) {
+  const std::string text = "a: 1\n# far\n\n# near\nb: 2\nc: 3\n";
+  const std::vector<uint64_t> index = build_line_index(text);
+  const LineRegions regions(text, index);
+  const uint64_t key = text.find("b: 2");
+  std::optional<korvel::edit::SpliceState> splice =
+      korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of(text));
+  ASSERT_EQ(korvel::edit::apply_text_edit(
+                splice, korvel::edit::TextEdit::erase(regions.with_comment_lines(key),
+                                                      regions.next_line_start(key + 3))),
+            korvel::edit::ApplyOutcome::Applied);
+  auto joined = korvel::edit::concatenate(*splice);
+  ASSERT_TRUE(joined.ok());
+  EXPECT_EQ(joined.value(), "a: 1\n# far\n\nc: 3\n");
+}
+
+}  // namespace

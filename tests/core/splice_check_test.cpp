@@ -1,0 +1,270 @@
+// Which sources are admitted to splice mode, how splice mode starts, and the
+// chain checks that decide whether one edit can be spliced, on trees built
+// from YAML text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korvel/edit/path.h"
+#include "korvel/edit/resolve.h"
+#include "korvel/edit/splice_check.h"
+#include "korvel/edit/splice_state.h"
+#include "korvel/tree/build.h"
+#include "korvel/tree/shared_text.h"
+
+namespace {
+
+using korvel::edit::Path;
+using korvel::edit::PathSegment;
+using korvel::tree::NodeId;
+using korvel::tree::SharedText;
+using korvel::tree::Tree;
+
+Tree build(const SharedText& text, uint64_t max_depth = 1000) {
+  korvel::tree::LoadOptions options;
+  options.resolve_merges = false;
+  options.max_depth = max_depth;
+  auto built = korvel::tree::build_document(text, options);
+  EXPECT_TRUE(built.ok()) << text.view();
+  return built.ok() ? std::move(built.value()) : Tree();
+}
+
+PathSegment k(std::string text) { return PathSegment::make_key(std::move(text)); }
+PathSegment i(int64_t index) { return PathSegment::make_index(index); }
+
+// The nodes from the root along `path` (its longest existing prefix).
+std::vector<NodeId> chain_of(const Tree& tree, const Path& path) {
+  std::vector<NodeId> chain;
+  (void)korvel::edit::resolve_chain(tree, path, chain);
+  return chain;
+}
+
+// ---- splice check -------------------------------------------------------
+
+struct CheckCase {
+  const char* name;
+  const char* yaml;
+  bool accepted;
+};
+
+class SpliceCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(SpliceCheck, Verdict) {
+  const CheckCase& c = GetParam();
+  const SharedText text = SharedText::copy_of(c.yaml);
+  const Tree tree = build(text);
+  EXPECT_EQ(korvel::edit::passes_splice_check(text.view(), tree), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpliceLayouts, SpliceCheck,
+    ::testing::Values(
+        CheckCase{"flat_mapping", "a: 1\nb: 2\n", true},
+        CheckCase{"nested_two_space_mappings", "a:\n  b: 1\n  c:\n    d: 2\ne: 3\n", true},
+        CheckCase{"sequence_indented_under_key", "a:\n  - x\n  - y\n", true},
+        CheckCase{"compact_item_mappings", "- a: 1\n  b: 2\n- c: 3\n", true},
+        CheckCase{"nested_sequences_on_one_line", "- - a\n  - b\n- c\n", true},
+        CheckCase{"empty_items", "a:\n  -\n  - \n  - x\n", true},
+        CheckCase{"comments_and_blank_lines", "# head\na: 1\n\n  # indented note\nb:\n  c: 2\n",
+                  true},
+        CheckCase{"flow_collections_not_looked_into", "a: [1,\n 2]\nb: {c: d}\n", true},
+        CheckCase{"block_scalar_value", "a: |\n  text\n    more\nb: 2\n", true},
+        CheckCase{"alias_value", "a: &x 1\nb: *x\n", true},
+        CheckCase{"key_with_properties", "&k a: 1\n!t b: 2\n", true},
+        CheckCase{"extra_spaces_after_colon", "a:    1\nb:\n  c:   2\n", true},
+        CheckCase{"no_final_line_break", "a:\n  b: 1", true},
+        CheckCase{"empty_text", "", true},
+        CheckCase{"scalar_root", "just text\n", true},
+        CheckCase{"flow_root", "[1, 2]\n", true},
+        CheckCase{"crlf_line_ends", "a: 1\r\nb: 2\r\n", false},
+        CheckCase{"lone_carriage_return_in_scalar", "a: 'p\r  q'\n", false},
+        CheckCase{"byte_order_mark", "\xEF\xBB\xBF" "a: 1\n", false},
+        CheckCase{"four_space_mapping", "a:\n    b: 1\n", false},
+        CheckCase{"four_space_deeper_level", "a:\n  b:\n      c: 1\n", false},
+        CheckCase{"sequence_at_key_column", "a:\n- x\n- y\n", false},
+        CheckCase{"item_mapping_too_far_from_dash", "-   a: 1\n    b: 2\n", false},
+        CheckCase{"item_below_its_dash", "-\n  a: 1\n", false},
+        CheckCase{"explicit_key", "? a\n: 1\n", false},
+        CheckCase{"alias_key", "a: &k b\n*k : 2\n", false},
+        CheckCase{"alias_item", "- &x a\n- *x\n", false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The walk keeps its own stack: nesting far deeper than the call stack
+// would allow is checked all the same, down to the innermost level.
+TEST(SpliceCheckDeep, NestedSequencesOnOneLine) {
+  constexpr int kDepth = 100000;
+  std::string dashes;
+  for (int n = 0; n < kDepth; ++n) dashes += "- ";
+  // The innermost item is «a:» with a nested mapping two spaces further in
+  // (accepted) or four (refused).
+  for (const int extra : {2, 4}) {
+    const std::string yaml = dashes + "a:\n" + std::string(2 * kDepth + extra, ' ') + "b: 1\n";
+    const SharedText text = SharedText::copy_of(yaml);
+    const Tree tree = build(text, kDepth + 10);
+    EXPECT_EQ(korvel::edit::passes_splice_check(text.view(), tree), extra == 2) << extra;
+  }
+}
+
+// ---- starting splice mode ----------------------------------------------
+
+struct BeginCase {
+  const char* name;
+  std::optional<const char*> source;
+  bool tried_before;
+  bool splicing_before;
+  bool splicing_after;
+  bool tried_after;
+};
+
+class SpliceBegin : public ::testing::TestWithParam<BeginCase> {};
+
+TEST_P(SpliceBegin, State) {
+  const BeginCase& c = GetParam();
+  std::optional<SharedText> source;
+  if (c.source) source = SharedText::copy_of(*c.source);
+  const Tree tree = build(source ? *source : SharedText());
+  std::optional<korvel::edit::SpliceState> splice;
+  if (c.splicing_before) {
+    splice = korvel::edit::SpliceState::over(SharedText::from_static("earlier"));
+    splice->pieces.push_back(korvel::edit::Piece::replacement("!", 7, 7));
+  }
+  bool tried = c.tried_before;
+
+  const bool on = korvel::edit::begin_splice(splice, tried, source, tree);
+
+  EXPECT_EQ(on, c.splicing_after);
+  EXPECT_EQ(splice.has_value(), c.splicing_after);
+  EXPECT_EQ(tried, c.tried_after);
+  if (!splice) return;
+  if (c.splicing_before) {
+    // An existing state is left alone.
+    EXPECT_EQ(splice->base.view(), "earlier");
+    EXPECT_EQ(splice->pieces.size(), 2u);
+    return;
+  }
+  // A new state shares the source and covers it whole.
+  EXPECT_EQ(splice->base.data(), source->data());
+  ASSERT_EQ(splice->pieces.size(), 1u);
+  EXPECT_EQ(splice->pieces[0].kind, korvel::edit::Piece::Kind::BaseRange);
+  EXPECT_EQ(splice->pieces[0].start, 0u);
+  EXPECT_EQ(splice->pieces[0].end, source->size());
+  EXPECT_FALSE(splice->line_starts.has_value());
+}
+
+const char* kGood = "a: 1\nb:\n  - x\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    SpliceCases, SpliceBegin,
+    ::testing::Values(
+        BeginCase{"first_edit_of_spliceable_source", kGood, false, false, true, true},
+        BeginCase{"first_edit_of_crlf_source", "a: 1\r\n", false, false, false, true},
+        BeginCase{"first_edit_of_four_space_source", "a:\n    b: 1\n", false, false, false,
+                  true},
+        BeginCase{"no_source", std::nullopt, false, false, false, true},
+        BeginCase{"already_tried_does_not_start_again", kGood, true, false, false, true},
+        BeginCase{"already_splicing_is_kept", kGood, true, true, true, true},
+        BeginCase{"already_splicing_untried_flag_untouched", kGood, false, true, true, false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// ---- block-chain check -------------------------------------------------
+
+struct ChainCase {
+  const char* name;
+  const char* yaml;
+  Path path;
+  bool passes;
+};
+
+class SpliceBlockChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(SpliceBlockChain, Verdict) {
+  const ChainCase& c = GetParam();
+  const Tree tree = build(SharedText::copy_of(c.yaml));
+  EXPECT_EQ(korvel::edit::passes_block_chain(tree, chain_of(tree, c.path)), c.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpliceCases, SpliceBlockChain,
+    ::testing::Values(
+        ChainCase{"nested_scalar", "a:\n  b: 1\n", {k("a"), k("b")}, true},
+        ChainCase{"root_mapping", "a: 1\nb: [x]\n", {}, true},
+        ChainCase{"sequence_item", "s:\n  - 1\n  - 2\n", {k("s"), i(1)}, true},
+        ChainCase{"missing_key_uses_existing_prefix", "a:\n  b: 1\n", {k("a"), k("zz")}, true},
+        ChainCase{"missing_key_under_flow_prefix", "a: {b: 1}\n", {k("a"), k("zz")}, false},
+        ChainCase{"flow_sequence_as_target", "a: [1, 2]\n", {k("a")}, false},
+        ChainCase{"inside_flow_sequence", "a: [1, 2]\n", {k("a"), i(0)}, false},
+        ChainCase{"inside_flow_mapping", "a: {b: 1}\n", {k("a"), k("b")}, false},
+        ChainCase{"alias_as_target", "a: &x 1\nb: *x\n", {k("b")}, false},
+        ChainCase{"sibling_of_alias", "a: &x 1\nb: *x\n", {k("a")}, true},
+        ChainCase{"mapping_holding_alias_value", "a: &x 1\nb: *x\n", {}, false},
+        ChainCase{"sequence_holding_alias_item", "- &x a\n- *x\n", {}, false},
+        ChainCase{"item_beside_alias_item", "- &x a\n- *x\n", {i(0)}, true},
+        ChainCase{"null_root_has_no_range", "", {}, false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(SpliceBlockChainState, EmptyChainFails) {
+  const Tree tree = build(SharedText::copy_of("a: 1\n"));
+  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, {}));
+}
+
+// A value replaced by an edit has no source range: a second edit of it, or of
+// the mapping holding it, cannot be spliced; a sibling's edit still can.
+TEST(SpliceBlockChainState, ReplacedValueBlocksOnlyEditsReachingIt) {
+  Tree tree = build(SharedText::copy_of("a: 1\nb: 2\n"));
+  tree.replace_value(tree.root(), 0, tree.add_scalar("5"));
+  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, chain_of(tree, {k("a")})));
+  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, chain_of(tree, {})));
+  EXPECT_TRUE(korvel::edit::passes_block_chain(tree, chain_of(tree, {k("b")})));
+}
+
+// ---- compact item mapping ----------------------------------------------
+
+struct CompactCase {
+  const char* name;
+  const char* yaml;
+  Path path;
+  /// The text of the first key of the mapping found, or nullopt for none.
+  std::optional<const char*> first_key;
+};
+
+class SpliceCompactItem : public ::testing::TestWithParam<CompactCase> {};
+
+TEST_P(SpliceCompactItem, Found) {
+  const CompactCase& c = GetParam();
+  const Tree tree = build(SharedText::copy_of(c.yaml));
+  const std::vector<NodeId> chain = chain_of(tree, c.path);
+  const auto found = korvel::edit::compact_item_mapping(tree, chain);
+  ASSERT_EQ(found.has_value(), c.first_key.has_value());
+  if (!found) return;
+  ASSERT_GT(tree.size(*found), 0u);
+  EXPECT_EQ(tree.scalar_text(tree.pairs(*found)[0].key), *c.first_key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpliceCases, SpliceCompactItem,
+    ::testing::Values(
+        CompactCase{"root_item", "- a: 1\n  b: 2\n", {i(0), k("b")}, "a"},
+        CompactCase{"item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, "a"},
+        CompactCase{"flow_and_null_and_alias_values",
+                    "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n", {i(0), k("a")}, "a"},
+        CompactCase{"the_item_itself_is_the_target", "- a: 1\n", {i(0)}, "a"},
+        CompactCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, "a"},
+        CompactCase{"first_qualifying_node_of_chain", "- a: 1\n  b:\n    - c: 1\n",
+                    {i(0), k("b"), i(0), k("c")}, "c"},
+        CompactCase{"second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n",
+                    {i(0), i(1), k("b")}, "b"},
+        CompactCase{"target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")},
+                    "a"},
+        CompactCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, std::nullopt},
+        CompactCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, std::nullopt},
+        CompactCase{"collection_key", "- [k]: 1\n", {i(0)}, std::nullopt},
+        CompactCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, std::nullopt},
+        CompactCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, std::nullopt},
+        CompactCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, std::nullopt},
+        CompactCase{"mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, std::nullopt},
+        CompactCase{"chain_above_the_item", "- a: 1\n", {}, std::nullopt}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+}  // namespace
