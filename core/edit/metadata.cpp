@@ -94,7 +94,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
     NodeId copy = changed_copy(root);
     const NodeId chain[] = {root};
     TextEdit edit = unspliceable();
-    if (frame.chain_ok(chain) && frame.owns_whole_text()) {
+    if (frame.target_chain_ok(chain) && frame.owns_whole_text()) {
       auto text = emit::emit_document(t, copy);
       if (!text.ok()) return emit_failure(text.error());
       edit = TextEdit::replace(0, frame.text_size(), std::move(text.value()));
@@ -123,7 +123,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
     TextEdit edit = unspliceable();
     auto lines = frame.pair_lines(pair.key, pair.value);
     auto indent = frame.indent_of(pair.key);
-    if (frame.chain_ok(chain) && lines && indent) {
+    if (frame.target_chain_ok(chain) && lines && indent) {
       auto text = rendered(emit::emit_mapping_entry(t, pair.key, copy, *indent, depth), *lines);
       if (!text.ok()) return text.error();
       edit = std::move(text.value());
@@ -142,7 +142,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
     TextEdit edit = unspliceable();
     auto lines = frame.item_lines(item);
     auto indent = frame.indent_of(item);
-    if (frame.chain_ok(chain) && lines && indent) {
+    if (frame.target_chain_ok(chain) && lines && indent) {
       auto text = rendered(emit::emit_sequence_item(t, copy, *indent, depth), *lines);
       if (!text.ok()) return text.error();
       edit = std::move(text.value());

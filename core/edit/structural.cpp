@@ -148,7 +148,7 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
     if (carry && !null_root) carry_over(t, value, old_root);
     std::vector<NodeId> chain;
     if (old_root != kNoNode) chain.push_back(old_root);
-    auto text = replace_root_text(frame, !chain.empty() && frame.chain_ok(chain), value);
+    auto text = replace_root_text(frame, !chain.empty() && frame.target_chain_ok(chain), value);
     if (!text.ok()) return text.error();
     t.set_root(value);
     edits.push_back(std::move(text.value()));
@@ -183,7 +183,7 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
     const NodeId old = t.items(p)[*pos];
     if (carry) carry_over(t, value, old);
     chain.push_back(old);
-    auto text = replace_item_text(frame, frame.chain_ok(chain), old, value, depth);
+    auto text = replace_item_text(frame, frame.target_chain_ok(chain), old, value, depth);
     if (!text.ok()) return fail(text.error());
     t.replace_item(p, *pos, value);
     edits.push_back(std::move(text.value()));
@@ -195,7 +195,7 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
     const tree::Pair pair = t.pairs(p)[*pos];
     if (carry) carry_over(t, value, pair.value);
     chain.push_back(pair.value);
-    auto text = replace_pair_text(frame, frame.chain_ok(chain), pair.key, pair.value, pair.key,
+    auto text = replace_pair_text(frame, frame.target_chain_ok(chain), pair.key, pair.value, pair.key,
                                   value, depth);
     if (!text.ok()) return fail(text.error());
     t.replace_value(p, *pos, value);
@@ -232,7 +232,7 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path,
     const NodeId item = t.items(p)[*pos];
     chain.push_back(item);
     TextEdit text = unspliceable();
-    if (keeps_others && frame.chain_ok(chain)) {
+    if (keeps_others && frame.target_chain_ok(chain)) {
       if (auto lines = frame.item_lines_with_comments(item)) {
         text = TextEdit::erase(lines->start, lines->end);
       }
@@ -249,7 +249,7 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path,
     TextEdit text = unspliceable();
     // pair_lines refuses a key that shares its line with an item's "-" (the
     // first pair of a compact item mapping).
-    if (keeps_others && frame.chain_ok(chain)) {
+    if (keeps_others && frame.target_chain_ok(chain)) {
       if (auto lines = frame.pair_lines_with_comments(pair.key, pair.value)) {
         text = TextEdit::erase(lines->start, lines->end);
       }
@@ -369,7 +369,7 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   if (t.find_key_text(p, new_key)) return code(EditErrorCode::RenameKeyExists);
   NodeId key = t.add_scalar(new_key);
   chain.push_back(pair.value);
-  auto text = replace_pair_text(frame, frame.chain_ok(chain), pair.key, pair.value, key,
+  auto text = replace_pair_text(frame, frame.target_chain_ok(chain), pair.key, pair.value, key,
                                 pair.value, path.size() - 1);
   if (!text.ok()) return text.error();
   t.replace_key(p, *pos, key);
@@ -446,7 +446,7 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
     for (const auto& entry : order) reordered.push_back(pairs[entry.second]);
     t.set_pairs(sorted, reordered);
   }
-  const bool ok = frame.chain_ok(chain);
+  const bool ok = frame.target_chain_ok(chain);
   if (path.empty()) {
     auto text = replace_root_text(frame, ok, sorted);
     if (!text.ok()) return text.error();

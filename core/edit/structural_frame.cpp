@@ -23,6 +23,29 @@ bool EditFrame::chain_ok(std::span<const NodeId> chain) const {
   return splicing() && passes_block_chain(doc_.tree(), chain);
 }
 
+bool EditFrame::target_chain_ok(std::span<const NodeId> chain) const {
+  if (!splicing() || chain.empty()) return false;
+  const tree::Tree& t = doc_.tree();
+  auto usable = [&](NodeId id) {
+    return t.kind(id) != tree::NodeKind::Alias && t.source_range(id).has_value();
+  };
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    if (!usable(chain[i]) || (t.is_collection(chain[i]) && t.flow_style(chain[i]))) return false;
+  }
+  const NodeId last = chain.back();
+  if (!usable(last)) return false;
+  if (t.kind(last) == tree::NodeKind::Mapping) {
+    for (const tree::Pair& pair : t.pairs(last)) {
+      if (!usable(pair.key) || !usable(pair.value)) return false;
+    }
+  } else if (t.kind(last) == tree::NodeKind::Sequence) {
+    for (const NodeId item : t.items(last)) {
+      if (!usable(item)) return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 // The offset of the last byte of a range (its start for an empty range).

@@ -59,6 +59,12 @@ class EditFrame {
 
   /// The chain passes the block-chain check (false when not splicing).
   bool chain_ok(std::span<const tree::NodeId> chain) const;
+  /// The check for an edit that rewrites the lines of the chain's last node
+  /// as a whole (set, delete, rename, sort, metadata): the nodes above it
+  /// pass as in `chain_ok`; the node itself may be a flow collection (its
+  /// lines are replaced whole) but must have a source range and not be an
+  /// Alias, and so must its keys, values and items.
+  bool target_chain_ok(std::span<const tree::NodeId> chain) const;
 
   /// Whole lines of the pair `key`: `value` (key line through the value's
   /// last line); absent when they cannot be spliced alone.
