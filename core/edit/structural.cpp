@@ -82,6 +82,9 @@ EditResult<TextEdit> append_pair_text(EditFrame& frame, std::span<const NodeId> 
   tree::Tree& t = frame.tree();
   if (!frame.chain_ok(chain) || t.size(map) == 0) return unspliceable();
   const tree::Pair last = t.pairs(map).back();
+  // An earlier insertion at the end of the last pair's subtree would sit at
+  // the same offset as this one, and the piece list would put this one first.
+  if (!frame.fully_ranged(last.key) || !frame.fully_ranged(last.value)) return unspliceable();
   auto at = frame.after_node(t.source_range(last.value) ? last.value : last.key);
   auto column = frame.column_of(last.key);
   if (!at || !column || !frame.pair_lines(last.key, last.value)) return unspliceable();
@@ -315,7 +318,11 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
 
   NodeId node = t.copy_from(*value.tree, value.node, tree::CopyRanges::ClearAll);
   TextEdit text = unspliceable();
-  if (size > 0 && frame.chain_ok(chain)) {
+  // The item before the insertion point must hold no earlier insertion at its
+  // end: that one shares the offset and the piece list would order them
+  // wrongly.
+  const NodeId before = pos > 0 ? t.items(seq)[pos - 1] : kNoNode;
+  if (size > 0 && frame.chain_ok(chain) && (before == kNoNode || frame.fully_ranged(before))) {
     const NodeId anchor = t.items(seq)[pos < size ? pos : size - 1];
     auto lines = frame.item_lines(anchor);
     auto indent = frame.indent_of(anchor);

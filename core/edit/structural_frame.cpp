@@ -43,7 +43,38 @@ bool EditFrame::target_chain_ok(std::span<const NodeId> chain) const {
       if (!usable(item)) return false;
     }
   }
+  return fully_ranged(last);
+}
+
+bool EditFrame::fully_ranged(NodeId node) const {
+  const tree::Tree& t = doc_.tree();
+  std::vector<NodeId> stack{node};
+  while (!stack.empty()) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    if (!t.source_range(id)) return false;
+    if (t.kind(id) == tree::NodeKind::Mapping) {
+      for (const tree::Pair& pair : t.pairs(id)) {
+        stack.push_back(pair.key);
+        stack.push_back(pair.value);
+      }
+    } else if (t.kind(id) == tree::NodeKind::Sequence) {
+      for (const NodeId item : t.items(id)) stack.push_back(item);
+    }
+  }
   return true;
+}
+
+bool EditFrame::insertion_within(uint64_t start, uint64_t end) const {
+  const auto& splice = doc_.splice();
+  if (!splice) return false;
+  for (const Piece& piece : splice->pieces) {
+    if (piece.kind == Piece::Kind::Text && piece.start == piece.end && piece.start > start &&
+        piece.start < end) {
+      return true;
+    }
+  }
+  return false;
 }
 
 namespace {
@@ -75,6 +106,12 @@ std::optional<uint64_t> EditFrame::after_node(NodeId node) const {
 }
 
 std::optional<SourceRange> EditFrame::pair_lines(NodeId key, NodeId value) const {
+  auto lines = pair_lines_only(key, value);
+  if (lines && insertion_within(lines->start, lines->end)) return std::nullopt;
+  return lines;
+}
+
+std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) const {
   if (!regions_) return std::nullopt;
   const tree::Tree& t = doc_.tree();
   auto key_range = t.source_range(key);
@@ -97,6 +134,7 @@ std::optional<SourceRange> EditFrame::pair_lines_with_comments(NodeId key, NodeI
   auto lines = pair_lines(key, value);
   if (!lines) return std::nullopt;
   lines->start = regions_->with_comment_lines(lines->start);
+  if (insertion_within(lines->start, lines->end)) return std::nullopt;
   return lines;
 }
 
@@ -112,13 +150,16 @@ std::optional<SourceRange> EditFrame::item_lines(NodeId item) const {
   while (o > line && text[o - 1] == ' ') --o;
   if (o == line || text[o - 1] != '-') return std::nullopt;
   if (o - 1 - line != regions_->line_indent(range->start)) return std::nullopt;
-  return regions_->line_span(range->start, last_byte(*range));
+  SourceRange lines = regions_->line_span(range->start, last_byte(*range));
+  if (insertion_within(lines.start, lines.end)) return std::nullopt;
+  return lines;
 }
 
 std::optional<SourceRange> EditFrame::item_lines_with_comments(NodeId item) const {
   auto lines = item_lines(item);
   if (!lines) return std::nullopt;
   lines->start = regions_->with_comment_lines(lines->start);
+  if (insertion_within(lines->start, lines->end)) return std::nullopt;
   return lines;
 }
 

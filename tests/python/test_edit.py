@@ -90,6 +90,26 @@ RE_EMITTED = [
 ]
 
 
+# Earlier insertions that share an offset with a later edit's range or
+# insertion point: the later edit must not reorder, orphan or drop them.
+SHARED_OFFSETS = [
+    ("a: 1\nb:\n  a: 1\n  c:\n    a: 1\n", [("_move_path", ["b"], ["b", "c", "moved"])]),
+    ("s:\n  - - 1\n    - 2\nt: 0\n", [("_append_path", ["s", 0], 3), ("_append_path", ["s"], 9)]),
+    ("a: 0\ns:\n  - 1\n", [("_append_path", ["s"], 9), ("_set_path", ["t"], 1)]),
+    ("s:\n  # c\n  - 1\n  - 2\n", [("_insert_path", ["s"], 0, 9), ("_delete_path", ["s", 1])]),
+    ("m:\n  x:\n    y: 1\nn: 0\n", [("_set_path", ["m", "x", "z"], 2), ("_set_path", ["m"], 5)]),
+    ("m:\n  x:\n    y: 1\nn: 0\n", [("_set_path", ["m", "x", "z"], 2),
+                                      ("_set_comment_path", ["m"], "c")]),
+    ("a: 1\nb: 2\n", [("_set_path", ["c"], 3), ("_set_path", ["b"], 5)]),
+]
+
+
+@pytest.mark.parametrize("source, edits", SHARED_OFFSETS)
+def test_edits_sharing_an_offset_keep_text_and_tree_in_step(source, edits):
+    doc = edited(source, *edits)
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
 @pytest.mark.parametrize("source, edits", RE_EMITTED)
 def test_unspliceable_edits_fall_back_to_rendering_the_tree(source, edits):
     doc = edited(source, *edits)

@@ -172,7 +172,7 @@ def test_random_edits_keep_text_and_tree_in_step(source, data):
     assert korvel.safe_load(source) == doc.to_dict()
     addressed = set()
     whole = False
-    for _ in range(data.draw(st.integers(1, 6))):
+    for _ in range(data.draw(st.integers(1, 10))):
         edit, paths = data.draw(one_edit(doc))
         revision = doc._revision()
         try:

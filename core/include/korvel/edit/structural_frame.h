@@ -62,9 +62,17 @@ class EditFrame {
   /// The check for an edit that rewrites the lines of the chain's last node
   /// as a whole (set, delete, rename, sort, metadata): the nodes above it
   /// pass as in `chain_ok`; the node itself may be a flow collection (its
-  /// lines are replaced whole) but must have a source range and not be an
-  /// Alias, and so must its keys, values and items.
+  /// lines are replaced whole) but must not be an Alias, nor its keys, values
+  /// and items, and every node of its subtree must have a source range. An
+  /// earlier insertion into the subtree sits at the subtree's last line
+  /// boundary, where the piece list cannot tell it from an insertion after
+  /// the node; a subtree without new nodes has none.
   bool target_chain_ok(std::span<const tree::NodeId> chain) const;
+  /// Every node of the subtree (keys included) has a source range.
+  bool fully_ranged(tree::NodeId node) const;
+  /// An earlier insertion lies strictly inside (start, end): a replacement
+  /// of that range would drop it.
+  bool insertion_within(uint64_t start, uint64_t end) const;
 
   /// Whole lines of the pair `key`: `value` (key line through the value's
   /// last line); absent when they cannot be spliced alone.
@@ -97,6 +105,8 @@ class EditFrame {
   void commit_unspliced();
 
  private:
+  std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
+
   DocumentState& doc_;
   std::optional<LineRegions> regions_;
 };
