@@ -85,9 +85,10 @@ EditResult<TextEdit> append_pair_text(EditFrame& frame, std::span<const NodeId> 
   // An earlier insertion at the end of the last pair's subtree would sit at
   // the same offset as this one, and the piece list would put this one first.
   if (!frame.fully_ranged(last.key) || !frame.fully_ranged(last.value)) return unspliceable();
-  auto at = frame.after_node(t.source_range(last.value) ? last.value : last.key);
+  auto lines = frame.pair_lines(last.key, last.value);
   auto column = frame.column_of(last.key);
-  if (!at || !column || !frame.pair_lines(last.key, last.value)) return unspliceable();
+  if (!lines || !column) return unspliceable();
+  const std::optional<uint64_t> at = lines->end;
   auto text = emit::emit_mapping_entry(t, key, value, *column, depth);
   if (!text.ok()) return emit_failure(text.error());
   return frame.insert_lines_at(*at, std::move(text.value()), true);

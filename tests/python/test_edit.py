@@ -285,3 +285,15 @@ def test_concurrent_edit_is_refused_while_busy():
         t.join()
     assert set(errors) <= {"Already borrowed"}
     assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+@pytest.mark.parametrize("source, edit, expected", [
+    # the comment line after a block scalar belongs to the scalar: it moves
+    # to the re-rendered header instead of showing twice
+    ("a: |\n  text\n# about\nb: 2\n", ("_set_path", ["a"], "new"), "a: |-  # about\n  new\nb: 2\n"),
+    ("a: |\n  text\n# about\nb: 2\n", ("_delete_path", ["a"]), "b: 2\n"),
+])
+def test_block_scalar_trailing_comment_moves_with_it(source, edit, expected):
+    doc = edited(source, edit)
+    assert doc.source() == expected
+    assert korvel.safe_load(expected) == doc.to_dict()

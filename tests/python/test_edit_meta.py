@@ -52,16 +52,16 @@ ROUND_TRIPS = [
 
 @pytest.mark.parametrize("value, setter, args, getter, expected", ROUND_TRIPS)
 def test_setters_show_in_tree_and_only_in_their_lines(value, setter, args, getter, expected):
-    source = f"a: {value.rstrip()}\n# between\nb: 2  # keep\n"
+    source = f"a: {value.rstrip()}\nc: 0\n# between\nb: 2  # keep\n"
     doc = korvel.parse(source)
     getattr(doc, setter)(["a"], *args)
     assert getattr(doc, getter)(["a"]) == expected
     text = doc.source()
-    assert text.endswith("# between\nb: 2  # keep\n")
-    assert text != source
+    assert text.endswith("\nc: 0\n# between\nb: 2  # keep\n")
     assert korvel.safe_load(text) == doc.to_dict()
     if getter != "_get_chomping":
         # (the text shows the chomping its value's line breaks call for)
+        assert text != source
         assert getattr(korvel.parse(text), getter)(["a"]) == expected
     assert doc._revision() == 1
 
