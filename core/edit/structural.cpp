@@ -237,7 +237,8 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path,
     chain.push_back(item);
     TextEdit text = unspliceable();
     if (keeps_others && frame.target_chain_ok(chain)) {
-      if (auto lines = frame.item_lines_with_comments(item)) {
+      auto lines = frame.item_lines_with_comments(item);
+      if (lines) {
         text = TextEdit::erase(lines->start, lines->end);
       }
     }
@@ -254,7 +255,8 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path,
     // pair_lines refuses a key that shares its line with an item's "-" (the
     // first pair of a compact item mapping).
     if (keeps_others && frame.target_chain_ok(chain)) {
-      if (auto lines = frame.pair_lines_with_comments(pair.key, pair.value)) {
+      auto lines = frame.pair_lines_with_comments(pair.key, pair.value);
+      if (lines) {
         text = TextEdit::erase(lines->start, lines->end);
       }
     }

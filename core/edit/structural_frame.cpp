@@ -119,6 +119,23 @@ uint64_t EditFrame::past_trailing_comment(uint64_t end, NodeId node) const {
   return end;
 }
 
+bool EditFrame::feeds_keep_scalar(uint64_t end) const {
+  if (!regions_) return false;
+  std::string_view text = regions_->text();
+  if (end >= text.size()) return false;
+  uint64_t next = regions_->next_line_start(end);
+  std::string_view line = text.substr(end, next - end);
+  if (line.find_first_not_of(" \n") != std::string_view::npos) return false;
+  const tree::Tree& t = doc_.tree();
+  for (NodeId id = 0; id < t.node_count(); ++id) {
+    if (t.kind(id) == tree::NodeKind::Scalar && t.chomping(id) == Chomping::Keep &&
+        (t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<size_t> EditFrame::indent_of(NodeId node) const {
   if (!regions_) return std::nullopt;
   auto range = doc_.tree().source_range(node);
@@ -207,9 +224,15 @@ TextEdit EditFrame::insert_lines_at(uint64_t at, std::string lines, bool splicea
 }
 
 void EditFrame::commit(std::span<const TextEdit> edits) {
-  regions_.reset();  // applying may end splice mode and free the index
+  bool spliceable = true;
   for (const TextEdit& edit : edits) {
-    (void)apply_text_edit(doc_.mutable_splice(), edit);
+    if (edit.spliceable && feeds_keep_scalar(edit.end)) spliceable = false;
+  }
+  regions_.reset();  // applying may end splice mode and free the index
+  if (!spliceable) {
+    (void)apply_text_edit(doc_.mutable_splice(), unspliceable());
+  } else {
+    for (const TextEdit& edit : edits) (void)apply_text_edit(doc_.mutable_splice(), edit);
   }
   doc_.record_edit();
 }

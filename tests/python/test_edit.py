@@ -297,3 +297,13 @@ def test_block_scalar_trailing_comment_moves_with_it(source, edit, expected):
     doc = edited(source, edit)
     assert doc.source() == expected
     assert korvel.safe_load(expected) == doc.to_dict()
+
+
+def test_deletion_never_feeds_blank_lines_to_a_kept_block_scalar():
+    doc = edited("c: |+\n  kept\n\nname: 1\n\nport: 1\n", ("_delete_path", ["name"]))
+    assert korvel.safe_load(doc.source()) == doc.to_dict() == {"c": "kept\n\n", "port": 1}
+
+
+def test_replacement_never_feeds_blank_lines_to_a_kept_block_scalar():
+    doc = edited("a:\n  b: |+\n    kept\n\nc: 1\n\n", ("_move_path", ["a"], ["c"]))
+    assert korvel.safe_load(doc.source()) == doc.to_dict() == {"c": {"b": "kept\n\n"}}

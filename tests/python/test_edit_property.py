@@ -37,7 +37,8 @@ VALUES = st.recursive(
 
 SOURCE_SCALARS = st.sampled_from(
     ["1", "-7", "'quoted'", '"dq"', "plain text", "true", "~", "3.5", "x  # trailing",
-     "|\n{i}  line one\n{i}  line two", ">-\n{i}  folded"]
+     "|\n{i}  line one\n{i}  line two", ">-\n{i}  folded", "|+\n{i}  kept\n",
+     "[1, 'two']", "{{p: 1, q: x}}", "|\n{i}  body\n# after the body"]
 )
 
 

@@ -89,6 +89,11 @@ class EditFrame {
   std::optional<size_t> column_of(tree::NodeId node) const;
   /// Start of the line after the one holding the last byte of `node`.
   std::optional<uint64_t> after_node(tree::NodeId node) const;
+  /// An edit ending at `end` could join the blank lines that follow it to a
+  /// block scalar with "keep" chomping before them (one of the edit's text,
+  /// or one before a deleted range), whose value would take them in.
+  /// Conservative: any such scalar in the tree and a blank line at `end`.
+  bool feeds_keep_scalar(uint64_t end) const;
   /// Length of the base text.
   uint64_t text_size() const { return regions_ ? regions_->text().size() : 0; }
   /// Whole-text replacement is possible: the document is the whole text.
@@ -98,7 +103,8 @@ class EditFrame {
   /// one and `at` is its end).
   TextEdit insert_lines_at(uint64_t at, std::string lines, bool spliceable) const;
 
-  /// Applies the edits in order, then counts the edit (revision + 1, dirty).
+  /// Applies the edits in order (an edit that `feeds_keep_scalar` ends
+  /// splice mode instead), then counts the edit (revision + 1, dirty).
   void commit(std::span<const TextEdit> edits);
   void commit(const TextEdit& edit) { commit(std::span<const TextEdit>(&edit, 1)); }
   /// Counts the edit without a text edit (splice mode ends).
