@@ -307,3 +307,12 @@ def test_deletion_never_feeds_blank_lines_to_a_kept_block_scalar():
 def test_replacement_never_feeds_blank_lines_to_a_kept_block_scalar():
     doc = edited("a:\n  b: |+\n    kept\n\nc: 1\n\n", ("_move_path", ["a"], ["c"]))
     assert korvel.safe_load(doc.source()) == doc.to_dict() == {"c": {"b": "kept\n\n"}}
+
+
+def test_numpy_values_become_nodes():
+    np = pytest.importorskip("numpy")
+    doc = korvel.parse("v: 0\nw: 1\n")
+    doc["v"] = np.array([[1, 2], [3, 4]], dtype=np.int32)
+    doc["w"] = np.float64(2.5)
+    assert doc.to_dict() == {"v": [[1, 2], [3, 4]], "w": 2.5}
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
