@@ -213,3 +213,25 @@ def test_edits_after_a_flush_and_in_rolled_back_transactions_agree(source, data)
         if round_ == 1:
             doc.flush_source()
         assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+@settings(max_examples=150, deadline=None)
+@given(sources=st.lists(documents(), min_size=2, max_size=3), data=st.data())
+def test_edits_of_one_document_of_a_stream_leave_the_others(sources, data):
+    stream = "".join("---\n" + s for s in sources)
+    docs = korvel.parse_all_docs(stream)
+    index = data.draw(st.integers(0, len(docs) - 1))
+    doc = docs[index]
+    for _ in range(data.draw(st.integers(1, 6))):
+        edit, _ = data.draw(one_edit(doc))
+        try:
+            edit()
+        except korvel.YamlEditError:
+            pass
+    back = korvel.parse_all_docs(doc.source())
+    if len(back) == 1:
+        # re-emitted: the text is this document alone
+        assert back[0].to_dict() == doc.to_dict()
+        return
+    assert [d.to_dict() for d in back] == [
+        doc.to_dict() if i == index else d.to_dict() for i, d in enumerate(docs)]
