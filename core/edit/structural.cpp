@@ -49,7 +49,7 @@ EditResult<TextEdit> replace_pair_text(const EditFrame& frame, bool chain_ok, No
   auto lines = frame.pair_lines(key, old_value);
   auto indent = frame.indent_of(key);
   if (!lines || !indent) return unspliceable();
-  auto& t = const_cast<EditFrame&>(frame).tree();
+  const tree::Tree& t = frame.tree();
   auto text = emit::emit_mapping_entry(t, new_key, new_value, *indent, depth);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
@@ -61,7 +61,7 @@ EditResult<TextEdit> replace_item_text(const EditFrame& frame, bool chain_ok, No
   auto lines = frame.item_lines(old_item);
   auto indent = frame.indent_of(old_item);
   if (!lines || !indent) return unspliceable();
-  auto& t = const_cast<EditFrame&>(frame).tree();
+  const tree::Tree& t = frame.tree();
   auto text = emit::emit_sequence_item(t, new_item, *indent, depth);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
@@ -69,7 +69,7 @@ EditResult<TextEdit> replace_item_text(const EditFrame& frame, bool chain_ok, No
 
 EditResult<TextEdit> replace_root_text(const EditFrame& frame, bool chain_ok, NodeId new_root) {
   if (!chain_ok || !frame.owns_whole_text()) return unspliceable();
-  auto& t = const_cast<EditFrame&>(frame).tree();
+  const tree::Tree& t = frame.tree();
   auto text = emit::emit_document(t, new_root);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(0, frame.text_size(), std::move(text.value()));

@@ -150,13 +150,6 @@ std::optional<size_t> EditFrame::column_of(NodeId node) const {
   return static_cast<size_t>(range->start - regions_->line_start(range->start));
 }
 
-std::optional<uint64_t> EditFrame::after_node(NodeId node) const {
-  if (!regions_) return std::nullopt;
-  auto range = doc_.tree().source_range(node);
-  if (!range) return std::nullopt;
-  return regions_->next_line_start(last_byte(*range));
-}
-
 std::optional<SourceRange> EditFrame::pair_lines(NodeId key, NodeId value) const {
   auto lines = pair_lines_only(key, value);
   if (lines && insertion_within(lines->start, lines->end)) return std::nullopt;

@@ -55,6 +55,7 @@ class EditFrame {
 
   DocumentState& doc() { return doc_; }
   tree::Tree& tree() { return doc_.mutable_tree(); }
+  const tree::Tree& tree() const { return doc_.tree(); }
   bool splicing() const { return regions_.has_value(); }
 
   /// The chain passes the block-chain check (false when not splicing).
@@ -87,8 +88,6 @@ class EditFrame {
   std::optional<size_t> indent_of(tree::NodeId node) const;
   /// Column of `node`'s start on its line.
   std::optional<size_t> column_of(tree::NodeId node) const;
-  /// Start of the line after the one holding the last byte of `node`.
-  std::optional<uint64_t> after_node(tree::NodeId node) const;
   /// An edit ending at `end` could join the blank lines that follow it to a
   /// block scalar with "keep" chomping before them (one of the edit's text,
   /// or one before a deleted range), whose value would take them in.
