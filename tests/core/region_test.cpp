@@ -51,6 +51,24 @@ TEST(RegionLineIndexState, BuiltOnceAndKeptInTheSpliceState) {
   EXPECT_EQ(copy.line_starts, splice.line_starts);
 }
 
+// In splice mode an edit works on the base text (whatever the document's
+// current source) and the index kept in the state; otherwise on the source,
+// with a throwaway index.
+TEST(RegionLineIndexState, EditRegionsPickTheTextOfTheMode) {
+  const std::string source = "x: 1\ny: 2\n";
+  std::vector<uint64_t> scratch;
+  std::optional<korvel::edit::SpliceState> splice;
+  const LineRegions plain = korvel::edit::edit_regions(splice, source, scratch);
+  EXPECT_EQ(plain.text().data(), source.data());
+  EXPECT_EQ(plain.next_line_start(0), 5u);
+
+  splice = korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of("long line: 1\nb: 2\n"));
+  const LineRegions spliced = korvel::edit::edit_regions(splice, source, scratch);
+  EXPECT_EQ(spliced.text().data(), splice->base.data());
+  EXPECT_EQ(spliced.next_line_start(0), 13u);
+  EXPECT_TRUE(splice->line_starts.has_value());
+}
+
 // One helper call on one text. `b` is only used by line_span.
 enum class Helper { LineStart, NextLineStart, LineIndent, LineSpanStart, LineSpanEnd, WithComments };
 

@@ -107,6 +107,39 @@ TEST(SpliceCheckDeep, NestedSequencesOnOneLine) {
   }
 }
 
+// On an item's line, the "-" must be followed by a space, a comment or the
+// end of the line. The parser never reads «-x» as an item, so the tree comes
+// from one text and is checked against another of the same shape.
+TEST(SpliceCheckDash, ByteAfterTheDash) {
+  const Tree tree = build(SharedText::copy_of("- x\n- y\n"));
+  struct Variant {
+    const char* text;
+    bool accepted;
+  };
+  for (const Variant& v : {Variant{"- x\n- y\n", true}, Variant{"- x\n-#y\n", true},
+                           Variant{"- x\n-zy\n", false}, Variant{"- x\n-\ty\n", false},
+                           Variant{"- x\n  y\n", false}}) {
+    EXPECT_EQ(korvel::edit::passes_splice_check(v.text, tree), v.accepted) << v.text;
+  }
+}
+
+// Columns are found however the pairs are ordered (a tree whose order
+// differs from the text's, as after a key sort).
+TEST(SpliceCheckOrder, PairsOutOfTextOrder) {
+  struct Variant {
+    const char* text;
+    bool accepted;
+  };
+  for (const Variant& v : {Variant{"a:\n  x: 1\nb: 2\n", true},
+                           Variant{"a:\n   x: 1\nb: 2\n", false}}) {
+    Tree tree = build(SharedText::copy_of(v.text));
+    const auto pairs = tree.pairs(tree.root());
+    const std::vector<korvel::tree::Pair> swapped = {pairs[1], pairs[0]};
+    tree.set_pairs(tree.root(), swapped);
+    EXPECT_EQ(korvel::edit::passes_splice_check(v.text, tree), v.accepted) << v.text;
+  }
+}
+
 // ---- starting splice mode ----------------------------------------------
 
 struct BeginCase {
