@@ -52,9 +52,13 @@ SPLICED = [
      "a: 1\nb: 2\nc: 3\nd: 4\n"),
     ("a: 1\nb: 2\nc: 3\n", [("_set_path", ["a"], 0), ("_delete_path", ["c"]),
                            ("_set_path", ["b"], 9)], "a: 0\nb: 9\n"),
-    # a deletion covering an earlier replacement of a nested value drops it
-    ("m:\n  x: 1\n  y: 2\nn: 0\n", [("_set_path", ["m", "x"], 5), ("_delete_path", ["m"])],
-     "n: 0\n"),
+    # a deletion covering an earlier replacement of a nested pair drops it
+    ("m:\n  x: 1\n  y: 2\n# keep\nn: 0\n",
+     [("_set_comment_path", ["m", "x"], "c"), ("_delete_path", ["m"])], "# keep\nn: 0\n"),
+    # a replacement covering an earlier one of a nested pair
+    ("m:\n  x: 1\n  y: 2\n# keep\nn: 0\n",
+     [("_set_comment_path", ["m", "y"], "c", False), ("_sort_keys_path", ["m"])],
+     "m:\n  x: 1\n  y: 2  # c\n# keep\nn: 0\n"),
     # big integers keep their digits
     ("a: 1\n", [("_set_path", ["a"], 2**80)], f"a: {2**80}\n"),
     ("a: 1\n", [("_set_many_path", [(["a"], 2), (["b"], 3)])], "a: 2\nb: 3\n"),
