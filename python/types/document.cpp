@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "binding/error.h"
+#include "types/document_edit.h"
 #include "types/document_object.h"
 
 namespace korvel::py {
@@ -101,6 +102,80 @@ PyMethodDef document_methods[] = {
     {"_scalar_paths", document_scalar_paths, METH_NOARGS,
      "_scalar_paths($self, /)\n--\n\n"
      "Walk only scalar/null nodes, returning their path tuples."},
+    {"_set_path", as_cfunction(document_set_path), kFast,
+     "_set_path($self, /, segments, value, create_missing=False)\n--\n\n"
+     "Set a value by path (internal, called by `__setitem__`)."},
+    {"_set_many_path", as_cfunction(document_set_many_path), kFast,
+     "_set_many_path($self, /, pairs)\n--\n\n"
+     "Set multiple values at once (internal). Each pair is (segments, value)."},
+    {"_insert_path", as_cfunction(document_insert_path), kFast,
+     "_insert_path($self, /, segments, index, value)\n--\n\n"
+     "Insert a value by path (internal, inserts at a sequence position)."},
+    {"_append_path", as_cfunction(document_append_path), kFast,
+     "_append_path($self, /, segments, value)\n--\n\n"
+     "Append a value by path (internal, appends to a sequence)."},
+    {"_delete_path", as_cfunction(document_delete_path), kFast,
+     "_delete_path($self, /, segments)\n--\n\n"
+     "Delete a node by path (internal, called by `__delitem__`)."},
+    {"_rename_path", as_cfunction(document_rename_path), kFast,
+     "_rename_path($self, /, segments, new_key)\n--\n\n"
+     "Rename a mapping key by path (internal)."},
+    {"_move_path", as_cfunction(document_move_path), kFast,
+     "_move_path($self, /, src_segments, dst_segments)\n--\n\n"
+     "Move a subtree from `src_segments` to `dst_segments` (internal)."},
+    {"_sort_keys_path", as_cfunction(document_sort_keys_path), kFast,
+     "_sort_keys_path($self, /, segments)\n--\n\n"
+     "Sort the keys of the mapping at `segments` in place (internal)."},
+    {"_get_comment", as_cfunction(document_get_comment), kFast,
+     "_get_comment($self, /, segments)\n--\n\n"
+     "Get the comment text on the node at `segments` (internal)."},
+    {"_get_anchor", as_cfunction(document_get_anchor), kFast,
+     "_get_anchor($self, /, segments)\n--\n\n"
+     "Get the anchor name on the node at `segments` (internal)."},
+    {"_get_tag", as_cfunction(document_get_tag), kFast,
+     "_get_tag($self, /, segments)\n--\n\n"
+     "Get the YAML tag on the node at `segments` (internal)."},
+    {"_get_scalar_style", as_cfunction(document_get_scalar_style), kFast,
+     "_get_scalar_style($self, /, segments)\n--\n\n"
+     "Get the scalar style on the node at `segments` (internal)."},
+    {"_get_flow_style", as_cfunction(document_get_flow_style), kFast,
+     "_get_flow_style($self, /, segments)\n--\n\n"
+     "Get the flow style on the node at `segments` (internal)."},
+    {"_get_chomping", as_cfunction(document_get_chomping), kFast,
+     "_get_chomping($self, /, segments)\n--\n\n"
+     "Get the chomping indicator on the node at `segments` (internal)."},
+    {"_set_comment_path", as_cfunction(document_set_comment_path), kFast,
+     "_set_comment_path($self, /, segments, text, standalone=True)\n--\n\n"
+     "Set a comment on the node at `segments` (internal)."},
+    {"_remove_comment_path", as_cfunction(document_remove_comment_path), kFast,
+     "_remove_comment_path($self, /, segments)\n--\n\n"
+     "Remove the comment on the node at `segments` (internal)."},
+    {"_set_tag_path", as_cfunction(document_set_tag_path), kFast,
+     "_set_tag_path($self, /, segments, tag)\n--\n\n"
+     "Set a YAML tag on the node at `segments` (internal)."},
+    {"_remove_tag_path", as_cfunction(document_remove_tag_path), kFast,
+     "_remove_tag_path($self, /, segments)\n--\n\n"
+     "Remove the YAML tag on the node at `segments` (internal)."},
+    {"_set_anchor_path", as_cfunction(document_set_anchor_path), kFast,
+     "_set_anchor_path($self, /, segments, name)\n--\n\n"
+     "Set an anchor on the node at `segments` (internal)."},
+    {"_remove_anchor_path", as_cfunction(document_remove_anchor_path), kFast,
+     "_remove_anchor_path($self, /, segments)\n--\n\n"
+     "Remove the anchor on the node at `segments` (internal)."},
+    {"_set_scalar_style_path", as_cfunction(document_set_scalar_style_path), kFast,
+     "_set_scalar_style_path($self, /, segments, style)\n--\n\n"
+     "Set the scalar style on the node at `segments` (internal)."},
+    {"_set_chomping_path", as_cfunction(document_set_chomping_path), kFast,
+     "_set_chomping_path($self, /, segments, chomping)\n--\n\n"
+     "Set the chomping indicator on the node at `segments` (internal)."},
+    {"_set_flow_style_path", as_cfunction(document_set_flow_style_path), kFast,
+     "_set_flow_style_path($self, /, segments, flow)\n--\n\n"
+     "Set the flow style on the node at `segments` (internal)."},
+    {"__setitem__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(document_setitem_method)),
+     METH_FASTCALL | METH_COEXIST,
+     "__setitem__($self, key, value, /)\n--\n\nSet the value for a mapping key, `doc['key'] = value`."},
+    {"__delitem__", document_delitem_method, METH_O | METH_COEXIST,
+     "__delitem__($self, key, /)\n--\n\nDelete a mapping key, `del doc['key']`."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -129,6 +204,7 @@ PyType_Slot document_slots[] = {
     {Py_tp_repr, reinterpret_cast<void*>(document_repr)},
     {Py_tp_iter, reinterpret_cast<void*>(document_iter)},
     {Py_mp_subscript, reinterpret_cast<void*>(document_subscript)},
+    {Py_mp_ass_subscript, reinterpret_cast<void*>(document_ass_subscript)},
     {Py_mp_length, reinterpret_cast<void*>(document_length)},
     {Py_sq_contains, reinterpret_cast<void*>(document_contains)},
     {Py_tp_doc, const_cast<char*>("Round-trip editable YAML document with transaction support, "

@@ -1,0 +1,126 @@
+"""Cost of a round-trip edit, in one process.
+
+1. The manifest stream (k8s.yaml): load, set one value, get the text back.
+   korvel: parse_all_docs + one _set_path + source() (spliced: everything
+   but the edited line is copied). ruamel.yaml, when installed: round-trip
+   load_all + one assignment + dump_all.
+2. One single document at three sizes up to about 1 MB (a block sequence of
+   records): one value edit + source() on a freshly parsed document (spliced),
+   beside the same edit on a document that already flushed once (re-emitted
+   from the tree). Parsing is not timed here.
+
+Prints medians and ratios; nothing here asserts.
+
+    python bench/edit_bench.py [--runs N] [--peer-runs N]
+"""
+import argparse
+import io
+import pathlib
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+import korvel
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+
+def median_seconds(fn, runs, setup=None):
+    times = []
+    for _ in range(runs):
+        state = setup() if setup else None
+        start = time.perf_counter()
+        fn(state)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def manifest_stream():
+    path = HERE / "corpus" / "k8s.yaml"
+    if not path.exists():
+        subprocess.run([sys.executable, str(HERE / "make_corpus.py")], check=True)
+    return path.read_text(encoding="utf-8")
+
+
+def stream_edit(runs, peer_runs):
+    text = manifest_stream()
+    mb = len(text.encode()) / 1e6
+
+    def ours(_):
+        docs = korvel.parse_all_docs(text)
+        docs[-1]._set_path(["spec", "replicas"], 42)
+        return docs[-1].source()
+
+    result = ours(None)
+    changed = sum(a != b for a, b in zip(text.splitlines(), result.splitlines()))
+    t_ours = median_seconds(ours, runs)
+    print(f"k8s.yaml: {mb:.2f} MB; one value edit changes {changed} line(s)")
+    print(f"  {'korvel parse_all_docs+edit+source':<36} {t_ours * 1e3:9.1f} ms")
+    try:
+        from ruamel.yaml import YAML
+    except ImportError:
+        print("  ruamel.yaml not installed: skipped")
+        return
+    rt = YAML(typ="rt")
+
+    def theirs(_):
+        docs = list(rt.load_all(text))
+        docs[-1]["spec"]["replicas"] = 42
+        out = io.StringIO()
+        rt.dump_all(docs, out)
+        return out.getvalue()
+
+    t_theirs = median_seconds(theirs, peer_runs)
+    print(f"  {'ruamel rt load_all+edit+dump_all':<36} {t_theirs * 1e3:9.1f} ms"
+          f"   ratio {t_theirs / t_ours:6.1f}x")
+
+
+def records(count):
+    rng = random.Random(3)
+    words = "alpha beta gamma delta epsilon zeta eta theta".split()
+    out = []
+    for i in range(count):
+        out.append(f"# record {i}\n- id: {i}\n  name: {rng.choice(words)} {rng.choice(words)}\n"
+                   f"  score: {rng.uniform(0, 100):.3f}\n  tags: [{rng.choice(words)}, x]\n")
+    return "".join(out)
+
+
+def single_document_edits(runs):
+    print("\none edit + source() on one document (medians, parse not timed):")
+    for count in (1200, 4000, 12000):
+        text = records(count)
+        mb = len(text.encode()) / 1e6
+        middle = count // 2
+
+        def edit(doc):
+            doc._set_path([middle, "name"], "edited")
+            doc.source()
+
+        def fresh():
+            return korvel.parse(text)
+
+        def flushed():
+            doc = korvel.parse(text)
+            doc._set_path([0, "id"], -1)
+            doc.source()  # splice mode ends with the first flush
+            return doc
+
+        spliced = median_seconds(edit, runs, fresh)
+        emitted = median_seconds(edit, runs, flushed)
+        print(f"  {mb:5.2f} MB  spliced {spliced * 1e3:8.2f} ms   re-emitted {emitted * 1e3:8.2f} ms"
+              f"   re-emit/splice {emitted / spliced:6.1f}x")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--peer-runs", type=int, default=3)
+    opts = parser.parse_args()
+    stream_edit(opts.runs, opts.peer_runs)
+    single_document_edits(opts.runs)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,235 @@
+#include "korvel/edit/structural_frame.h"
+
+#include <algorithm>
+
+#include "korvel/edit/splice_check.h"
+
+namespace korvel::edit {
+
+using tree::NodeId;
+using tree::SourceRange;
+
+EditFrame::EditFrame(DocumentState& doc) : doc_(doc) {
+  bool tried = doc_.splice_tried();
+  begin_splice(doc_.mutable_splice(), tried, doc_.source(), doc_.tree());
+  if (tried) doc_.set_splice_tried();
+  if (auto& splice = doc_.mutable_splice()) {
+    const std::vector<uint64_t>& index = ensure_line_index(*splice);
+    regions_.emplace(splice->base.view(), std::span<const uint64_t>(index));
+  }
+}
+
+bool EditFrame::chain_ok(std::span<const NodeId> chain) const {
+  return splicing() && passes_block_chain(doc_.tree(), chain);
+}
+
+bool EditFrame::target_chain_ok(std::span<const NodeId> chain) const {
+  if (!splicing() || chain.empty()) return false;
+  const tree::Tree& t = doc_.tree();
+  auto usable = [&](NodeId id) {
+    return t.kind(id) != tree::NodeKind::Alias && t.source_range(id).has_value();
+  };
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    if (!usable(chain[i]) || (t.is_collection(chain[i]) && t.flow_style(chain[i]))) return false;
+  }
+  const NodeId last = chain.back();
+  if (!usable(last)) return false;
+  if (t.kind(last) == tree::NodeKind::Mapping) {
+    for (const tree::Pair& pair : t.pairs(last)) {
+      if (!usable(pair.key) || !usable(pair.value)) return false;
+    }
+  } else if (t.kind(last) == tree::NodeKind::Sequence) {
+    for (const NodeId item : t.items(last)) {
+      if (!usable(item)) return false;
+    }
+  }
+  return fully_ranged(last);
+}
+
+bool EditFrame::fully_ranged(NodeId node) const {
+  const tree::Tree& t = doc_.tree();
+  std::vector<NodeId> stack{node};
+  while (!stack.empty()) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    if (!t.source_range(id)) return false;
+    if (t.kind(id) == tree::NodeKind::Mapping) {
+      for (const tree::Pair& pair : t.pairs(id)) {
+        stack.push_back(pair.key);
+        stack.push_back(pair.value);
+      }
+    } else if (t.kind(id) == tree::NodeKind::Sequence) {
+      for (const NodeId item : t.items(id)) stack.push_back(item);
+    }
+  }
+  return true;
+}
+
+bool EditFrame::insertion_within(uint64_t start, uint64_t end) const {
+  const auto& splice = doc_.splice();
+  if (!splice) return false;
+  for (const Piece& piece : splice->pieces) {
+    if (piece.kind == Piece::Kind::Text && piece.start == piece.end && piece.start > start &&
+        piece.start < end) {
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The offset of the last byte of a range (its start for an empty range).
+uint64_t last_byte(const SourceRange& r) { return r.end > r.start ? r.end - 1 : r.start; }
+
+}  // namespace
+
+// The comment the builder attaches to a block scalar stands on the first
+// full-line comment after the scalar's body, outside its range. Re-rendering
+// the scalar writes that comment on its header line, so the replaced lines
+// must take the comment line along or it would show twice.
+uint64_t EditFrame::past_trailing_comment(uint64_t end, NodeId node) const {
+  const tree::Tree& t = doc_.tree();
+  // The subtree's last node in text order.
+  for (;;) {
+    if (t.kind(node) == tree::NodeKind::Mapping && t.size(node) > 0) {
+      node = t.pairs(node).back().value;
+    } else if (t.kind(node) == tree::NodeKind::Sequence && t.size(node) > 0 &&
+               !t.flow_style(node)) {
+      node = t.items(node).back();
+    } else {
+      break;
+    }
+  }
+  if (t.kind(node) != tree::NodeKind::Scalar || !t.comment(node)) return end;
+  const ScalarStyle style = t.style(node);
+  if (style != ScalarStyle::Literal && style != ScalarStyle::Folded) return end;
+  std::string_view text = regions_->text();
+  uint64_t o = end;
+  while (o < text.size()) {
+    uint64_t next = regions_->next_line_start(o);
+    std::string_view line = text.substr(o, next - o);
+    size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos || line[first] == '\n') {
+      o = next;  // blank line
+      continue;
+    }
+    return line[first] == '#' ? next : end;
+  }
+  return end;
+}
+
+bool EditFrame::feeds_keep_scalar(uint64_t end) const {
+  if (!regions_) return false;
+  std::string_view text = regions_->text();
+  if (end >= text.size()) return false;
+  uint64_t next = regions_->next_line_start(end);
+  std::string_view line = text.substr(end, next - end);
+  if (line.find_first_not_of(" \n") != std::string_view::npos) return false;
+  const tree::Tree& t = doc_.tree();
+  for (NodeId id = 0; id < t.node_count(); ++id) {
+    if (t.kind(id) == tree::NodeKind::Scalar && t.chomping(id) == Chomping::Keep &&
+        (t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<size_t> EditFrame::indent_of(NodeId node) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(node);
+  if (!range) return std::nullopt;
+  return static_cast<size_t>(regions_->line_indent(range->start));
+}
+
+std::optional<size_t> EditFrame::column_of(NodeId node) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(node);
+  if (!range) return std::nullopt;
+  return static_cast<size_t>(range->start - regions_->line_start(range->start));
+}
+
+std::optional<SourceRange> EditFrame::pair_lines(NodeId key, NodeId value) const {
+  auto lines = pair_lines_only(key, value);
+  if (lines && insertion_within(lines->start, lines->end)) return std::nullopt;
+  return lines;
+}
+
+std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) const {
+  if (!regions_) return std::nullopt;
+  const tree::Tree& t = doc_.tree();
+  auto key_range = t.source_range(key);
+  if (!key_range) return std::nullopt;
+  // The key must open its line, or the lines hold more than this pair.
+  if (key_range->start - regions_->line_start(key_range->start) !=
+      regions_->line_indent(key_range->start)) {
+    return std::nullopt;
+  }
+  uint64_t last = last_byte(*key_range);
+  if (value != tree::kNoNode) {
+    auto value_range = t.source_range(value);
+    if (!value_range) return std::nullopt;
+    last = std::max(last, last_byte(*value_range));
+  }
+  SourceRange lines = regions_->line_span(key_range->start, last);
+  if (value != tree::kNoNode) lines.end = past_trailing_comment(lines.end, value);
+  return lines;
+}
+
+std::optional<SourceRange> EditFrame::pair_lines_with_comments(NodeId key, NodeId value) const {
+  auto lines = pair_lines(key, value);
+  if (!lines) return std::nullopt;
+  lines->start = regions_->with_comment_lines(lines->start);
+  if (insertion_within(lines->start, lines->end)) return std::nullopt;
+  return lines;
+}
+
+std::optional<SourceRange> EditFrame::item_lines(NodeId item) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(item);
+  if (!range) return std::nullopt;
+  // Walk back from the item over the spaces after its "-": that "-" must be
+  // the first thing on the line.
+  std::string_view text = regions_->text();
+  uint64_t line = regions_->line_start(range->start);
+  uint64_t o = std::min<uint64_t>(range->start, text.size());
+  while (o > line && text[o - 1] == ' ') --o;
+  if (o == line || text[o - 1] != '-') return std::nullopt;
+  if (o - 1 - line != regions_->line_indent(range->start)) return std::nullopt;
+  SourceRange lines = regions_->line_span(range->start, last_byte(*range));
+  lines.end = past_trailing_comment(lines.end, item);
+  if (insertion_within(lines.start, lines.end)) return std::nullopt;
+  return lines;
+}
+
+std::optional<SourceRange> EditFrame::item_lines_with_comments(NodeId item) const {
+  auto lines = item_lines(item);
+  if (!lines) return std::nullopt;
+  lines->start = regions_->with_comment_lines(lines->start);
+  if (insertion_within(lines->start, lines->end)) return std::nullopt;
+  return lines;
+}
+
+TextEdit EditFrame::insert_lines_at(uint64_t at, std::string lines, bool spliceable) const {
+  if (!regions_) return unspliceable();
+  return insert_lines(regions_->text(), at, std::move(lines), spliceable);
+}
+
+void EditFrame::commit(std::span<const TextEdit> edits) {
+  bool spliceable = true;
+  for (const TextEdit& edit : edits) {
+    if (edit.spliceable && feeds_keep_scalar(edit.end)) spliceable = false;
+  }
+  regions_.reset();  // applying may end splice mode and free the index
+  if (!spliceable) {
+    (void)apply_text_edit(doc_.mutable_splice(), unspliceable());
+  } else {
+    for (const TextEdit& edit : edits) (void)apply_text_edit(doc_.mutable_splice(), edit);
+  }
+  doc_.record_edit();
+}
+
+void EditFrame::commit_unspliced() { commit(unspliceable()); }
+
+}  // namespace korvel::edit

@@ -1,0 +1,60 @@
+// Metadata edits of one node by path: comment, tag, anchor, scalar style,
+// chomping and flow style.
+//
+// A metadata edit does not change values or structure. The changed node is
+// re-rendered together with the pair or item that holds it: while the
+// document splices, the lines of that pair or item are replaced by the
+// emitter's fragment and every other line stays byte for byte.
+//
+//     «a: 1\nb: 2\n»   comment on ["a"] = "note"   «a: 1  # note\nb: 2\n»
+//
+// Contract as for the structural edits (structural.h): one revision per
+// successful call; on failure nothing changes but splice mode may have
+// started. A property that does not apply to the target (a style on a
+// mapping) leaves the tree as it is and still counts as an edit. An Alias
+// target fails with cannot-edit-alias wherever it hangs. Pure C++; run
+// detached under exclusive access.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "korvel/edit/document.h"
+#include "korvel/edit/edit_error.h"
+#include "korvel/edit/path.h"
+#include "korvel/style.h"
+
+namespace korvel::edit {
+
+/// One change of a node's metadata.
+struct MetadataChange {
+  enum class Kind : uint8_t {
+    SetComment,
+    RemoveComment,
+    SetTag,
+    RemoveTag,
+    SetAnchor,
+    RemoveAnchor,
+    ScalarStyle,
+    Chomping,
+    FlowStyle,
+  };
+  Kind kind = Kind::RemoveComment;
+  /// SetComment: the text; SetTag: the tag text as given; SetAnchor: the name.
+  std::string text;
+  /// SetComment: on its own line; FlowStyle: flow form.
+  bool flag = false;
+  korvel::ScalarStyle style = korvel::ScalarStyle::Plain;
+  korvel::Chomping chomping = korvel::Chomping::Clip;
+};
+
+/// The (handle, suffix) a tag text is stored as: «!<x>» verbatim (empty
+/// handle), «!!x», «!x», and anything else as the local tag «!» + text.
+std::pair<std::string, std::string> parse_tag_text(std::string_view text);
+
+/// Applies `change` to the node at `path` (the empty path is the root).
+[[nodiscard]] std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
+                                                    const MetadataChange& change);
+
+}  // namespace korvel::edit

@@ -1,0 +1,77 @@
+// Structural edits of a document by path: set, insert, append, delete,
+// rename, move and sort.
+//
+// Every edit changes the tree and, while the document splices, records the
+// text edit of the lines it touches (see structural_frame.h): a set of an
+// existing value replaces the pair's or item's lines by the emitter's
+// fragment, a new pair or item is inserted as whole lines after its last
+// sibling, a deletion removes the lines together with the full-line comments
+// directly above. An edit that cannot be expressed on whole lines safely is
+// marked not spliceable and the next flush re-emits the tree, so the text
+// never disagrees with the tree.
+//
+//     «a: 1\n# note\nb: 2\n»   set ["a"] = 5     «a: 5\n# note\nb: 2\n»
+//                              delete ["b"]      «a: 1\n»
+//
+// Contract: on success the edit is counted once (revision + 1, dirty); on
+// failure the tree, the text, the revision and the dirty flag are as before
+// (splice mode may have started). Multi-step edits (`set_many_path`,
+// `move_path`) undo their earlier steps when a later one fails. Pure C++:
+// callers run them detached, under the document's exclusive access.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "korvel/edit/document.h"
+#include "korvel/edit/edit_error.h"
+#include "korvel/edit/path.h"
+#include "korvel/edit/structural_frame.h"
+
+namespace korvel::edit {
+
+/// Sets the node at `path` to a copy of `value`. The last segment names an
+/// existing item, an existing pair (whose value is replaced, keeping the old
+/// node's tag, anchor, comment, flow form and, for a plain text that allows
+/// it, scalar style) or a new pair appended to the mapping. With
+/// `create_missing`, missing mappings on the way are created. A Null root
+/// becomes an empty mapping first.
+[[nodiscard]] std::optional<EditError> set_path(DocumentState& doc, const Path& path,
+                                                ValueNode value, bool create_missing);
+
+/// Sets each (path, value) in order, without carrying metadata over; one
+/// revision for the whole call. When one fails, the earlier ones are undone.
+[[nodiscard]] std::optional<EditError> set_many_path(
+    DocumentState& doc, std::span<const std::pair<Path, ValueNode>> pairs);
+
+/// Inserts a copy of `value` before item `index` of the sequence at `path`
+/// (negative counts from the end; the length appends).
+[[nodiscard]] std::optional<EditError> insert_path(DocumentState& doc, const Path& path,
+                                                   int64_t index, ValueNode value);
+
+/// Appends a copy of `value` to the sequence at `path`.
+[[nodiscard]] std::optional<EditError> append_path(DocumentState& doc, const Path& path,
+                                                   ValueNode value);
+
+/// Removes the pair or item at `path`.
+[[nodiscard]] std::optional<EditError> delete_path(DocumentState& doc, const Path& path);
+
+/// Gives the pair at `path` the plain key `new_key`, keeping its value and
+/// position.
+[[nodiscard]] std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
+                                                   std::string_view new_key);
+
+/// Sets a copy of the node at `src` at `dst` (no metadata carry-over, no
+/// creation), then deletes `src`. One revision; a failing deletion undoes
+/// the set.
+[[nodiscard]] std::optional<EditError> move_path(DocumentState& doc, const Path& src,
+                                                 const Path& dst);
+
+/// Stable sort of the pairs of the mapping at `path` by key text, byte by
+/// byte. Other non-alias targets are left as they are (still an edit).
+[[nodiscard]] std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path);
+
+}  // namespace korvel::edit

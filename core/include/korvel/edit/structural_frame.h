@@ -1,0 +1,128 @@
+// The frame every edit of a document runs in, and the line regions of pairs
+// and items it splices.
+//
+// Design
+// ------
+// An edit (structural or metadata) goes through the same steps:
+//
+//   EditFrame frame(doc);            // starts splice mode on the first edit
+//   ... resolve, check, render the fragment, change the tree ...
+//   frame.commit(edits);             // text edits into the piece list,
+//                                    // revision + 1, dirty
+//
+// Fragments are rendered before the tree changes wherever the new node can
+// be rendered detached, so an emitter failure leaves the tree untouched.
+// Text edits are computed only while splicing: without a splice state they
+// would be discarded anyway, and the node ranges of a re-emitted document no
+// longer describe its text.
+//
+// The regions are whole lines and are refused (the edit is then not
+// spliceable, so the next flush re-emits the tree) whenever the lines hold
+// more than the pair or item: a key that does not start its line (the first
+// pair of a compact item mapping «- a: 1»), an item whose "-" is not the
+// first thing on its line («- - x»), or a node without a source range.
+//
+// Thread safety: none; the frame needs the document's exclusive access.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "korvel/edit/document.h"
+#include "korvel/edit/edit_error.h"
+#include "korvel/edit/path.h"
+#include "korvel/edit/regions.h"
+#include "korvel/edit/text_edit.h"
+#include "korvel/emit/emit_error.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::edit {
+
+/// A node built outside the document (for instance from a Python value);
+/// edits copy it into the document's tree without source ranges.
+struct ValueNode {
+  const tree::Tree* tree = nullptr;
+  tree::NodeId node = tree::kNoNode;
+};
+
+class EditFrame {
+ public:
+  /// Runs `begin_splice` and prepares the line regions of the base text.
+  explicit EditFrame(DocumentState& doc);
+
+  DocumentState& doc() { return doc_; }
+  tree::Tree& tree() { return doc_.mutable_tree(); }
+  const tree::Tree& tree() const { return doc_.tree(); }
+  bool splicing() const { return regions_.has_value(); }
+
+  /// The chain passes the block-chain check (false when not splicing).
+  bool chain_ok(std::span<const tree::NodeId> chain) const;
+  /// The check for an edit that rewrites the lines of the chain's last node
+  /// as a whole (set, delete, rename, sort, metadata): the nodes above it
+  /// pass as in `chain_ok`; the node itself may be a flow collection (its
+  /// lines are replaced whole) but must not be an Alias, nor its keys, values
+  /// and items, and every node of its subtree must have a source range. An
+  /// earlier insertion into the subtree sits at the subtree's last line
+  /// boundary, where the piece list cannot tell it from an insertion after
+  /// the node; a subtree without new nodes has none.
+  bool target_chain_ok(std::span<const tree::NodeId> chain) const;
+  /// Every node of the subtree (keys included) has a source range.
+  bool fully_ranged(tree::NodeId node) const;
+  /// An earlier insertion lies strictly inside (start, end): a replacement
+  /// of that range would drop it.
+  bool insertion_within(uint64_t start, uint64_t end) const;
+
+  /// Whole lines of the pair `key`: `value` (key line through the value's
+  /// last line); absent when they cannot be spliced alone.
+  std::optional<tree::SourceRange> pair_lines(tree::NodeId key, tree::NodeId value) const;
+  /// As `pair_lines`, extended upwards over the full-line comments above.
+  std::optional<tree::SourceRange> pair_lines_with_comments(tree::NodeId key,
+                                                            tree::NodeId value) const;
+  /// Whole lines of a block sequence item, from its "-" line.
+  std::optional<tree::SourceRange> item_lines(tree::NodeId item) const;
+  std::optional<tree::SourceRange> item_lines_with_comments(tree::NodeId item) const;
+  /// Column of the line holding `node`'s start (its indentation).
+  std::optional<size_t> indent_of(tree::NodeId node) const;
+  /// Column of `node`'s start on its line.
+  std::optional<size_t> column_of(tree::NodeId node) const;
+  /// An edit ending at `end` could join the blank lines that follow it to a
+  /// block scalar with "keep" chomping before them (one of the edit's text,
+  /// or one before a deleted range), whose value would take them in.
+  /// Conservative: any such scalar in the tree and a blank line at `end`.
+  bool feeds_keep_scalar(uint64_t end) const;
+  /// Length of the base text.
+  uint64_t text_size() const { return regions_ ? regions_->text().size() : 0; }
+  /// Whole-text replacement is possible: the document is the whole text.
+  bool owns_whole_text() const { return !doc_.stream_index().has_value(); }
+
+  /// Insertion of whole lines (a "\n" first when the text does not end with
+  /// one and `at` is its end).
+  TextEdit insert_lines_at(uint64_t at, std::string lines, bool spliceable) const;
+
+  /// Applies the edits in order (an edit that `feeds_keep_scalar` ends
+  /// splice mode instead), then counts the edit (revision + 1, dirty).
+  void commit(std::span<const TextEdit> edits);
+  void commit(const TextEdit& edit) { commit(std::span<const TextEdit>(&edit, 1)); }
+  /// Counts the edit without a text edit (splice mode ends).
+  void commit_unspliced();
+
+ private:
+  uint64_t past_trailing_comment(uint64_t end, tree::NodeId node) const;
+  std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
+
+  DocumentState& doc_;
+  std::optional<LineRegions> regions_;
+};
+
+/// An edit that could not be spliced: applying it ends splice mode.
+inline TextEdit unspliceable() { return TextEdit::replace(0, 0, {}, false); }
+
+/// An emitter failure as an edit failure.
+inline EditError emit_failure(const emit::EmitError& error) {
+  return EditError::of(EditErrorCode::Emitter, error.text());
+}
+
+}  // namespace korvel::edit

@@ -1,0 +1,21 @@
+// Python values to nodes of a tree, for the edits of a document.
+#pragma once
+
+#include "binding/compat.h"
+#include "korvel/tree/tree.h"
+
+namespace korvel::py {
+
+/// Builds the node `obj` converts to as a detached node of `tree` and returns
+/// it. None is Null; a dict a block Mapping (pairs in iteration order); a
+/// list a block Sequence; a bool "true" / "false"; an integer (int or
+/// __index__) its exact decimal digits, however long; a float (or anything
+/// with __float__) its shortest round-trip text as a core-schema float; a
+/// str a Scalar, double-quoted when plain text would not read back as that
+/// string. NumPy arrays convert through `tolist()`. All scalars are Plain
+/// unless quoted. Anything else (a tuple included) raises YamlTypeError
+/// "unsupported-type"; nesting beyond 1000 levels raises YamlMaxDepthError.
+/// Runs attached; throws PythonError.
+tree::NodeId python_to_node(tree::Tree& tree, PyObject* obj);
+
+}  // namespace korvel::py

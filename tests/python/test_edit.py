@@ -1,0 +1,322 @@
+"""Structural edits of YamlDocument and how they reach the source text."""
+
+import pytest
+
+import korvel
+
+
+def edited(source, *edits):
+    doc = korvel.parse(source)
+    for name, *args in edits:
+        getattr(doc, name)(*args)
+    return doc
+
+
+# (source, edits, expected source after the flush)
+SPLICED = [
+    # a changed pair changes its own line and nothing else
+    ("a: 1\n# note\nb: 2\n", [("_set_path", ["a"], 5)], "a: 5\n# note\nb: 2\n"),
+    ("a: 1\nb: 2\n", [("_set_path", ["b"], 3)], "a: 1\nb: 3\n"),
+    ("a: 1\nb: 2\n", [("_set_path", ["c"], 4)], "a: 1\nb: 2\nc: 4\n"),
+    ("a: 1", [("_set_path", ["c"], 4)], "a: 1\nc: 4\n"),
+    ("x:   'keep'   # c\na: 1\n", [("_set_path", ["a"], 2)], "x:   'keep'   # c\na: 2\n"),
+    # quoting carried over only where it cannot change the data
+    ("a: 'old'\n", [("_set_path", ["a"], "new")], "a: 'new'\n"),
+    ("a: 'old'\n", [("_set_path", ["a"], 5)], "a: 5\n"),
+    ("a: 'old'\n", [("_set_path", ["a"], "two words")], "a: two words\n"),
+    ("a: \"old\"\n", [("_set_path", ["a"], "5")], 'a: "5"\n'),
+    # sequences
+    ("s:\n  - 1\n  - 2\n  - 3\n", [("_set_path", ["s", -1], 9)], "s:\n  - 1\n  - 2\n  - 9\n"),
+    ("s:\n  - 1\n  - 2\n", [("_insert_path", ["s"], 0, 0)], "s:\n  - 0\n  - 1\n  - 2\n"),
+    ("s:\n  - 1\n  - 2\nt: 0\n", [("_insert_path", ["s"], 2, 3)], "s:\n  - 1\n  - 2\n  - 3\nt: 0\n"),
+    ("s:\n  - 1\n  - 2\n", [("_append_path", ["s"], "true")], 's:\n  - 1\n  - 2\n  - "true"\n'),
+    ("s:\n  # one\n  - 1\n  - 2\n", [("_delete_path", ["s", 0])], "s:\n  - 2\n"),
+    # deletion takes the comments directly above, not those past a blank line
+    ("a: 1\n# about b\nb: 2\nc: 3\n", [("_delete_path", ["b"])], "a: 1\nc: 3\n"),
+    ("a: 1\n# kept\n\nb: 2\nc: 3\n", [("_delete_path", ["b"])], "a: 1\n# kept\n\nc: 3\n"),
+    ("m:\n  x: 1\n  y:\n    - 1\n    - 2\n  z: 3\n", [("_delete_path", ["m", "y"])],
+     "m:\n  x: 1\n  z: 3\n"),
+    # compact item mapping: its later pairs are spliced
+    ("s:\n  - a: 1\n    b: 2\n", [("_set_path", ["s", 0, "b"], 7)], "s:\n  - a: 1\n    b: 7\n"),
+    ("s:\n  - a: 1\n    b: 2\n", [("_delete_path", ["s", 0, "b"])], "s:\n  - a: 1\n"),
+    ("s:\n  - a: 1\n    b: 2\n", [("_set_path", ["s", 0, "c"], 3)],
+     "s:\n  - a: 1\n    b: 2\n    c: 3\n"),
+    # rename, move, sort, create
+    ("a: 1  # c\nb: 2\n", [("_rename_path", ["a"], "z")], "z: 1  # c\nb: 2\n"),
+    ("a: 1\nb: 2\n", [("_move_path", ["a"], ["c"])], "b: 2\nc: 1\n"),
+    ("m:\n  b: 1\n  a: 2\nz: 0\n", [("_sort_keys_path", ["m"])], "m:\n  a: 2\n  b: 1\nz: 0\n"),
+    ("a: 1\nb:\n  c: 2\n", [("_set_path", ["b", "x", "y"], 1, True)],
+     "a: 1\nb:\n  c: 2\n  x:\n    y: 1\n"),
+    # several edits of one splice period, inserted at the same offset in call order
+    ("a: 1\nb: 2\n", [("_set_path", ["c"], 3), ("_set_path", ["d"], 4)],
+     "a: 1\nb: 2\nc: 3\nd: 4\n"),
+    ("a: 1\nb: 2\nc: 3\n", [("_set_path", ["a"], 0), ("_delete_path", ["c"]),
+                           ("_set_path", ["b"], 9)], "a: 0\nb: 9\n"),
+    # a deletion covering an earlier replacement of a nested pair drops it
+    ("m:\n  x: 1\n  y: 2\n# keep\nn: 0\n",
+     [("_set_comment_path", ["m", "x"], "c"), ("_delete_path", ["m"])], "# keep\nn: 0\n"),
+    # a replacement covering an earlier one of a nested pair
+    ("m:\n  x: 1\n  y: 2\n# keep\nn: 0\n",
+     [("_set_comment_path", ["m", "y"], "c", False), ("_sort_keys_path", ["m"])],
+     "m:\n  x: 1\n  y: 2  # c\n# keep\nn: 0\n"),
+    # big integers keep their digits
+    ("a: 1\n", [("_set_path", ["a"], 2**80)], f"a: {2**80}\n"),
+    ("a: 1\n", [("_set_many_path", [(["a"], 2), (["b"], 3)])], "a: 2\nb: 3\n"),
+]
+
+
+@pytest.mark.parametrize("source, edits, expected", SPLICED)
+def test_spliced_edits_change_only_their_lines(source, edits, expected):
+    doc = edited(source, *edits)
+    assert doc.source() == expected
+    assert korvel.safe_load(expected) == doc.to_dict()
+
+
+# Edits that cannot be spliced: the flush renders the tree instead.
+RE_EMITTED = [
+    ("a: 1\r\nb: 2\r\n", [("_set_path", ["a"], 5)]),
+    ("\ufeffa: 1\nb: 2\n", [("_set_path", ["a"], 5)]),
+    ("a:\n    b: 1\n    c: 2\nd: 3  # x\n", [("_set_path", ["d"], 5)]),
+    ("a:\n- 1\n- 2\nd: 3  # x\n", [("_set_path", ["d"], 5)]),
+    # the first pair of a compact item mapping shares the "-" line
+    ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_delete_path", ["s", 0, "a"])]),
+    ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_set_path", ["s", 0, "a"], 5)]),
+    # a second edit of a value replaced earlier in the same period
+    ("a: 1\nd: 0  # x\n", [("_set_path", ["a"], 2), ("_set_path", ["a"], 3)]),
+    # an edit cutting into an earlier replacement
+    ("m:\n  x: 1\n  y: 2\nd: 0  # x\n", [("_set_comment_path", ["m"], "c"),
+                                        ("_set_path", ["m", "y"], 3)]),
+    # emptying a block collection
+    ("s:\n  - 1\nd: 0  # x\n", [("_delete_path", ["s", 0])]),
+    ("m:\n  x: 1\nd: 0  # x\n", [("_delete_path", ["m", "x"])]),
+    # inside a flow collection
+    ("f: [1, 2]\nd: 0  # x\n", [("_set_path", ["f", 0], 5)]),
+]
+
+
+# Earlier insertions that share an offset with a later edit's range or
+# insertion point: the later edit must not reorder, orphan or drop them.
+SHARED_OFFSETS = [
+    ("a: 1\nb:\n  a: 1\n  c:\n    a: 1\n", [("_move_path", ["b"], ["b", "c", "moved"])]),
+    ("s:\n  - - 1\n    - 2\nt: 0\n", [("_append_path", ["s", 0], 3), ("_append_path", ["s"], 9)]),
+    ("a: 0\ns:\n  - 1\n", [("_append_path", ["s"], 9), ("_set_path", ["t"], 1)]),
+    ("s:\n  # c\n  - 1\n  - 2\n", [("_insert_path", ["s"], 0, 9), ("_delete_path", ["s", 1])]),
+    ("m:\n  x:\n    y: 1\nn: 0\n", [("_set_path", ["m", "x", "z"], 2), ("_set_path", ["m"], 5)]),
+    ("m:\n  x:\n    y: 1\nn: 0\n", [("_set_path", ["m", "x", "z"], 2),
+                                      ("_set_comment_path", ["m"], "c")]),
+    ("a: 1\nb: 2\n", [("_set_path", ["c"], 3), ("_set_path", ["b"], 5)]),
+]
+
+
+@pytest.mark.parametrize("source, edits", SHARED_OFFSETS)
+def test_edits_sharing_an_offset_keep_text_and_tree_in_step(source, edits):
+    doc = edited(source, *edits)
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+@pytest.mark.parametrize("source, edits", RE_EMITTED)
+def test_unspliceable_edits_fall_back_to_rendering_the_tree(source, edits):
+    doc = edited(source, *edits)
+    text = doc.source()
+    assert text == doc.to_yaml()
+    assert korvel.safe_load(text) == doc.to_dict()
+
+
+def test_splice_mode_ends_at_the_first_flush():
+    doc = korvel.parse("a: 1\n# keep\nb: 2\n")
+    doc["a"] = 5
+    assert doc.source() == "a: 5\n# keep\nb: 2\n"
+    doc["b"] = 6
+    assert doc.source() == doc.to_yaml()
+    assert korvel.safe_load(doc.source()) == {"a": 5, "b": 6}
+    doc.reparse()
+    doc["a"] = 7
+    assert doc.source().startswith("a: 7\n")
+
+
+def test_null_document_takes_keys():
+    doc = korvel.parse("")
+    doc._set_path(["key"], "value")
+    assert doc.to_dict() == {"key": "value"}
+    assert doc.source().endswith("key: value\n")
+
+
+# (source, method, args, message)
+FAILURES = [
+    ("a: 1\n", "_set_path", (["a", "b"], 1), "edit failed: create-needs-mapping"),
+    ("a: 1\n", "_set_path", (["a", "b", "c"], 1), "edit failed: cannot-descend-into-scalar:b"),
+    ("x: 1\n", "_set_path", (["a", "b"], 1), "edit failed: missing-path:a"),
+    ("s: [1, 2, 3]\n", "_set_path", (["s", 5], 1), "edit failed: index-out-of-range-edit:5"),
+    ("s: [1]\n", "_set_path", (["s", 0, "x"], 1, True), "edit failed: create-needs-mapping"),
+    ("s:\n  - 1\n", "_set_path", (["s", 3, "x"], 1, True),
+     "edit failed: index-out-of-range-edit:3"),
+    ("m: {a: 1}\n", "_set_path", (["m", 0], 1), "edit failed: create-needs-mapping"),
+    ("s: [1, 2, 3]\n", "_insert_path", (["s"], 4, 0), "edit failed: index-out-of-range-edit"),
+    ("m: {}\n", "_insert_path", (["m"], 0, 0), "edit failed: not-a-sequence"),
+    ("a: &x [1]\nb: *x\n", "_append_path", (["b"], 0), "edit failed: cannot-edit-alias"),
+    ("a: 1\n", "_delete_path", ([],), "edit failed: edit-error"),
+    ("a: 1\n", "_delete_path", (["missing"],), "edit failed: missing-path"),
+    ("a: 1\nb: 2\n", "_rename_path", (["a"], "b"), "edit failed: rename-key-exists"),
+    ("a: 1\n", "_rename_path", ([], "x"), "edit failed: cannot-rename-root"),
+    ("a: &x {k: 1}\nb: *x\n", "_sort_keys_path", (["b"],), "edit failed: cannot-edit-alias"),
+    ("a: 1\n", "_move_path", (["z"], ["b"]), "edit failed: missing-path:z"),
+    ("a: 1\n", "_set_path", ([1.5], 1), "ValueError: segment must be str or int"),
+]
+
+
+@pytest.mark.parametrize("source, method, args, message", FAILURES)
+def test_failed_edits_change_nothing(source, method, args, message):
+    doc = korvel.parse(source)
+    with pytest.raises(korvel.YamlEditError) as info:
+        getattr(doc, method)(*args)
+    assert str(info.value) == message
+    assert doc._revision() == 0
+    assert doc.source() == source
+
+
+@pytest.mark.parametrize("method, args", [
+    ("_set_many_path", ([(["a"], 5), (["b", "c"], 1)],)),
+    ("_move_path", (["m", "x"], ["m"])),
+])
+def test_half_failed_calls_are_undone(method, args):
+    source = "a: 1\nb: 2\nm:\n  x: 3\n"
+    doc = korvel.parse(source)
+    with pytest.raises(korvel.YamlEditError):
+        getattr(doc, method)(*args)
+    assert doc.to_dict() == korvel.safe_load(source)
+    assert doc.source() == source
+    assert doc._revision() == 0
+
+
+def test_one_revision_per_call():
+    doc = korvel.parse("a: 1\n")
+    doc._set_many_path([(["a"], 1), (["b"], 2)])
+    doc._move_path(["b"], ["c"])
+    assert doc._revision() == 2
+
+
+# (value, expected data, expected text of the line "v: ...")
+VALUES = [
+    (None, None, "v: null"),
+    (True, True, "v: true"),
+    (-12, -12, "v: -12"),
+    (2**64, 2**64, f"v: {2**64}"),
+    (-(2**70), -(2**70), f"v: {-(2**70)}"),
+    (1.5, 1.5, "v: 1.5"),
+    (2.0, 2.0, "v: 2.0"),
+    (float("inf"), float("inf"), "v: .inf"),
+    ("123", "123", 'v: "123"'),
+    (" pad", " pad", 'v: " pad"'),
+    ("null", "null", 'v: "null"'),
+    ("plain text", "plain text", "v: plain text"),
+    ({"k": [1, "x"]}, {"k": [1, "x"]}, None),
+    ([], [], None),
+]
+
+
+@pytest.mark.parametrize("value, data, line", VALUES)
+def test_python_values_become_nodes(value, data, line):
+    doc = korvel.parse("v: 0\nw: 1\n")
+    doc["v"] = value
+    assert doc.to_dict()["v"] == data
+    assert korvel.safe_load(doc.source())["v"] == data
+    if line is not None:
+        assert doc.source().split("\n")[0] == line
+
+
+@pytest.mark.parametrize("value", [(1, 2), object(), {1: object()}])
+def test_unsupported_values_are_refused_before_anything_changes(value):
+    doc = korvel.parse("v: 0\n")
+    with pytest.raises(korvel.YamlTypeError):
+        doc["v"] = value
+    assert doc._revision() == 0
+
+
+def test_mapping_protocol_edits():
+    doc = korvel.parse("a: 1\nb: 2\n")
+    doc["a"] = {"x": 1}
+    del doc["b"]
+    assert doc.to_dict() == {"a": {"x": 1}}
+    with pytest.raises(TypeError):
+        doc[1] = 2
+    with pytest.raises(korvel.YamlEditError, match="^edit failed: missing-path$"):
+        del doc["missing"]
+
+
+@pytest.mark.parametrize("source, key, flow", [
+    ("a: [1, 2]\n", "a", True),
+    ("a: {x: 1}\n", "a", True),
+])
+def test_replacing_a_flow_collection_keeps_flow_form(source, key, flow):
+    doc = korvel.parse(source)
+    doc[key] = [3, 4] if source.startswith("a: [") else {"y": 2}
+    assert doc._get_flow_style([key]) is flow
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+def test_sort_keys_orders_bytes_and_is_stable():
+    doc = korvel.parse("b: 1\na: 2\nB: 3\nab: 4\n")
+    doc._sort_keys_path([])
+    assert list(doc.to_dict()) == ["B", "a", "ab", "b"]
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+def test_documents_of_a_stream_splice_into_the_whole_stream():
+    source = "a: 1\n# one\n---\nb: 2\n# two\n"
+    first, second = korvel.parse_all_docs(source)
+    second["b"] = 3
+    assert second.source() == "a: 1\n# one\n---\nb: 3\n# two\n"
+    first._sort_keys_path([])  # a root rewrite cannot splice into a stream
+    assert korvel.safe_load(first.source()) == {"a": 1}
+
+
+def test_concurrent_edit_is_refused_while_busy():
+    import threading
+    doc = korvel.parse("k: 1\n" * 1 + "".join(f"k{i}: {i}\n" for i in range(20000)))
+    errors = []
+
+    def hammer():
+        for i in range(200):
+            try:
+                doc._set_path(["k"], i)
+            except RuntimeError as e:
+                errors.append(str(e))
+
+    threads = [threading.Thread(target=hammer) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert set(errors) <= {"Already borrowed"}
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+@pytest.mark.parametrize("source, edit, expected", [
+    # the comment line after a block scalar belongs to the scalar: it moves
+    # to the re-rendered header instead of showing twice
+    ("a: |\n  text\n# about\nb: 2\n", ("_set_path", ["a"], "new"), "a: |-  # about\n  new\nb: 2\n"),
+    ("a: |\n  text\n# about\nb: 2\n", ("_delete_path", ["a"]), "b: 2\n"),
+])
+def test_block_scalar_trailing_comment_moves_with_it(source, edit, expected):
+    doc = edited(source, edit)
+    assert doc.source() == expected
+    assert korvel.safe_load(expected) == doc.to_dict()
+
+
+def test_deletion_never_feeds_blank_lines_to_a_kept_block_scalar():
+    doc = edited("c: |+\n  kept\n\nname: 1\n\nport: 1\n", ("_delete_path", ["name"]))
+    assert korvel.safe_load(doc.source()) == doc.to_dict() == {"c": "kept\n\n", "port": 1}
+
+
+def test_replacement_never_feeds_blank_lines_to_a_kept_block_scalar():
+    doc = edited("a:\n  b: |+\n    kept\n\nc: 1\n\n", ("_move_path", ["a"], ["c"]))
+    assert korvel.safe_load(doc.source()) == doc.to_dict() == {"c": {"b": "kept\n\n"}}
+
+
+def test_numpy_values_become_nodes():
+    np = pytest.importorskip("numpy")
+    doc = korvel.parse("v: 0\nw: 1\n")
+    doc["v"] = np.array([[1, 2], [3, 4]], dtype=np.int32)
+    doc["w"] = np.float64(2.5)
+    assert doc.to_dict() == {"v": [[1, 2], [3, 4]], "w": 2.5}
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
