@@ -15,7 +15,8 @@ std::string EditError::text() const {
     case EditErrorCode::NotASequence:
       return "not-a-sequence";
     case EditErrorCode::IndexOutOfRangeEdit:
-      return "index-out-of-range-edit";
+      // `_set_path` names the index it was given; the other edits do not.
+      return detail.empty() ? "index-out-of-range-edit" : "index-out-of-range-edit:" + detail;
     case EditErrorCode::MissingPath:
       return "missing-path";
     case EditErrorCode::CannotRenameRoot:

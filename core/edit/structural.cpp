@@ -18,10 +18,9 @@ using tree::kNoNode;
 namespace {
 
 // "index-out-of-range-edit:<index>": the set's form of the code, which names
-// the index. The code's own text has no segment, so the full text travels as
-// a verbatim detail.
+// the index exactly as passed.
 EditError index_out_of_range_at(const PathSegment& segment) {
-  return EditError::of(EditErrorCode::Emitter, "index-out-of-range-edit:" + segment.text());
+  return EditError::of(EditErrorCode::IndexOutOfRangeEdit, segment.text());
 }
 
 EditError code(EditErrorCode c) { return EditError::of(c); }

@@ -84,41 +84,6 @@ uint64_t last_byte(const SourceRange& r) { return r.end > r.start ? r.end - 1 : 
 
 }  // namespace
 
-// The comment the builder attaches to a block scalar stands on the first
-// full-line comment after the scalar's body, outside its range. Re-rendering
-// the scalar writes that comment on its header line, so the replaced lines
-// must take the comment line along or it would show twice.
-uint64_t EditFrame::past_trailing_comment(uint64_t end, NodeId node) const {
-  const tree::Tree& t = doc_.tree();
-  // The subtree's last node in text order.
-  for (;;) {
-    if (t.kind(node) == tree::NodeKind::Mapping && t.size(node) > 0) {
-      node = t.pairs(node).back().value;
-    } else if (t.kind(node) == tree::NodeKind::Sequence && t.size(node) > 0 &&
-               !t.flow_style(node)) {
-      node = t.items(node).back();
-    } else {
-      break;
-    }
-  }
-  if (t.kind(node) != tree::NodeKind::Scalar || !t.comment(node)) return end;
-  const ScalarStyle style = t.style(node);
-  if (style != ScalarStyle::Literal && style != ScalarStyle::Folded) return end;
-  std::string_view text = regions_->text();
-  uint64_t o = end;
-  while (o < text.size()) {
-    uint64_t next = regions_->next_line_start(o);
-    std::string_view line = text.substr(o, next - o);
-    size_t first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos || line[first] == '\n') {
-      o = next;  // blank line
-      continue;
-    }
-    return line[first] == '#' ? next : end;
-  }
-  return end;
-}
-
 bool EditFrame::feeds_keep_scalar(uint64_t end) const {
   if (!regions_) return false;
   std::string_view text = regions_->text();
@@ -172,9 +137,7 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
     if (!value_range) return std::nullopt;
     last = std::max(last, last_byte(*value_range));
   }
-  SourceRange lines = regions_->line_span(key_range->start, last);
-  if (value != tree::kNoNode) lines.end = past_trailing_comment(lines.end, value);
-  return lines;
+  return regions_->line_span(key_range->start, last);
 }
 
 std::optional<SourceRange> EditFrame::pair_lines_with_comments(NodeId key, NodeId value) const {
@@ -198,7 +161,6 @@ std::optional<SourceRange> EditFrame::item_lines(NodeId item) const {
   if (o == line || text[o - 1] != '-') return std::nullopt;
   if (o - 1 - line != regions_->line_indent(range->start)) return std::nullopt;
   SourceRange lines = regions_->line_span(range->start, last_byte(*range));
-  lines.end = past_trailing_comment(lines.end, item);
   if (insertion_within(lines.start, lines.end)) return std::nullopt;
   return lines;
 }

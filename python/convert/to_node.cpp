@@ -19,12 +19,6 @@ namespace {
 
 constexpr size_t kMaxDepth = 1000;
 
-[[noreturn]] void raise_kind(ExceptionKind kind, const std::string& message) {
-  PyObject* cls = exception_class(kind);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
-}
-
 std::string_view utf8_of(PyObject* str) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(str, &size);
@@ -79,7 +73,7 @@ class Converter {
 
   tree::NodeId convert(PyObject* obj, size_t depth) {
     if (depth >= kMaxDepth) {
-      raise_kind(ExceptionKind::MaxDepth,
+      raise(ExceptionKind::MaxDepth,
                  i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}}));
     }
     if (obj == Py_None) return tree_.add_null();
@@ -111,7 +105,7 @@ class Converter {
       if (!(real == -1.0 && PyErr_Occurred())) return tree_.add_scalar(float_text(real));
       PyErr_Clear();
     }
-    raise_kind(ExceptionKind::Type, i18n::translate("unsupported-type"));
+    raise(ExceptionKind::Type, i18n::translate("unsupported-type"));
   }
 
  private:

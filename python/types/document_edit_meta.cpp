@@ -24,9 +24,7 @@ constexpr std::array<std::string_view, 5> kStyleNames = {"plain", "single_quoted
 constexpr std::array<std::string_view, 3> kChompingNames = {"strip", "clip", "keep"};
 
 [[noreturn]] void raise_edit_text(const std::string& message) {
-  PyObject* cls = exception_class(ExceptionKind::Edit);
-  if (cls == nullptr) throw PythonError{};
-  raise(cls, message);
+  raise(ExceptionKind::Edit, message);
 }
 
 // ---- getters ----------------------------------------------------------------

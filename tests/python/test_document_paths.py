@@ -247,12 +247,6 @@ def test_iterator_is_a_snapshot():
     assert list(it) == ["a", "b"]
 
 
-def test_item_assignment_is_not_available_yet():
-    doc = korvel.parse("a: 1")
-    with pytest.raises(TypeError):
-        doc["a"] = 2
-
-
 # ---------------------------------------------------------------------------
 # Walking
 

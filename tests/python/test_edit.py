@@ -292,12 +292,12 @@ def test_concurrent_edit_is_refused_while_busy():
 
 
 @pytest.mark.parametrize("source, edit, expected", [
-    # the comment line after a block scalar belongs to the scalar: it moves
-    # to the re-rendered header instead of showing twice
-    ("a: |\n  text\n# about\nb: 2\n", ("_set_path", ["a"], "new"), "a: |-  # about\n  new\nb: 2\n"),
-    ("a: |\n  text\n# about\nb: 2\n", ("_delete_path", ["a"]), "b: 2\n"),
+    # a comment line after a block scalar stands on its own line: it belongs
+    # to the key below it and stays there, written once
+    ("a: |\n  text\n# about\nb: 2\n", ("_set_path", ["a"], "new"), "a: |-\n  new\n# about\nb: 2\n"),
+    ("a: |\n  text\n# about\nb: 2\n", ("_delete_path", ["a"]), "# about\nb: 2\n"),
 ])
-def test_block_scalar_trailing_comment_moves_with_it(source, edit, expected):
+def test_comment_after_block_scalar_stays_with_the_next_key(source, edit, expected):
     doc = edited(source, edit)
     assert doc.source() == expected
     assert korvel.safe_load(expected) == doc.to_dict()

@@ -66,7 +66,8 @@ def block_value(draw, indent, depth):
             lines.append(f"{pad}  - item:{head}")
             lines.extend(below)
         else:
-            lines.append(f"{pad}  - {draw(st.sampled_from(['1', 'x', '\"q\"', 'a b']))}")
+            item = draw(st.sampled_from(["1", "x", '"q"', "a b"]))
+            lines.append(f"{pad}  - {item}")
     return "", lines
 
 

@@ -19,7 +19,7 @@ enum class EditErrorCode : uint8_t {
   CreateNeedsMapping,      ///< "create-needs-mapping"
   CannotEditAlias,         ///< "cannot-edit-alias"
   NotASequence,            ///< "not-a-sequence"
-  IndexOutOfRangeEdit,     ///< "index-out-of-range-edit"
+  IndexOutOfRangeEdit,     ///< "index-out-of-range-edit", or "...:<index>" with a detail
   MissingPath,             ///< "missing-path" (an edit's final key or index)
   CannotRenameRoot,        ///< "cannot-rename-root"
   CannotRenameComplexKey,  ///< "cannot-rename-complex-key"

@@ -110,7 +110,6 @@ class EditFrame {
   void commit_unspliced();
 
  private:
-  uint64_t past_trailing_comment(uint64_t end, tree::NodeId node) const;
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
 
   DocumentState& doc_;
