@@ -1360,7 +1360,7 @@ bool Scanner::fetch_block_plain_scalar() {
   return true;
 }
 
-bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks) {
+[[gnu::always_inline]] inline bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks) {
   // PERF: the common block scalar is one line of ASCII in the whole-text
   // input, ended by ": ", " #", the end of input, or a line break followed by
   // a line indented less than the scalar's continuation lines. This finds
