@@ -448,6 +448,10 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::BlockSequenceEntry);
+        return true;
+      }
       states_.push_back(State::BlockSequenceEntry);
       return parse_node(true, false);
     }
@@ -475,6 +479,10 @@ bool ParserImpl::parse_indentless_sequence_entry() {
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::Key &&
         t->type != TokenType::Value && t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::IndentlessSequenceEntry);
+        return true;
+      }
       states_.push_back(State::IndentlessSequenceEntry);
       return parse_node(true, false);
     }
@@ -498,6 +506,10 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
     if (t == nullptr) return false;
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::BlockMappingValue);
+        return true;
+      }
       states_.push_back(State::BlockMappingValue);
       return parse_node(true, true);
     }
@@ -531,6 +543,10 @@ bool ParserImpl::parse_block_mapping_value() {
     if (t == nullptr) return false;
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::BlockMappingKey);
+        return true;
+      }
       states_.push_back(State::BlockMappingKey);
       return parse_node(true, true);
     }
