@@ -588,6 +588,10 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
       return true;
     }
     if (t->type != TokenType::FlowSequenceEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowSequenceEntry);
+        return true;
+      }
       states_.push_back(State::FlowSequenceEntry);
       return parse_node(false, false);
     }
@@ -604,6 +608,10 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_key() {
   if (t == nullptr) return false;
   if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
       t->type != TokenType::FlowSequenceEnd) {
+    if (t->type == TokenType::Scalar) {
+      emit_scalar_node(*t, State::FlowSequenceEntryMappingValue);
+      return true;
+    }
     states_.push_back(State::FlowSequenceEntryMappingValue);
     return parse_node(false, false);
   }
@@ -620,6 +628,10 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_value() {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowSequenceEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowSequenceEntryMappingEnd);
+        return true;
+      }
       states_.push_back(State::FlowSequenceEntryMappingEnd);
       return parse_node(false, false);
     }
@@ -658,6 +670,10 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       if (t == nullptr) return false;
       if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
           t->type != TokenType::FlowMappingEnd) {
+        if (t->type == TokenType::Scalar) {
+          emit_scalar_node(*t, State::FlowMappingValue);
+          return true;
+        }
         states_.push_back(State::FlowMappingValue);
         return parse_node(false, false);
       }
@@ -671,6 +687,10 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       return true;
     }
     if (t->type != TokenType::FlowMappingEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowMappingEmptyValue);
+        return true;
+      }
       states_.push_back(State::FlowMappingEmptyValue);
       return parse_node(false, false);
     }
@@ -695,6 +715,10 @@ bool ParserImpl::parse_flow_mapping_value(bool empty) {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowMappingEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowMappingKey);
+        return true;
+      }
       states_.push_back(State::FlowMappingKey);
       return parse_node(false, false);
     }
