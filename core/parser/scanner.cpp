@@ -1315,7 +1315,43 @@ bool Scanner::fetch_plain_scalar() {
   if (!save_simple_key()) return false;
   simple_key_allowed_ = false;
   json_like_ = false;
-  return scan_plain_scalar(false);
+  if (!scan_plain_scalar(false)) return false;
+  if (flow_level_ > 0) return decide_flow_key();
+  return true;
+}
+
+bool Scanner::decide_flow_key() {
+  // PERF: a flow plain scalar directly followed by ":" on its line ("{a: 1}")
+  // is a key: KEY goes before it now, while it is the last token, instead of
+  // being inserted once the ":" is fetched. The steps are those of
+  // fetch_next_token and fetch_value at the ":".
+  const size_t level = simple_keys_.size() - 1;
+  SimpleKey& key = simple_keys_[level];
+  if (!key.possible || key.token_number + 1 != tokens_produced()) return true;
+  if (key.mark.line != cur_.line || key.mark.index + kMaxSimpleKey < cur_.index) return true;
+  char n = ch(1);
+  if (ch() != ':' || !(is_blankz(n) || is_flow_ind(n))) return true;
+  // The look-ahead fetch_next_token takes at the ':' (an input failure
+  // there stops the scan before the key is decided).
+  if (!lookahead_ok()) return false;
+  if (!stale_simple_keys()) return false;
+
+  Token scalar = tokens_.back();
+  tokens_.pop_back();
+  // Comments scanned before the scalar now precede the key.
+  Token& k = tokens_.emplace_back(TokenType::Key, key.mark, key.mark);
+  k.comment_begin = scalar.comment_begin;
+  k.comment_count = scalar.comment_count;
+  scalar.comment_count = 0;
+  tokens_.push_back(scalar);
+  drop_possible(level);
+  simple_key_allowed_ = false;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(TokenType::Value, start, cur_);
+  json_like_ = false;
+  tab_in_ws_ = false;
+  return true;
 }
 
 bool Scanner::fetch_block_plain_scalar() {
@@ -1554,8 +1590,10 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   }
   }
 
+  // The ch(3) look-ahead is the one fetch_next_token takes at the ':': an
+  // input failure there leaves the key undecided, as it would.
   if (key_candidate && cur_.line == start.line && start.index + kMaxSimpleKey >= cur_.index &&
-      ch() == ':' && is_blankz(ch(1))) {
+      ch() == ':' && is_blankz(ch(1)) && lookahead_ok()) {
     roll_indent(static_cast<int64_t>(start.column), -1, TokenType::BlockMappingStart, start);
     push_token(TokenType::Key, start, start);
     *became_key = true;
