@@ -1396,28 +1396,36 @@ bool Scanner::fetch_block_plain_scalar() {
   return true;
 }
 
-[[gnu::always_inline]] inline bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks) {
+template <bool kFlow>
+[[gnu::always_inline]] inline bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end,
+                                                                 bool& leading_blanks) {
   // PERF: the common block scalar is one line of ASCII in the whole-text
   // input, ended by ": ", " #", the end of input, or a line break followed by
   // a line indented less than the scalar's continuation lines. This finds
   // such a scalar with pointers alone and leaves the scanner exactly where
   // the general loop below would; anything else (tabs, CR, a possible
   // continuation line, blank lines, a BOM) returns false with nothing
-  // changed, and the general loop takes over.
+  // changed, and the general loop takes over. In flow context the scalar
+  // also ends at a flow indicator, and a line break always goes to the
+  // general loop (flow scalars continue on the next line).
   if (input_.incremental() || !input_.ascii_only()) return false;
   const char* b = ptr(cur_.offset);
   const char* e = buf_ + avail_;
   const char* p = b;
   const char* next = nullptr;  // where the scanner stops
   for (;;) {
-    p = skip_block_plain_ascii(p, e);
+    if constexpr (kFlow) {
+      while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopFlow)) ++p;
+    } else {
+      p = skip_block_plain_ascii(p, e);
+    }
     if (p == e) {
       next = p;
       break;
     }
     char c = *p;
     if (c == ':') {
-      if (p + 1 == e || is_blankz(p[1])) {
+      if (p + 1 == e || is_blankz(p[1]) || (kFlow && is_flow_ind(p[1]))) {
         next = p;
         break;
       }
@@ -1428,16 +1436,24 @@ bool Scanner::fetch_block_plain_scalar() {
       const char* q = p + 1;
       while (q < e && *q == ' ') ++q;
       if (q < e && (*q == '\t' || *q == '\r')) return false;
-      if (q < e && *q == '\n') break;  // trailing spaces: the general loop
-      if (q == e || *q == '#' || (*q == ':' && (q + 1 == e || is_blankz(q[1])))) {
+      if (q < e && *q == '\n') {
+        if (kFlow) return false;
+        break;  // trailing spaces: the general loop
+      }
+      if (q == e || *q == '#' || (kFlow && is_flow_ind(*q)) ||
+          (*q == ':' && (q + 1 == e || is_blankz(q[1]) || (kFlow && is_flow_ind(q[1]))))) {
         next = q;
         break;
       }
       p = q;
       continue;
     }
-    if (c == '\n') break;
-    return false;  // tab, CR, NUL or a possible BOM
+    if (kFlow && is_flow_ind(c)) {
+      next = p;
+      break;
+    }
+    if (c == '\n' && !kFlow) break;
+    return false;  // tab, CR, NUL, a possible BOM, or a break in flow context
   }
   if (p == b) return false;
   if (next == nullptr) {
@@ -1486,7 +1502,8 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   size_t trailing_breaks = 0;  // breaks after the first one
   scratch_.clear();
 
-  if (!flow && scan_plain_line_fast(first_end, end, leading_blanks)) {
+  if (flow ? scan_plain_line_fast<true>(first_end, end, leading_blanks)
+           : scan_plain_line_fast<false>(first_end, end, leading_blanks)) {
     first_start = start.offset;
     have_first = true;
   } else {

@@ -176,6 +176,7 @@ class Scanner {
   /// followed by ": " on its line is pushed after KEY (and
   /// BLOCK-MAPPING-START), and `*became_key` is set.
   [[nodiscard]] bool scan_plain_scalar(bool key_candidate, bool* became_key = nullptr);
+  template <bool kFlow>
   bool scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks);
 
   InputBuffer& input_;
