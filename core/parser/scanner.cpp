@@ -223,7 +223,14 @@ void Scanner::compact_queue() {
 
 Token* Scanner::peek_slow() {
   if (failed_) return nullptr;
-  if (head_ == tokens_.size() || head_ >= 64) compact_queue();
+  if (head_ == tokens_.size() && comments_.empty()) [[likely]] {
+    // PERF: the usual case, every token taken and no comment kept.
+    tokens_.clear();
+    head_ = 0;
+    if (!fetch_next_token() || failed_) return nullptr;
+  } else if (head_ == tokens_.size() || head_ >= 64) {
+    compact_queue();
+  }
   if (!fetch_more_tokens()) return nullptr;
   return &tokens_[head_];
 }
