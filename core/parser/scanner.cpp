@@ -228,6 +228,8 @@ Token* Scanner::peek_slow() {
     tokens_.clear();
     head_ = 0;
     if (!fetch_next_token() || failed_) return nullptr;
+    if (head_ < tokens_.size() && possible_levels_.empty()) [[likely]]
+      return &tokens_[head_];
   } else if (head_ == tokens_.size() || head_ >= 64) {
     compact_queue();
   }
