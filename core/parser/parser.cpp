@@ -448,6 +448,10 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::BlockSequenceEntry);
+        return true;
+      }
       states_.push_back(State::BlockSequenceEntry);
       return parse_node(true, false);
     }
@@ -475,6 +479,10 @@ bool ParserImpl::parse_indentless_sequence_entry() {
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::Key &&
         t->type != TokenType::Value && t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::IndentlessSequenceEntry);
+        return true;
+      }
       states_.push_back(State::IndentlessSequenceEntry);
       return parse_node(true, false);
     }
@@ -498,6 +506,10 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
     if (t == nullptr) return false;
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::BlockMappingValue);
+        return true;
+      }
       states_.push_back(State::BlockMappingValue);
       return parse_node(true, true);
     }
@@ -531,6 +543,10 @@ bool ParserImpl::parse_block_mapping_value() {
     if (t == nullptr) return false;
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::BlockMappingKey);
+        return true;
+      }
       states_.push_back(State::BlockMappingKey);
       return parse_node(true, true);
     }
@@ -572,6 +588,10 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
       return true;
     }
     if (t->type != TokenType::FlowSequenceEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowSequenceEntry);
+        return true;
+      }
       states_.push_back(State::FlowSequenceEntry);
       return parse_node(false, false);
     }
@@ -588,6 +608,10 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_key() {
   if (t == nullptr) return false;
   if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
       t->type != TokenType::FlowSequenceEnd) {
+    if (t->type == TokenType::Scalar) {
+      emit_scalar_node(*t, State::FlowSequenceEntryMappingValue);
+      return true;
+    }
     states_.push_back(State::FlowSequenceEntryMappingValue);
     return parse_node(false, false);
   }
@@ -604,6 +628,10 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_value() {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowSequenceEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowSequenceEntryMappingEnd);
+        return true;
+      }
       states_.push_back(State::FlowSequenceEntryMappingEnd);
       return parse_node(false, false);
     }
@@ -642,6 +670,10 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       if (t == nullptr) return false;
       if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
           t->type != TokenType::FlowMappingEnd) {
+        if (t->type == TokenType::Scalar) {
+          emit_scalar_node(*t, State::FlowMappingValue);
+          return true;
+        }
         states_.push_back(State::FlowMappingValue);
         return parse_node(false, false);
       }
@@ -655,6 +687,10 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       return true;
     }
     if (t->type != TokenType::FlowMappingEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowMappingEmptyValue);
+        return true;
+      }
       states_.push_back(State::FlowMappingEmptyValue);
       return parse_node(false, false);
     }
@@ -679,6 +715,10 @@ bool ParserImpl::parse_flow_mapping_value(bool empty) {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowMappingEnd) {
+      if (t->type == TokenType::Scalar) {
+        emit_scalar_node(*t, State::FlowMappingKey);
+        return true;
+      }
       states_.push_back(State::FlowMappingKey);
       return parse_node(false, false);
     }

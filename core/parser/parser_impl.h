@@ -95,6 +95,18 @@ class ParserImpl {
     return e;
   }
   Event& emit_queued();
+  /// PERF: the common node, a scalar without properties, emitted without
+  /// the trip through parse_node and the state stack; `next` is the state
+  /// parse_node would return to.
+  void emit_scalar_node(detail::Token& tok, State next) {
+    consume(tok);
+    state_ = next;
+    Event& e = emit(EventType::Scalar, tok.start, tok.end);
+    e.value = tok.value;
+    e.value_in_source = tok.in_source;
+    e.style = tok.style;
+    e.chomping = tok.chomping;
+  }
   static const Event kBlankEvent;
   void emit_empty_scalar(const Mark& mark);
 

@@ -223,7 +223,16 @@ void Scanner::compact_queue() {
 
 Token* Scanner::peek_slow() {
   if (failed_) return nullptr;
-  if (head_ == tokens_.size() || head_ >= 64) compact_queue();
+  if (head_ == tokens_.size() && comments_.empty()) [[likely]] {
+    // PERF: the usual case, every token taken and no comment kept.
+    tokens_.clear();
+    head_ = 0;
+    if (!fetch_next_token() || failed_) return nullptr;
+    if (head_ < tokens_.size() && possible_levels_.empty()) [[likely]]
+      return &tokens_[head_];
+  } else if (head_ == tokens_.size() || head_ >= 64) {
+    compact_queue();
+  }
   if (!fetch_more_tokens()) return nullptr;
   return &tokens_[head_];
 }
@@ -1315,7 +1324,43 @@ bool Scanner::fetch_plain_scalar() {
   if (!save_simple_key()) return false;
   simple_key_allowed_ = false;
   json_like_ = false;
-  return scan_plain_scalar(false);
+  if (!scan_plain_scalar(false)) return false;
+  if (flow_level_ > 0) return decide_flow_key();
+  return true;
+}
+
+bool Scanner::decide_flow_key() {
+  // PERF: a flow plain scalar directly followed by ":" on its line ("{a: 1}")
+  // is a key: KEY goes before it now, while it is the last token, instead of
+  // being inserted once the ":" is fetched. The steps are those of
+  // fetch_next_token and fetch_value at the ":".
+  const size_t level = simple_keys_.size() - 1;
+  SimpleKey& key = simple_keys_[level];
+  if (!key.possible || key.token_number + 1 != tokens_produced()) return true;
+  if (key.mark.line != cur_.line || key.mark.index + kMaxSimpleKey < cur_.index) return true;
+  char n = ch(1);
+  if (ch() != ':' || !(is_blankz(n) || is_flow_ind(n))) return true;
+  // The look-ahead fetch_next_token takes at the ':' (an input failure
+  // there stops the scan before the key is decided).
+  if (!lookahead_ok()) return false;
+  if (!stale_simple_keys()) return false;
+
+  Token scalar = tokens_.back();
+  tokens_.pop_back();
+  // Comments scanned before the scalar now precede the key.
+  Token& k = tokens_.emplace_back(TokenType::Key, key.mark, key.mark);
+  k.comment_begin = scalar.comment_begin;
+  k.comment_count = scalar.comment_count;
+  scalar.comment_count = 0;
+  tokens_.push_back(scalar);
+  drop_possible(level);
+  simple_key_allowed_ = false;
+  Mark start = cur_;
+  adv_ascii(1);
+  push_token(TokenType::Value, start, cur_);
+  json_like_ = false;
+  tab_in_ws_ = false;
+  return true;
 }
 
 bool Scanner::fetch_block_plain_scalar() {
@@ -1360,28 +1405,36 @@ bool Scanner::fetch_block_plain_scalar() {
   return true;
 }
 
-bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks) {
+template <bool kFlow>
+[[gnu::always_inline]] inline bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end,
+                                                                 bool& leading_blanks) {
   // PERF: the common block scalar is one line of ASCII in the whole-text
   // input, ended by ": ", " #", the end of input, or a line break followed by
   // a line indented less than the scalar's continuation lines. This finds
   // such a scalar with pointers alone and leaves the scanner exactly where
   // the general loop below would; anything else (tabs, CR, a possible
   // continuation line, blank lines, a BOM) returns false with nothing
-  // changed, and the general loop takes over.
+  // changed, and the general loop takes over. In flow context the scalar
+  // also ends at a flow indicator, and a line break always goes to the
+  // general loop (flow scalars continue on the next line).
   if (input_.incremental() || !input_.ascii_only()) return false;
   const char* b = ptr(cur_.offset);
   const char* e = buf_ + avail_;
   const char* p = b;
   const char* next = nullptr;  // where the scanner stops
   for (;;) {
-    p = skip_block_plain_ascii(p, e);
+    if constexpr (kFlow) {
+      while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopFlow)) ++p;
+    } else {
+      p = skip_block_plain_ascii(p, e);
+    }
     if (p == e) {
       next = p;
       break;
     }
     char c = *p;
     if (c == ':') {
-      if (p + 1 == e || is_blankz(p[1])) {
+      if (p + 1 == e || is_blankz(p[1]) || (kFlow && is_flow_ind(p[1]))) {
         next = p;
         break;
       }
@@ -1392,16 +1445,24 @@ bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leadi
       const char* q = p + 1;
       while (q < e && *q == ' ') ++q;
       if (q < e && (*q == '\t' || *q == '\r')) return false;
-      if (q < e && *q == '\n') break;  // trailing spaces: the general loop
-      if (q == e || *q == '#' || (*q == ':' && (q + 1 == e || is_blankz(q[1])))) {
+      if (q < e && *q == '\n') {
+        if (kFlow) return false;
+        break;  // trailing spaces: the general loop
+      }
+      if (q == e || *q == '#' || (kFlow && is_flow_ind(*q)) ||
+          (*q == ':' && (q + 1 == e || is_blankz(q[1]) || (kFlow && is_flow_ind(q[1]))))) {
         next = q;
         break;
       }
       p = q;
       continue;
     }
-    if (c == '\n') break;
-    return false;  // tab, CR, NUL or a possible BOM
+    if (kFlow && is_flow_ind(c)) {
+      next = p;
+      break;
+    }
+    if (c == '\n' && !kFlow) break;
+    return false;  // tab, CR, NUL, a possible BOM, or a break in flow context
   }
   if (p == b) return false;
   if (next == nullptr) {
@@ -1450,7 +1511,8 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   size_t trailing_breaks = 0;  // breaks after the first one
   scratch_.clear();
 
-  if (!flow && scan_plain_line_fast(first_end, end, leading_blanks)) {
+  if (flow ? scan_plain_line_fast<true>(first_end, end, leading_blanks)
+           : scan_plain_line_fast<false>(first_end, end, leading_blanks)) {
     first_start = start.offset;
     have_first = true;
   } else {
@@ -1554,8 +1616,10 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   }
   }
 
+  // The ch(3) look-ahead is the one fetch_next_token takes at the ':': an
+  // input failure there leaves the key undecided, as it would.
   if (key_candidate && cur_.line == start.line && start.index + kMaxSimpleKey >= cur_.index &&
-      ch() == ':' && is_blankz(ch(1))) {
+      ch() == ':' && is_blankz(ch(1)) && lookahead_ok()) {
     roll_indent(static_cast<int64_t>(start.column), -1, TokenType::BlockMappingStart, start);
     push_token(TokenType::Key, start, start);
     *became_key = true;

@@ -65,6 +65,14 @@ class Scanner {
     return ch_slow(k);
   }
   char ch_slow(size_t k);
+  /// The four-byte look-ahead fetch_next_token takes before a token; false
+  /// when the input failed within it. Bytes inside the window are valid.
+  bool lookahead_ok() {
+    if (static_cast<size_t>(cur_.offset - base_) + 3 < avail_) [[likely]]
+      return true;
+    (void)ch(3);
+    return !failed_;
+  }
   [[nodiscard]] bool more();  // refill; false at end of input
   void refresh() {
     buf_ = input_.data();
@@ -154,6 +162,7 @@ class Scanner {
   [[nodiscard]] bool fetch_flow_scalar(bool single);
   [[nodiscard]] bool fetch_plain_scalar();
   [[nodiscard]] bool fetch_block_plain_scalar();
+  [[nodiscard]] bool decide_flow_key();
 
   [[nodiscard]] bool scan_directive();
   [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
@@ -167,6 +176,7 @@ class Scanner {
   /// followed by ": " on its line is pushed after KEY (and
   /// BLOCK-MAPPING-START), and `*became_key` is set.
   [[nodiscard]] bool scan_plain_scalar(bool key_candidate, bool* became_key = nullptr);
+  template <bool kFlow>
   bool scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks);
 
   InputBuffer& input_;

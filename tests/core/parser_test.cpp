@@ -377,6 +377,26 @@ TEST(Incremental, SplitsInsideMarkersBreaksAndCharacters) {
   }
 }
 
+TEST(Incremental, BadByteNearKeyGivesSameEventsAsWholeText) {
+  // Keys are decided while the bytes after ":" are still being read: a bad
+  // byte there must end the events at the same point for every chunking.
+  const char* const kPrefixes[] = {"key:", "- key:", "a: b\nkey:", "{key:", "[key:", "{a: b, key:"};
+  const char* const kGaps[] = {"", " ", "  ", " x", " xy", "\n"};
+  for (const char* prefix : kPrefixes) {
+    for (const char* gap : kGaps) {
+      const std::string text = std::string(prefix) + gap + "\x01 tail\n";
+      Parser whole{std::string_view(text)};
+      std::string expected = all_events(whole);
+      ASSERT_NE(expected.find("!input decoding error"), std::string::npos) << text;
+      for (size_t chunk = 1; chunk <= 5; ++chunk) {
+        Chunks source(text, chunk);
+        Parser p(source);
+        EXPECT_EQ(all_events(p), expected) << text << " chunk " << chunk;
+      }
+    }
+  }
+}
+
 TEST(Incremental, IoFailureIsReported) {
   Chunks source("a: 1\nb: [", 3);
   source.fail_at_end_ = true;
