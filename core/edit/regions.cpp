@@ -2,24 +2,48 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace korvel::edit {
 
-std::vector<uint64_t> build_line_index(std::string_view text) {
-  std::vector<uint64_t> starts;
-  // PERF: YAML lines are rarely shorter than 16 bytes, so this first guess
-  // seldom has to grow.
-  starts.reserve(text.size() / 16 + 1);
-  starts.push_back(0);
+namespace {
+
+// Calls on_newline(offset) for every "\n" of `text`, in order.
+template <class OnNewline>
+void for_each_newline(std::string_view text, OnNewline&& on_newline) {
   const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* p = begin;
-  while (p < end) {
-    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
-    starts.push_back(static_cast<uint64_t>(p - begin));
+  const size_t size = text.size();
+  size_t i = 0;
+#ifdef __SSE2__
+  // PERF: sixteen bytes per step; short lines make a call per line costly.
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+    while (mask != 0) {
+      on_newline(i + static_cast<unsigned>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
   }
+#endif
+  for (; i < size; ++i) {
+    if (begin[i] == '\n') on_newline(i);
+  }
+}
+
+}  // namespace
+
+std::vector<uint64_t> build_line_index(std::string_view text) {
+  // PERF: counting first sizes the index exactly; growing it instead copies
+  // it into fresh pages several times over on large texts.
+  size_t lines = 1;
+  for_each_newline(text, [&](size_t) { ++lines; });
+  std::vector<uint64_t> starts;
+  starts.reserve(lines);
+  starts.push_back(0);
+  for_each_newline(text, [&](size_t at) { starts.push_back(at + 1); });
   return starts;
 }
 

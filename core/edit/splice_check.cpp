@@ -1,7 +1,11 @@
 #include "korvel/edit/splice_check.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
+
+#include "korvel/edit/regions.h"
 
 namespace korvel::edit {
 
@@ -11,45 +15,34 @@ using tree::NodeId;
 using tree::NodeKind;
 using tree::Tree;
 
-// The line that holds a given offset. Keys and items are visited in text
-// order, so the cursor normally only moves forward and every byte is looked
-// at about once; an offset behind the cursor (never produced by the builder)
-// is served by a backward scan.
+// The line that holds a given offset, over the text's line index. Keys and
+// items are visited in text order, so the cursor normally only moves
+// forward; an offset behind it (never produced by the builder) is found by
+// binary search.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text), end_(find_end(0)) {}
+  LineCursor(std::string_view text, std::span<const uint64_t> starts)
+      : text_(text), starts_(starts) {}
 
   // Moves to the line holding byte `o` (clamped to the text).
   void seek(uint64_t o) {
     if (o > text_.size()) o = text_.size();
-    if (o < begin_) {
-      uint64_t p = o;
-      while (p > 0 && text_[p - 1] != '\n') --p;
-      begin_ = p;
-      end_ = find_end(p);
+    if (o < starts_[line_]) {
+      line_ = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), o) -
+                                  starts_.begin()) - 1;
       return;
     }
-    while (o > end_ && end_ < text_.size()) {
-      begin_ = end_ + 1;
-      end_ = find_end(begin_);
-    }
+    while (line_ + 1 < starts_.size() && starts_[line_ + 1] <= o) ++line_;
   }
 
-  uint64_t begin() const { return begin_; }
+  uint64_t begin() const { return starts_[line_]; }
   // Offset of the line's "\n", or the text length on a last line without one.
-  uint64_t end() const { return end_; }
+  uint64_t end() const { return line_ + 1 < starts_.size() ? starts_[line_ + 1] - 1 : text_.size(); }
 
  private:
-  uint64_t find_end(uint64_t from) const {
-    if (from >= text_.size()) return text_.size();
-    const void* nl = std::memchr(text_.data() + from, '\n', text_.size() - from);
-    return nl ? static_cast<uint64_t>(static_cast<const char*>(nl) - text_.data())
-              : text_.size();
-  }
-
   std::string_view text_;
-  uint64_t begin_ = 0;
-  uint64_t end_ = 0;
+  std::span<const uint64_t> starts_;
+  size_t line_ = 0;
 };
 
 bool is_block_collection(const Tree& tree, NodeId id) {
@@ -67,11 +60,12 @@ struct Frame {
   uint64_t step;
 };
 
-bool layout_is_two_space(std::string_view text, const Tree& tree) {
+bool layout_is_two_space(std::string_view text, std::span<const uint64_t> starts,
+                         const Tree& tree) {
   const NodeId root = tree.root();
   if (root == tree::kNoNode || !is_block_collection(tree, root)) return true;
 
-  LineCursor cursor(text);
+  LineCursor cursor(text, starts);
   std::vector<Frame> stack;
   stack.push_back(Frame{root, 0, 0});
   while (!stack.empty()) {
@@ -128,9 +122,14 @@ bool is_ranged(const Tree& tree, NodeId id) {
 }  // namespace
 
 bool passes_splice_check(std::string_view text, const Tree& tree) {
+  return passes_splice_check(text, build_line_index(text), tree);
+}
+
+bool passes_splice_check(std::string_view text, std::span<const uint64_t> line_starts,
+                         const Tree& tree) {
   if (text.find('\r') != std::string_view::npos) return false;
   if (has_bom(text)) return false;
-  return layout_is_two_space(text, tree);
+  return layout_is_two_space(text, line_starts, tree);
 }
 
 bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
@@ -138,8 +137,12 @@ bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
   if (splice || splice_tried) return splice.has_value();
   splice_tried = true;
   if (!source) return false;
-  if (!passes_splice_check(source->view(), tree)) return false;
+  // The line index the check walks is the one the edits of this period of
+  // splice mode need, so it is built once and kept.
+  std::vector<uint64_t> starts = build_line_index(source->view());
+  if (!passes_splice_check(source->view(), starts, tree)) return false;
   splice = SpliceState::over(*source);
+  splice->line_starts = std::move(starts);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "korvel/edit/path.h"
 #include "korvel/edit/resolve.h"
+#include "korvel/edit/regions.h"
 #include "korvel/edit/splice_check.h"
 #include "korvel/edit/splice_state.h"
 #include "korvel/tree/build.h"
@@ -183,7 +184,9 @@ TEST_P(SpliceBegin, State) {
   EXPECT_EQ(splice->pieces[0].kind, korvel::edit::Piece::Kind::BaseRange);
   EXPECT_EQ(splice->pieces[0].start, 0u);
   EXPECT_EQ(splice->pieces[0].end, source->size());
-  EXPECT_FALSE(splice->line_starts.has_value());
+  // The check's line index is kept for the edits that follow.
+  ASSERT_TRUE(splice->line_starts.has_value());
+  EXPECT_EQ(*splice->line_starts, korvel::edit::build_line_index(source->view()));
 }
 
 const char* kGood = "a: 1\nb:\n  - x\n";

@@ -39,6 +39,11 @@ namespace korvel::edit {
 /// passes. The walk is iterative.
 bool passes_splice_check(std::string_view text, const tree::Tree& tree);
 
+/// The same check with the line index of `text` (`build_line_index`)
+/// already at hand.
+bool passes_splice_check(std::string_view text, std::span<const uint64_t> line_starts,
+                         const tree::Tree& tree);
+
 /// Starts splice mode on the first edit of a document: does nothing when
 /// `splice` is present or `splice_tried` is set; otherwise sets
 /// `splice_tried`, and when `source` is present and passes the splice check
