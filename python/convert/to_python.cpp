@@ -17,23 +17,24 @@ namespace {
 using tree::NodeId;
 using tree::NodeKind;
 
-// Mapping keys repeat across the records of a document: each distinct short
-// key text becomes one `str`, shared by every dict that uses it. PERF: a
-// direct-mapped cache; a collision just makes a fresh string.
-class KeyCache {
+// Keys and short values repeat across the records of a document: each
+// distinct short text becomes one `str` (immutable, so sharing it is safe),
+// shared by every place that uses it. PERF: a direct-mapped cache; a
+// collision just makes a fresh string.
+class StringCache {
  public:
-  static constexpr size_t kMaxKeyLength = 64;
+  static constexpr size_t kMaxLength = 64;
   static constexpr size_t kSlots = 1024;
 
-  KeyCache() = default;
-  KeyCache(const KeyCache&) = delete;
-  KeyCache& operator=(const KeyCache&) = delete;
-  ~KeyCache() {
+  StringCache() = default;
+  StringCache(const StringCache&) = delete;
+  StringCache& operator=(const StringCache&) = delete;
+  ~StringCache() {
     for (Slot& slot : slots_) Py_XDECREF(slot.str);
   }
 
   PyObject* get(std::string_view text) {
-    if (text.size() > kMaxKeyLength) return new_str(text);
+    if (text.size() > kMaxLength) return new_str(text);
     uint64_t hash = 1469598103934665603ull;  // FNV-1a
     for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
     Slot& slot = slots_[(hash ^ (hash >> 29)) & (kSlots - 1)];
@@ -52,9 +53,10 @@ class KeyCache {
   std::array<Slot, kSlots> slots_{};
 };
 
-PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema) {
+PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema,
+                       StringCache& strings) {
   std::string_view text = tree.scalar_text(id);
-  if (tree.style(id) != ScalarStyle::Plain) return new_str(text);
+  if (tree.style(id) != ScalarStyle::Plain) return strings.get(text);
   schema::ScalarValue value = schema::resolve_scalar(schema, text);
   using Kind = schema::ScalarValue::Kind;
   switch (value.kind) {
@@ -71,7 +73,7 @@ PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHa
     case Kind::Str:
       break;
   }
-  return new_str(text);
+  return strings.get(text);
 }
 
 // Anchor name -> converted value of its most recent definition so far. A
@@ -100,9 +102,9 @@ struct Frame {
 
 class Converter {
  public:
-  Converter(const tree::Tree& tree, const schema::SchemaHandle& schema,
+  Converter(const tree::Tree& tree, const schema::SchemaHandle& schema, StringCache& strings,
             std::span<const AnchorSeed> seeds = {})
-      : tree_(tree), schema_(schema) {
+      : tree_(tree), schema_(schema), strings_(strings) {
     for (const AnchorSeed& seed : seeds) {
       anchors_.seed(seed.name, seed.value);
       anchored_[seed.name] = seed.node;
@@ -148,7 +150,7 @@ class Converter {
       case NodeKind::Alias:
         return anchors_.resolve(tree_.alias_name(id));
       case NodeKind::Scalar: {
-        PyObject* value = scalar_value(tree_, id, schema_);
+        PyObject* value = scalar_value(tree_, id, schema_, strings_);
         finish_anchor(id, value);
         return value;
       }
@@ -194,11 +196,11 @@ class Converter {
       // A key that defines an anchor makes its resolved value available to
       // later aliases, even though the key itself stays a string.
       if (auto name = tree_.anchor(key)) {
-        Ref resolved = Ref::steal(scalar_value(tree_, key, schema_));
+        Ref resolved = Ref::steal(scalar_value(tree_, key, schema_, strings_));
         anchors_.define(*name, resolved.get());
         anchored_[*name] = key;
       }
-      return keys_.get(tree_.scalar_text(key));
+      return strings_.get(tree_.scalar_text(key));
     }
     if (tree_.kind(key) == NodeKind::Alias) {
       // An alias key stands for the key its anchor names: the anchored
@@ -206,7 +208,7 @@ class Converter {
       auto it = anchored_.find(tree_.alias_name(key));
       if (it != anchored_.end() && it->second != tree::kNoNode) {
         if (tree_.kind(it->second) == NodeKind::Scalar)
-          return keys_.get(tree_.scalar_text(it->second));
+          return strings_.get(tree_.scalar_text(it->second));
         return new_str(tree::key_render(tree_, it->second));
       }
     }
@@ -234,7 +236,7 @@ class Converter {
   AnchorTable anchors_;
   // Anchor name -> its defining node, for aliases used as mapping keys.
   std::unordered_map<std::string_view, NodeId> anchored_;
-  KeyCache keys_;
+  StringCache& strings_;
 };
 
 }  // namespace
@@ -247,7 +249,22 @@ Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, N
                    std::span<const AnchorSeed> seeds) {
   NodeId start = node == tree::kNoNode ? tree.root() : node;
   if (start == tree::kNoNode) return Ref::borrow(Py_None);
-  return Converter(tree, schema, seeds).run(start);
+  StringCache strings;
+  return Converter(tree, schema, strings, seeds).run(start);
+}
+
+Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema) {
+  Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(trees.size())));
+  // One cache for the whole stream: documents of a stream repeat each
+  // other's keys and values. Its views point into `trees`, which outlive it.
+  StringCache strings;
+  for (size_t i = 0; i < trees.size(); ++i) {
+    NodeId root = trees[i].root();
+    Ref value = root == tree::kNoNode ? Ref::borrow(Py_None)
+                                      : Converter(trees[i], schema, strings).run(root);
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
+  }
+  return list;
 }
 
 }  // namespace korvel::py

@@ -35,6 +35,9 @@ struct AnchorSeed {
   tree::NodeId node = tree::kNoNode;
 };
 
+/// A list of `tree_to_python` of every tree of a stream, in order.
+Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema);
+
 /// `tree_to_python` of the subtree `node`, with `seeds` defined first.
 Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, tree::NodeId node,
                    std::span<const AnchorSeed> seeds);

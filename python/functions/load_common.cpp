@@ -45,13 +45,7 @@ Ref load_all(std::string_view text, const tree::LoadOptions& options) {
   tree::SharedText source = tree::SharedText::from_static(text);
   auto built = run_detached([&] { return tree::build_documents(source, options); });
   if (!built.ok()) raise_core_error(built.error(), options.max_depth);
-  auto& trees = built.value();
-  Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(trees.size())));
-  for (size_t i = 0; i < trees.size(); ++i) {
-    Ref value = tree_to_python(trees[i], options.schema);
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
-  }
-  return list;
+  return trees_to_python(built.value(), options.schema);
 }
 
 }  // namespace korvel::py
