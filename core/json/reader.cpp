@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/utf8_encode.h"
+
 namespace korvel::json {
 
 namespace {
@@ -54,24 +56,6 @@ size_t utf8_sequence_length(const unsigned char* s, size_t avail) {
     if ((s[i] & 0xC0) != 0x80) return 0;
   }
   return len;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -492,7 +476,7 @@ bool Reader::parse_escape() {
     pos_ += 6;
     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
-  append_utf8(strings_, cp);
+  detail::append_utf8(strings_, cp);
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/utf8_encode.h"
+
 namespace korvel::parser::detail {
 
 struct Utf8Check {
@@ -17,7 +19,6 @@ struct Utf8Check {
 /// is not an error: `valid` stops before it so the caller can wait for more.
 Utf8Check check_utf8(const char* p, size_t n, bool at_end);
 
-/// Appends the UTF-8 encoding of `cp` to `out`.
-void append_utf8(std::string& out, uint32_t cp);
+using korvel::detail::append_utf8;
 
 }  // namespace korvel::parser::detail
