@@ -140,7 +140,14 @@ bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
   // The line index the check walks is the one the edits of this period of
   // splice mode need, so it is built once and kept.
   std::vector<uint64_t> starts = build_line_index(source->view());
-  if (!passes_splice_check(source->view(), starts, tree)) return false;
+  if (auto verdict = tree.built_two_space_layout()) {
+    // PERF: the builder already checked the layout while reading the text;
+    // only the whole-text tests remain.
+    std::string_view text = source->view();
+    if (!*verdict || text.find('\r') != std::string_view::npos || has_bom(text)) return false;
+  } else if (!passes_splice_check(source->view(), starts, tree)) {
+    return false;
+  }
   splice = SpliceState::over(*source);
   splice->line_starts = std::move(starts);
   return true;

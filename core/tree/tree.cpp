@@ -81,6 +81,7 @@ Tree::Tree(const Tree& other)
       metas_(other.metas_),
       owners_(other.owners_),
       root_(other.root_),
+      built_two_space_layout_(other.built_two_space_layout_),
       index_(std::make_unique<KeyIndexCache>()) {}
 
 Tree& Tree::operator=(const Tree& other) {
@@ -98,6 +99,7 @@ Tree::Tree(Tree&& other) noexcept
       metas_(std::move(other.metas_)),
       owners_(std::move(other.owners_)),
       root_(other.root_),
+      built_two_space_layout_(other.built_two_space_layout_),
       chunk_(other.chunk_),
       chunk_used_(other.chunk_used_),
       chunk_capacity_(other.chunk_capacity_),
@@ -119,6 +121,7 @@ Tree& Tree::operator=(Tree&& other) noexcept {
     metas_ = std::move(other.metas_);
     owners_ = std::move(other.owners_);
     root_ = other.root_;
+    built_two_space_layout_ = other.built_two_space_layout_;
     chunk_ = other.chunk_;
     chunk_used_ = other.chunk_used_;
     chunk_capacity_ = other.chunk_capacity_;

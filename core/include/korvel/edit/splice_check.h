@@ -48,7 +48,9 @@ bool passes_splice_check(std::string_view text, std::span<const uint64_t> line_s
 /// `splice` is present or `splice_tried` is set; otherwise sets
 /// `splice_tried`, and when `source` is present and passes the splice check
 /// for `tree`, makes `splice` one base range over all of `source` (shared,
-/// not copied). Returns whether splice mode is on afterwards.
+/// not copied). A tree fresh from the builder carries the layout verdict the
+/// builder reached while reading `source`, which then stands in for the
+/// walk. Returns whether splice mode is on afterwards.
 bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
                   const std::optional<tree::SharedText>& source, const tree::Tree& tree);
 

@@ -198,6 +198,17 @@ class Tree {
 
   // ---- whole tree -------------------------------------------------------
 
+  /// What the builder found while reading the source: whether every block
+  /// collection is laid out with two spaces per level, block sequences
+  /// indented under their key, and no alias as a block key or item — the
+  /// layout source splicing needs. Absent when unknown (trees not fresh from
+  /// the builder, or changed since, as by merge-key resolution). Only valid
+  /// for the tree exactly as built: callers consult it before any edit.
+  std::optional<bool> built_two_space_layout() const { return built_two_space_layout_; }
+  void set_built_two_space_layout(std::optional<bool> verdict) {
+    built_two_space_layout_ = verdict;
+  }
+
   /// The root node, kNoNode for a tree that has none yet.
   NodeId root() const { return root_; }
   void set_root(NodeId id) { root_ = id; }
@@ -371,6 +382,7 @@ class Tree {
   std::vector<MetaRecord> metas_;
   std::vector<std::shared_ptr<const void>> owners_;  // slot 0 is always null
   NodeId root_ = kNoNode;
+  std::optional<bool> built_two_space_layout_;
 
   // Append-only text chunk of this tree. A copy of the tree never appends to
   // a chunk it did not create (it may share the bytes already written).

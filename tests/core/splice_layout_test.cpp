@@ -1,0 +1,85 @@
+// The layout verdict the builder reaches while reading must agree with the
+// splice check's walk of the finished tree, which it stands in for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "korvel/edit/splice_check.h"
+#include "korvel/tree/build.h"
+
+namespace {
+
+using korvel::edit::passes_splice_check;
+using korvel::tree::LoadOptions;
+
+LoadOptions without_merges() {
+  LoadOptions options;
+  options.resolve_merges = false;
+  options.allow_duplicate_keys = true;
+  return options;
+}
+
+// Returns the number of trees compared.
+int expect_agreement(const std::string& text) {
+  auto built = korvel::tree::build_documents(text, without_merges());
+  if (!built.ok()) return 0;
+  int compared = 0;
+  for (const auto& tree : built.value()) {
+    auto verdict = tree.built_two_space_layout();
+    if (!verdict) continue;
+    EXPECT_EQ(*verdict, passes_splice_check(text, tree)) << text;
+    ++compared;
+  }
+  return compared;
+}
+
+struct LayoutCase {
+  const char* name;
+  const char* text;
+  bool two_space;
+};
+
+class BuiltLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(BuiltLayout, MatchesTheWalk) {
+  const LayoutCase& c = GetParam();
+  auto built = korvel::tree::build_document(std::string(c.text), without_merges());
+  ASSERT_TRUE(built.ok());
+  ASSERT_TRUE(built.value().built_two_space_layout().has_value());
+  EXPECT_EQ(*built.value().built_two_space_layout(), c.two_space);
+  EXPECT_EQ(passes_splice_check(c.text, built.value()), c.two_space);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuiltLayout,
+    testing::Values(
+        LayoutCase{"two_space", "a: 1\nb:\n  c: 2\n  d:\n    - x\n    - y: 1\n      z: 2\n", true},
+        LayoutCase{"four_space", "a:\n    b: 1\n", false},
+        LayoutCase{"sequence_at_key_column", "a:\n- x\n", false},
+        LayoutCase{"flow_inside_is_not_looked_at", "a: {b: [1,\n   2]}\nc: 1\n", true},
+        LayoutCase{"alias_key", "a: &x k\n*x : 1\n", false},
+        LayoutCase{"alias_item", "a: &x 1\nb:\n  - *x\n", false},
+        LayoutCase{"dash_followed_by_tab_or_text", "a:\n  -\tx\n", false},
+        LayoutCase{"nested_sequences_on_one_line", "a:\n  - - x\n", true},
+        LayoutCase{"scalar_root", "just text\n", true},
+        LayoutCase{"explicit_key", "? a\n: 1\n", false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(BuiltLayout, AgreesWithTheWalkOnTheSuite) {
+  std::filesystem::path root = std::filesystem::path(KORVEL_SHARED_DIR) / "yaml-test-suite";
+  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no yaml-test-suite";
+  int compared = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename() != "in.yaml") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    compared += expect_agreement(buffer.str());
+  }
+  EXPECT_GT(compared, 250);
+}
+
+}  // namespace
