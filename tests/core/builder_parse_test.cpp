@@ -2,15 +2,13 @@
 // build_documents). Dumps use the notation of builder_script_test.cpp.
 #include <gtest/gtest.h>
 
+#include "builder_script.h"
+
 #include <string>
 #include <vector>
 
 #include "korvel/tree/build.h"
 #include "korvel/tree/tree.h"
-
-namespace korvel::testing {
-std::string dump(const tree::Tree& t);
-}  // namespace korvel::testing
 
 namespace {
 
@@ -45,12 +43,7 @@ TEST_P(BuildTextTest, Builds) {
             GetParam().expected);
 }
 
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& param_info) const {
-    return param_info.param.name;
-  }
-};
+using korvel::testing::CaseName;
 
 INSTANTIATE_TEST_SUITE_P(
     BuildText, BuildTextTest,

@@ -16,6 +16,8 @@
 // #c(text) standalone, #i(text) inline.
 #include <gtest/gtest.h>
 
+#include "builder_script.h"
+
 #include <deque>
 #include <sstream>
 #include <string>
@@ -33,12 +35,6 @@ using parser::EventType;
 using tree::NodeId;
 using tree::NodeKind;
 using tree::Tree;
-
-/// Events plus the storage their views point into.
-struct Script {
-  std::deque<std::string> texts;
-  std::vector<Event> events;
-};
 
 namespace {
 

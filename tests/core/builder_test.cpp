@@ -4,6 +4,8 @@
 // in each case's comment.
 #include <gtest/gtest.h>
 
+#include "builder_script.h"
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -13,29 +15,9 @@
 #include "korvel/tree/equality.h"
 #include "korvel/tree/tree.h"
 
-namespace korvel::testing {
-struct Script {
-  std::deque<std::string> texts;
-  std::vector<parser::Event> events;
-};
-Script parse_script(const std::string& text);
-std::string dump(const tree::Tree& t);
-std::string dump(const tree::Tree& t, tree::NodeId id);
-tree::CoreResult<tree::Tree> build_script(const std::string& script, const tree::LoadOptions& options,
-                                          std::optional<std::string_view> failure);
-tree::CoreResult<std::vector<tree::Tree>> build_script_documents(const std::string& script,
-                                                                 const tree::LoadOptions& options);
-}  // namespace korvel::testing
-
 namespace {
 
-// Names parameterised cases after their `name` field.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& param_info) const {
-    return param_info.param.name;
-  }
-};
+using korvel::testing::CaseName;
 
 using korvel::testing::build_script;
 using korvel::testing::build_script_documents;

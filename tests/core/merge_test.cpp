@@ -2,6 +2,8 @@
 // scripts (builder_script_test.cpp) for the YAML in each case's comment.
 #include <gtest/gtest.h>
 
+#include "builder_script.h"
+
 #include <string>
 #include <vector>
 
@@ -9,21 +11,9 @@
 #include "korvel/tree/merge.h"
 #include "korvel/tree/tree.h"
 
-namespace korvel::testing {
-std::string dump(const tree::Tree& t);
-tree::CoreResult<tree::Tree> build_script(const std::string& script, const tree::LoadOptions& options,
-                                          std::optional<std::string_view> failure);
-}  // namespace korvel::testing
-
 namespace {
 
-// Names parameterised cases after their `name` field.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& param_info) const {
-    return param_info.param.name;
-  }
-};
+using korvel::testing::CaseName;
 
 using korvel::testing::build_script;
 using korvel::testing::dump;

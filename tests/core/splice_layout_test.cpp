@@ -2,6 +2,8 @@
 // splice check's walk of the finished tree, which it stands in for.
 #include <gtest/gtest.h>
 
+#include "builder_script.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"nested_sequences_on_one_line", "a:\n  - - x\n", true},
         LayoutCase{"scalar_root", "just text\n", true},
         LayoutCase{"explicit_key", "? a\n: 1\n", false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    korvel::testing::CaseName());
 
 TEST(BuiltLayout, AgreesWithTheWalkOnTheSuite) {
   std::filesystem::path root = std::filesystem::path(KORVEL_SHARED_DIR) / "yaml-test-suite";

@@ -2,6 +2,8 @@
 // edits and key lookup.
 #include <gtest/gtest.h>
 
+#include "builder_script.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -16,13 +18,7 @@
 
 namespace {
 
-// Names parameterised cases after their `name` field.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& param_info) const {
-    return param_info.param.name;
-  }
-};
+using korvel::testing::CaseName;
 
 using korvel::Chomping;
 using korvel::ScalarStyle;
