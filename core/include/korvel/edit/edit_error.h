@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "korvel/result.h"
 
 namespace korvel::edit {
 
@@ -45,18 +46,6 @@ struct EditError {
 
 /// A value or an `EditError`.
 template <class T>
-class [[nodiscard]] EditResult {
- public:
-  EditResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
-  EditResult(EditError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  const EditError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, EditError> v_;
-};
+using EditResult = Result<T, EditError>;
 
 }  // namespace korvel::edit

@@ -22,7 +22,8 @@
 #include <cstddef>
 #include <string_view>
 #include <utility>
-#include <variant>
+
+#include "korvel/result.h"
 
 #include "korvel/json/document.h"
 #include "korvel/json/parse_error.h"
@@ -32,20 +33,8 @@ namespace korvel::json {
 /// The deepest nesting of arrays and objects the reader accepts.
 inline constexpr size_t kMaxNesting = 128;
 
-/// A `Document` or a `ParseError`.
-class [[nodiscard]] ParseResult {
- public:
-  ParseResult(Document doc) : v_(std::in_place_index<0>, std::move(doc)) {}  // NOLINT: implicit
-  ParseResult(ParseError error) : v_(std::in_place_index<1>, error) {}       // NOLINT: implicit
-
-  bool ok() const { return v_.index() == 0; }
-  const Document& value() const& { return std::get<0>(v_); }
-  Document&& value() && { return std::get<0>(std::move(v_)); }
-  const ParseError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<Document, ParseError> v_;
-};
+/// A parsed document or the reader's failure.
+using ParseResult = Result<Document, ParseError>;
 
 /// Parses `text` as one JSON value. The result does not refer to `text`.
 [[nodiscard]] ParseResult parse(std::string_view text);

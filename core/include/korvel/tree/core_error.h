@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "korvel/result.h"
 
 namespace korvel::tree {
 
@@ -44,19 +45,6 @@ struct CoreError {
 
 /// A value or a `CoreError`.
 template <class T>
-class [[nodiscard]] CoreResult {
- public:
-  CoreResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
-  CoreResult(CoreError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  const CoreError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, CoreError> v_;
-};
+using CoreResult = Result<T, CoreError>;
 
 }  // namespace korvel::tree
