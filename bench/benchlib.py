@@ -8,12 +8,17 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 
 
-def median_seconds(fn, runs):
-    """Median wall time of `runs` calls of fn()."""
+def median_seconds(fn, runs, setup=None):
+    """Median wall time of `runs` calls of fn(), or of fn(setup()) with the
+    setup left out of the timing."""
     times = []
     for _ in range(runs):
+        state = setup() if setup else None
         start = time.perf_counter()
-        fn()
+        if setup:
+            fn(state)
+        else:
+            fn()
         times.append(time.perf_counter() - start)
     return statistics.median(times)
 

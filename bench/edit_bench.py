@@ -15,32 +15,13 @@ Prints medians and ratios; nothing here asserts.
 """
 import argparse
 import io
-import pathlib
 import random
-import statistics
-import subprocess
-import sys
-import time
 
 import korvel
-
-HERE = pathlib.Path(__file__).resolve().parent
-
-
-def median_seconds(fn, runs, setup=None):
-    times = []
-    for _ in range(runs):
-        state = setup() if setup else None
-        start = time.perf_counter()
-        fn(state)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
-
+from benchlib import corpus_files, median_seconds
 
 def manifest_stream():
-    path = HERE / "corpus" / "k8s.yaml"
-    if not path.exists():
-        subprocess.run([sys.executable, str(HERE / "make_corpus.py")], check=True)
+    [path] = [p for p in corpus_files() if p.name == "k8s.yaml"]
     return path.read_text(encoding="utf-8")
 
 
@@ -48,12 +29,12 @@ def stream_edit(runs, peer_runs):
     text = manifest_stream()
     mb = len(text.encode()) / 1e6
 
-    def ours(_):
+    def ours():
         docs = korvel.parse_all_docs(text)
         docs[-1]._set_path(["spec", "replicas"], 42)
         return docs[-1].source()
 
-    result = ours(None)
+    result = ours()
     changed = sum(a != b for a, b in zip(text.splitlines(), result.splitlines()))
     t_ours = median_seconds(ours, runs)
     print(f"k8s.yaml: {mb:.2f} MB; one value edit changes {changed} line(s)")
@@ -65,7 +46,7 @@ def stream_edit(runs, peer_runs):
         return
     rt = YAML(typ="rt")
 
-    def theirs(_):
+    def theirs():
         docs = list(rt.load_all(text))
         docs[-1]["spec"]["replicas"] = 42
         out = io.StringIO()
