@@ -1,5 +1,6 @@
 // Parser throughput against libyaml's event parser, on the same files in the
-// same run. Prints MB/s (median of several runs) and the ratio per file.
+// same run. Prints MB/s (median of several runs) and the ratio per file
+// (median of the ratios of runs taken in turn).
 //
 // Usage: parser_bench [files...]   (default: bench/corpus/*.yaml)
 //        parser_bench --once korvel|libyaml FILE
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,18 +65,40 @@ long parse_libyaml(const std::string& text) {
   return n;
 }
 
-template <class F>
-double median_mbps(const std::string& text, F parse, long& events) {
-  std::vector<double> rates;
+double seconds_of(const std::string& text, long (*parse)(const std::string&), long& events) {
+  auto t0 = std::chrono::steady_clock::now();
+  events = parse(text);
+  auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Figures {
+  double ours_mbps, theirs_mbps, ratio;
+  long ours_events, theirs_events;
+};
+
+// The two parsers alternate run by run, so a slow spell of a shared machine
+// hits both alike; the ratio is the median of the per-round ratios.
+Figures compare(const std::string& text) {
+  const double mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  std::vector<double> ours, theirs, ratios;
+  Figures f{};
   for (int i = 0; i < kRuns; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    events = parse(text);
-    auto t1 = std::chrono::steady_clock::now();
-    double s = std::chrono::duration<double>(t1 - t0).count();
-    rates.push_back(static_cast<double>(text.size()) / (1024.0 * 1024.0) / s);
+    double a = seconds_of(text, parse_korvel, f.ours_events);
+    double b = seconds_of(text, parse_libyaml, f.theirs_events);
+    ours.push_back(mb / a);
+    theirs.push_back(mb / b);
+    ratios.push_back(b / a);
   }
-  std::sort(rates.begin(), rates.end());
-  return rates[rates.size() / 2];
+  f.ours_mbps = median(ours);
+  f.theirs_mbps = median(theirs);
+  f.ratio = median(ratios);
+  return f;
 }
 
 }  // namespace
@@ -106,13 +129,12 @@ int main(int argc, char** argv) {
               "libyaml MB/s", "ratio");
   for (const std::string& path : files) {
     std::string text = read_file(path);
-    long ours = 0, theirs = 0;
-    double a = median_mbps(text, parse_korvel, ours);
-    double b = median_mbps(text, parse_libyaml, theirs);
+    Figures f = compare(text);
     // libyaml reports no comments; the counts differ by the comment events.
     std::printf("%-16s %8.2f %10ld %12.1f %12.1f %6.2fx   (libyaml events %ld)\n",
                 std::filesystem::path(path).filename().c_str(),
-                static_cast<double>(text.size()) / (1024.0 * 1024.0), ours, a, b, a / b, theirs);
+                static_cast<double>(text.size()) / (1024.0 * 1024.0), f.ours_events,
+                f.ours_mbps, f.theirs_mbps, f.ratio, f.theirs_events);
   }
   return 0;
 }

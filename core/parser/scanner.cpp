@@ -294,7 +294,7 @@ void Scanner::insert_token(size_t index, TokenType type, const Mark& start, cons
 // Whitespace, comments, simple keys, indentation
 // ===========================================================================
 
-bool Scanner::scan_to_next_token() {
+bool Scanner::scan_to_next_token_slow() {
   for (;;) {
     if (cur_.column == 0 && at_bom()) {
       bool allowed = !document_open_;
@@ -308,6 +308,12 @@ bool Scanner::scan_to_next_token() {
       document_open_ = false;
     }
     for (;;) {
+      // PERF: indentation is runs of spaces; skip them with pointers.
+      const char* p = ptr(cur_.offset);
+      const char* q = p;
+      const char* e = buf_ + avail_;
+      while (q < e && *q == ' ') ++q;
+      if (q != p) adv_ascii(static_cast<size_t>(q - p));
       char c = ch();
       if (c == ' ') {
         adv_ascii(1);
@@ -325,8 +331,15 @@ bool Scanner::scan_to_next_token() {
         return fail("comments must be separated from other tokens by whitespace", cur_);
       if (!scan_comment()) return false;
     }
-    if (is_break(ch())) {
-      adv_break();
+    if (char c = ch(); is_break(c)) {
+      if (c == '\n') {
+        cur_.offset += 1;
+        cur_.index += 1;
+        ++cur_.line;
+        cur_.column = 0;
+      } else {
+        adv_break();
+      }
       tab_in_ws_ = false;
       line_tab_col_ = -1;
       if (flow_level_ == 0) simple_key_allowed_ = true;

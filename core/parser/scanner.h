@@ -13,6 +13,7 @@
 
 #include "korvel/parser/event.h"
 #include "parser/arena.h"
+#include "parser/char_class.h"
 #include "parser/input_buffer.h"
 #include "parser/token.h"
 
@@ -127,7 +128,23 @@ class Scanner {
   void insert_token(size_t index, TokenType type, const Mark& start, const Mark& end);
   void attach_comments(Token& token);
 
-  [[nodiscard]] bool scan_to_next_token();
+  [[nodiscard]] bool scan_to_next_token() {
+    // PERF: usually the next token is a run of spaces away on the same line,
+    // inside the window: no tab, comment, break or byte-order mark to judge.
+    const char* p = ptr(cur_.offset);
+    const char* e = buf_ + avail_;
+    const char* q = p;
+    while (q < e && *q == ' ') ++q;
+    if (q < e) [[likely]] {
+      char c = *q;
+      if (!(kClass[static_cast<uint8_t>(c)] & (kBlank | kBreak)) && c != '#' && c != '\xEF') {
+        adv_ascii(static_cast<size_t>(q - p));
+        return true;
+      }
+    }
+    return scan_to_next_token_slow();
+  }
+  [[nodiscard]] bool scan_to_next_token_slow();
   [[nodiscard]] bool scan_comment();
   [[nodiscard]] bool stale_simple_keys() {
     return possible_levels_.empty() || stale_simple_keys_slow();
