@@ -143,7 +143,7 @@ void TreeBuilder::on_scalar(const Event& event) {
   if (refused_depth_ > 0) return;  // inside a refused collection: the tree is discarded
   if (event.value == "<<") has_merge_key_ = true;
   bool block = event.style == ScalarStyle::Literal || event.style == ScalarStyle::Folded;
-  check_layout(event.start.offset, false);
+  check_layout(event.start, false);
   NodeId node = tree_.add_scalar_ref(text_of(event.value), event.style,
                                      block ? event.chomping : Chomping::Clip);
   tree_.set_source_range(node, SourceRange{event.start.offset, event.end.offset});
@@ -159,7 +159,7 @@ void TreeBuilder::on_alias(const Event& event) {
   if (refused_depth_ > 0) return;
   // An alias carries no metadata: no range, and the pending comment waits
   // for the next node.
-  check_layout(event.start.offset, true);
+  check_layout(event.start, true);
   complete(tree_.add_alias_ref(text_of(event.value)));
 }
 
@@ -170,7 +170,7 @@ void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
     return;
   }
   const bool in_block = stack_.empty() || stack_.back().layout_checked;
-  const uint64_t column = check_layout(event.start.offset, false);
+  const uint64_t column = check_layout(event.start, false);
   NodeId node = mapping ? tree_.add_mapping(event.flow) : tree_.add_sequence(event.flow);
   apply_anchor_and_tag(node, event);
   Frame frame{};
@@ -228,7 +228,7 @@ void TreeBuilder::on_collection_end(const Event& event) {
 // keys start at its column, a block sequence's items sit after a "-" at its
 // column followed by a space, "#" or the line end, neither is an alias, and a
 // block collection that is a key, value or item has its column two further.
-uint64_t TreeBuilder::check_layout(uint64_t offset, bool is_alias) {
+uint64_t TreeBuilder::check_layout(const parser::Mark& start, bool is_alias) {
   if (stack_.empty()) return 0;
   const Frame& frame = stack_.back();
   const uint64_t child_column = frame.layout_column + 2;
@@ -239,22 +239,39 @@ uint64_t TreeBuilder::check_layout(uint64_t offset, bool is_alias) {
     return child_column;
   }
   std::string_view text = source_.view();
+  const uint64_t offset = start.offset;
   if (offset > text.size()) {
     two_space_layout_ = false;
     return child_column;
   }
-  uint64_t line = offset;
-  while (line > 0 && text[line - 1] != '\n') --line;
-  uint64_t line_end = text.find('\n', line);
-  if (line_end == std::string_view::npos) line_end = text.size();
+  // PERF: the line starts `column` bytes back when its start is ASCII, and
+  // then a "\n" stands right before that point (any other byte there means
+  // wider characters or a lone "\r" break). Otherwise the line is found by
+  // scanning back.
+  uint64_t line;
+  if (start.column <= offset &&
+      (start.column == offset || text[offset - start.column - 1] == '\n')) {
+    line = offset - start.column;
+  } else {
+    line = offset;
+    while (line > 0 && text[line - 1] != '\n') --line;
+  }
   if (frame.mapping) {
     if (offset - line != frame.layout_column) two_space_layout_ = false;
-  } else {
-    const uint64_t dash = line + frame.layout_column;
-    if (dash >= line_end || text[dash] != '-' ||
-        (dash + 1 < line_end && text[dash + 1] != ' ' && text[dash + 1] != '#')) {
+    return child_column;
+  }
+  const uint64_t dash = line + frame.layout_column;
+  if (dash + 1 < offset) {
+    // The "-" and the byte after it lie on the node's line, before it.
+    if (text[dash] != '-' || (text[dash + 1] != ' ' && text[dash + 1] != '#'))
       two_space_layout_ = false;
-    }
+    return child_column;
+  }
+  uint64_t line_end = text.find('\n', line);
+  if (line_end == std::string_view::npos) line_end = text.size();
+  if (dash >= line_end || text[dash] != '-' ||
+      (dash + 1 < line_end && text[dash + 1] != ' ' && text[dash + 1] != '#')) {
+    two_space_layout_ = false;
   }
   return child_column;
 }

@@ -109,7 +109,7 @@ class TreeBuilder {
   void complete(NodeId node);
   // Checks the node starting at `offset` against the layout rule of the
   // collection it joins; returns the column of a block collection it opens.
-  uint64_t check_layout(uint64_t offset, bool is_alias);
+  uint64_t check_layout(const parser::Mark& start, bool is_alias);
   void insert_pair(Frame& frame, NodeId key, NodeId value);
   std::optional<uint32_t> find_duplicate(Frame& frame, NodeId key);
   void attach_inline(NodeId node, TextRef text);
