@@ -12,6 +12,7 @@ VENV_GIL := .venv-gil
 GIL_PYTHON ?= $(shell command -v python3.11 || command -v python3)
 CORE_BUILD := build/core
 ASAN_BUILD := build/asan
+BENCH_BUILD := build/bench
 
 .PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
         test-sanitize bench fuzz clean
@@ -55,7 +56,13 @@ demo: build
 	$(VENV)/bin/python examples/demo.py examples/config.yaml
 
 bench: build
-	$(VENV)/bin/python bench/run.py
+	cmake -S . -B $(BENCH_BUILD) -DKORVEL_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	$(VENV)/bin/python -m pip install -q --only-binary=:all: -r bench/requirements.txt
+	@if ! ls bench/corpus/*.yaml >/dev/null 2>&1; then $(VENV)/bin/python bench/make_corpus.py; fi
+	$(BENCH_BUILD)/bench/parser_bench
+	@for script in load dump document edit; do \
+	  echo "== $${script}_bench"; $(VENV)/bin/python bench/$${script}_bench.py; done
 
 clean:
 	rm -rf build $(VENV) $(VENV_GIL)

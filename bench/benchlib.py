@@ -23,6 +23,23 @@ def median_seconds(fn, runs, setup=None):
     return statistics.median(times)
 
 
+def paired_seconds(ours, theirs, runs):
+    """Runs ours() and theirs() in turn `runs` times, so a slow spell of a
+    shared machine hits both alike. Returns (median seconds of ours, median
+    seconds of theirs, median of the per-round ratios theirs/ours)."""
+    a, b, ratios = [], [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        ours()
+        mid = time.perf_counter()
+        theirs()
+        end = time.perf_counter()
+        a.append(mid - start)
+        b.append(end - mid)
+        ratios.append((end - mid) / (mid - start))
+    return statistics.median(a), statistics.median(b), statistics.median(ratios)
+
+
 def corpus_files(args=()):
     """The files named in `args`, or the bench corpus (generated on first use)."""
     if args:

@@ -12,17 +12,12 @@ import argparse
 import json
 
 import korvel
-from benchlib import corpus_files, median_seconds
-
-
-
-
-
+from benchlib import corpus_files, median_seconds, paired_seconds
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("files", nargs="*")
     opts = parser.parse_args()
 
@@ -56,14 +51,17 @@ def main():
         print(f"  {'korvel.safe_loads':<20} {mb / ours:9.1f} MB/s")
         for name, fn in peers.items():
             runs = 1 if name.startswith("ruamel") else max(1, opts.runs // 2)
-            theirs = median_seconds(lambda: fn(text), runs)
-            print(f"  {name:<20} {mb / theirs:9.1f} MB/s   korvel is {theirs / ours:6.1f}x faster")
+            ours_s, theirs, ratio = paired_seconds(
+                lambda: korvel.safe_loads(text), lambda: fn(text), runs)
+            print(f"  {name:<20} {mb / theirs:9.1f} MB/s   korvel is {ratio:6.1f}x faster")
         for name, fn in json_peers.items():
-            theirs = median_seconds(lambda: fn(twin), opts.runs)
-            # Compare time per document's data: same data, different text sizes.
+            ours_s, theirs, ratio = paired_seconds(
+                lambda: korvel.safe_loads(text), lambda: fn(twin), opts.runs)
+            # Throughput: each parser's MB/s on its own text. Time: the same
+            # data, whatever the size of its text.
+            share = (mb / ours_s) / (twin_mb / theirs)
             print(f"  {name + ' (twin)':<20} {twin_mb / theirs:9.1f} MB/s   "
-                  f"korvel takes {ours / theirs:5.2f}x its time")
-
+                  f"korvel throughput {share:4.2f}x its, time {1 / ratio:4.2f}x its")
 
 if __name__ == "__main__":
     main()

@@ -1,6 +1,7 @@
 #include "convert/to_python.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,9 +36,7 @@ class StringCache {
 
   PyObject* get(std::string_view text) {
     if (text.size() > kMaxLength) return new_str(text);
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    Slot& slot = slots_[(hash ^ (hash >> 29)) & (kSlots - 1)];
+    Slot& slot = slots_[slot_of(text)];
     if (slot.str != nullptr && slot.text == text) return Py_NewRef(slot.str);
     PyObject* str = new_str(text);
     Py_XSETREF(slot.str, Py_NewRef(str));
@@ -50,6 +49,25 @@ class StringCache {
     std::string_view text;
     PyObject* str = nullptr;
   };
+
+  // PERF: eight bytes per step; a byte-at-a-time hash cost more than the
+  // lookup it serves.
+  static size_t slot_of(std::string_view text) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t hash = n * kMul;
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      hash = (hash ^ word) * kMul;
+      hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    for (size_t i = 0; i < n; ++i) tail |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    hash = (hash ^ tail) * kMul;
+    return static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1);
+  }
   std::array<Slot, kSlots> slots_{};
 };
 
