@@ -385,6 +385,7 @@ bool Scanner::scan_comment() {
   rec.end = cur_;
   rec.inline_comment = last_content_line_ == start.line;
   comments_.push_back(rec);
+  ++comments_end_;
   return true;
 }
 
@@ -429,18 +430,16 @@ bool Scanner::stale_simple_keys_slow() {
   return true;
 }
 
-bool Scanner::save_simple_key() {
+bool Scanner::save_simple_key_slow() {
   bool required = flow_level_ == 0 && indent_ == static_cast<int64_t>(cur_.column);
-  if (simple_key_allowed_) {
-    if (!remove_simple_key()) return false;
-    SimpleKey& key = simple_keys_.back();
-    key.possible = true;
-    key.required = required;
-    key.tab_before = tab_in_ws_;
-    key.token_number = tokens_parsed_ + (tokens_.size() - head_);
-    key.mark = cur_;
-    possible_levels_.push_back(simple_keys_.size() - 1);
-  }
+  if (!remove_simple_key()) return false;
+  SimpleKey& key = simple_keys_.back();
+  key.possible = true;
+  key.required = required;
+  key.tab_before = tab_in_ws_;
+  key.token_number = tokens_parsed_ + (tokens_.size() - head_);
+  key.mark = cur_;
+  possible_levels_.push_back(simple_keys_.size() - 1);
   return true;
 }
 

@@ -116,7 +116,7 @@ class Scanner {
   [[nodiscard]] bool fail(const std::string& message, const Mark& mark);
   Token& push_token(TokenType type, const Mark& start, const Mark& end) {
     Token& t = tokens_.emplace_back(type, start, end);
-    if (attached_end_ != comment_base_ + comments_.size()) [[unlikely]]
+    if (attached_end_ != comments_end_) [[unlikely]]
       attach_comments(t);
     if (type != TokenType::BlockEnd) tab_in_ws_ = false;
     if (type != TokenType::StreamStart && type != TokenType::BlockEnd) {
@@ -150,7 +150,8 @@ class Scanner {
     return possible_levels_.empty() || stale_simple_keys_slow();
   }
   [[nodiscard]] bool stale_simple_keys_slow();
-  [[nodiscard]] bool save_simple_key();
+  [[nodiscard]] bool save_simple_key() { return !simple_key_allowed_ || save_simple_key_slow(); }
+  [[nodiscard]] bool save_simple_key_slow();
   [[nodiscard]] bool remove_simple_key();
   void increase_flow_level(char bracket);
   void decrease_flow_level();
@@ -213,6 +214,7 @@ class Scanner {
   std::vector<CommentRecord> comments_;
   uint64_t comment_base_ = 0;
   uint64_t attached_end_ = 0;  // comments numbered below this belong to tokens
+  uint64_t comments_end_ = 0;  // number of the next comment: comment_base_ + comments_.size()
   void compact_queue();
 
   int64_t indent_ = -1;
