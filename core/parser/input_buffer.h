@@ -25,6 +25,9 @@ class InputBuffer {
   /// Validated bytes in the window.
   size_t size() const { return size_; }
   bool incremental() const { return source_ != nullptr; }
+  /// True when the window is the whole input: in memory and valid to its end
+  /// (so the end of the window is the end of the input, not a failure).
+  bool whole_and_valid() const { return source_ == nullptr && !pending_failure_; }
   /// True while every validated byte is ASCII (characters == bytes).
   bool ascii_only() const { return ascii_only_; }
 

@@ -32,11 +32,14 @@ ParserImpl::ParserImpl(std::string_view text) : input_(text), scanner_(input_, a
 ParserImpl::ParserImpl(InputSource& source) : input_(source), scanner_(input_, arena_) {}
 
 bool ParserImpl::next(Event& event) {
-  if (out_head_ < out_.size()) {
-    event = out_[out_head_++];
-    return true;
+  // PERF: the queue is usually empty (an emptiness test is cheaper than a size).
+  if (!out_.empty()) [[unlikely]] {
+    if (out_head_ < out_.size()) {
+      event = out_[out_head_++];
+      return true;
+    }
+    out_.clear();
   }
-  out_.clear();
   out_head_ = 0;
   if (error_ || state_ == State::End) return false;
   // The previous events have been handed out: texts of consumed tokens may go.

@@ -1429,7 +1429,7 @@ template <bool kFlow>
   // changed, and the general loop takes over. In flow context the scalar
   // also ends at a flow indicator, and a line break always goes to the
   // general loop (flow scalars continue on the next line).
-  if (input_.incremental() || !input_.ascii_only()) return false;
+  if (!input_.whole_and_valid() || !input_.ascii_only()) return false;
   const char* b = ptr(cur_.offset);
   const char* e = buf_ + avail_;
   const char* p = b;

@@ -49,7 +49,11 @@ struct Token {
   /// list, released by the parser next to the event this token produces.
   uint64_t comment_begin = 0;
   uint32_t comment_count = 0;
+  // PERF: a power-of-two size keeps the queue's size and index arithmetic
+  // to shifts (the queue is checked on every token).
+  unsigned char padding_[12];
 };
+static_assert(sizeof(Token) == 128);
 
 struct CommentRecord {
   std::string_view text;

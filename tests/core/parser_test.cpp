@@ -381,7 +381,8 @@ TEST(Incremental, BadByteNearKeyGivesSameEventsAsWholeText) {
   // Keys are decided while the bytes after ":" are still being read: a bad
   // byte there must end the events at the same point for every chunking.
   const char* const kPrefixes[] = {"key:", "- key:", "a: b\nkey:", "{key:", "[key:", "{a: b, key:"};
-  const char* const kGaps[] = {"", " ", "  ", " x", " xy", "\n"};
+  // Blanks between a scalar and the bad byte must not end the scalar early.
+  const char* const kGaps[] = {"", " ", "  ", " x", " xy", " x ", " xy  ", "\n"};
   for (const char* prefix : kPrefixes) {
     for (const char* gap : kGaps) {
       const std::string text = std::string(prefix) + gap + "\x01 tail\n";
