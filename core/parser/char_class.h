@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,25 @@ constexpr std::array<uint8_t, 256> make_class_table() {
 }
 
 inline constexpr std::array<uint8_t, 256> kClass = make_class_table();
+
+// The first byte in [p, e) that is not a space. PERF: indentation is long
+// runs of spaces; they are taken eight bytes at a time.
+inline const char* skip_spaces(const char* p, const char* e) {
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  while (e - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t diff = word ^ kSpaces;
+    if (diff != 0) {
+      int bits = std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                            : std::countl_zero(diff);
+      return p + (bits >> 3);
+    }
+    p += 8;
+  }
+  while (p < e && *p == ' ') ++p;
+  return p;
+}
 
 inline bool is_blank(char c) { return kClass[static_cast<uint8_t>(c)] & kBlank; }
 inline bool is_break(char c) { return kClass[static_cast<uint8_t>(c)] & kBreak; }

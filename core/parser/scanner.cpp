@@ -92,6 +92,35 @@ inline const char* skip_block_plain_ascii(const char* p, const char* e) {
   return p;
 }
 
+// The first byte in [p, e) of ASCII text that a flow plain scalar must look
+// at: a blank, a break, ':' or a flow indicator.
+inline const char* skip_flow_plain_ascii(const char* p, const char* e) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step, as for block scalars; flow scalars are
+  // short, so one step usually finds the end.
+  const __m128i space = _mm_set1_epi8(0x21);
+  const __m128i colon = _mm_set1_epi8(':');
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i open_square = _mm_set1_epi8('[');
+  const __m128i close_square = _mm_set1_epi8(']');
+  const __m128i open_curly = _mm_set1_epi8('{');
+  const __m128i close_curly = _mm_set1_epi8('}');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, colon)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, open_square))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, close_square),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, open_curly), _mm_cmpeq_epi8(v, close_curly))));
+    int m = _mm_movemask_epi8(stop);
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopFlow)) ++p;
+  return p;
+}
+
 }  // namespace
 
 Scanner::Scanner(InputBuffer& input, Arena& arena) : input_(input), arena_(arena) {
@@ -312,7 +341,7 @@ bool Scanner::scan_to_next_token_slow() {
       const char* p = ptr(cur_.offset);
       const char* q = p;
       const char* e = buf_ + avail_;
-      while (q < e && *q == ' ') ++q;
+      q = skip_spaces(q, e);
       if (q != p) adv_ascii(static_cast<size_t>(q - p));
       char c = ch();
       if (c == ' ') {
@@ -1436,7 +1465,7 @@ template <bool kFlow>
   const char* next = nullptr;  // where the scanner stops
   for (;;) {
     if constexpr (kFlow) {
-      while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopFlow)) ++p;
+      p = skip_flow_plain_ascii(p, e);
     } else {
       p = skip_block_plain_ascii(p, e);
     }
@@ -1482,7 +1511,7 @@ template <bool kFlow>
     // line is indented less than a continuation line must be.
     if (*p != '\n') return false;
     const char* q = p + 1;
-    while (q < e && *q == ' ') ++q;
+    q = skip_spaces(q, e);
     if (q == e || is_blankz(*q)) return false;
     const auto column = static_cast<int64_t>(q - (p + 1));
     if (column >= indent_ + 1) return false;
