@@ -15,8 +15,6 @@ namespace korvel::parser::detail {
 
 namespace {
 
-// Simple keys are limited to one line of at most this many characters.
-constexpr uint64_t kMaxSimpleKey = 1024;
 // Standalone comments waiting for the token that follows them.
 constexpr size_t kMaxPendingComments = 1u << 20;
 
@@ -538,6 +536,12 @@ bool Scanner::fetch_next_token() {
     return fetch_plain_scalar();
   }
   if (c == '\0') return fetch_stream_end();
+  // PERF: likewise a plain scalar inside a flow collection, past the first
+  // token of its line (only that one is checked for indentation).
+  if (flow_level_ > 0 && is_word(c) && c != '-' && last_content_line_ == cur_.line) {
+    document_open_ = true;
+    return fetch_plain_scalar();
+  }
 
   if (cur_.column == 0) {
     if (c == '%' && flow_level_ == 0) return fetch_directive();

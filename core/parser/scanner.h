@@ -21,6 +21,9 @@ namespace korvel::parser::detail {
 
 class Scanner {
  public:
+  /// Simple keys are limited to one line of at most this many characters.
+  static constexpr uint64_t kMaxSimpleKey = 1024;
+
   Scanner(InputBuffer& input, Arena& arena);
 
   /// The next token, or nullptr on failure (then `error()` is set).
@@ -147,7 +150,13 @@ class Scanner {
   [[nodiscard]] bool scan_to_next_token_slow();
   [[nodiscard]] bool scan_comment();
   [[nodiscard]] bool stale_simple_keys() {
-    return possible_levels_.empty() || stale_simple_keys_slow();
+    // PERF: possible keys are listed in text order, so when the oldest is
+    // still on this line and within the length limit, every one is.
+    if (possible_levels_.empty()) return true;
+    const SimpleKey& oldest = simple_keys_[possible_levels_.front()];
+    if (oldest.mark.line == cur_.line && oldest.mark.index + kMaxSimpleKey >= cur_.index)
+      return true;
+    return stale_simple_keys_slow();
   }
   [[nodiscard]] bool stale_simple_keys_slow();
   [[nodiscard]] bool save_simple_key() { return !simple_key_allowed_ || save_simple_key_slow(); }
