@@ -1363,17 +1363,6 @@ bool Scanner::scan_flow_scalar(bool single) {
 // Plain scalars
 // ===========================================================================
 
-bool Scanner::fetch_plain_scalar() {
-  if (flow_level_ == 0 && simple_key_allowed_ && !tab_in_ws_) [[likely]]
-    return fetch_block_plain_scalar();
-  if (!save_simple_key()) return false;
-  simple_key_allowed_ = false;
-  json_like_ = false;
-  if (!scan_plain_scalar(false)) return false;
-  if (flow_level_ > 0) return decide_flow_key();
-  return true;
-}
-
 bool Scanner::decide_flow_key() {
   // PERF: a flow plain scalar directly followed by ":" on its line ("{a: 1}")
   // is a key: KEY goes before it now, while it is the last token, instead of

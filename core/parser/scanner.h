@@ -187,7 +187,16 @@ class Scanner {
   [[nodiscard]] bool fetch_tag();
   [[nodiscard]] bool fetch_block_scalar(bool literal);
   [[nodiscard]] bool fetch_flow_scalar(bool single);
-  [[nodiscard]] bool fetch_plain_scalar();
+  [[nodiscard]] bool fetch_plain_scalar() {
+    if (flow_level_ == 0 && simple_key_allowed_ && !tab_in_ws_) [[likely]]
+      return fetch_block_plain_scalar();
+    if (!save_simple_key()) return false;
+    simple_key_allowed_ = false;
+    json_like_ = false;
+    if (!scan_plain_scalar(false)) return false;
+    if (flow_level_ > 0) return decide_flow_key();
+    return true;
+  }
   [[nodiscard]] bool fetch_block_plain_scalar();
   [[nodiscard]] bool decide_flow_key();
 
