@@ -28,15 +28,26 @@ class Arena {
   /// Ends the current epoch (if it has grown enough to be worth it): its
   /// blocks are needed until `token_count` tokens have been consumed.
   void close_epoch(uint64_t token_count) {
-    if (blocks_.empty() || used_ < kMinEpochBytes) return;
-    epochs_.push_back({blocks_.size(), token_count});
-    used_ = SIZE_MAX;  // the next allocation opens a fresh block
+    if (blocks_.empty() || used_ < kMinEpochBytes) [[likely]]
+      return;
+    close_epoch_now(token_count);
   }
 
   /// Frees the epochs whose tokens have all been consumed.
   void release(uint64_t consumed) {
     if (epochs_.empty() || epochs_.front().token_count > consumed) [[likely]]
       return;
+    release_now(consumed);
+  }
+
+ private:
+  // PERF: the rare work stays out of line, so the per-event caller stays small.
+  [[gnu::noinline]] void close_epoch_now(uint64_t token_count) {
+    epochs_.push_back({blocks_.size(), token_count});
+    used_ = SIZE_MAX;  // the next allocation opens a fresh block
+  }
+
+  [[gnu::noinline]] void release_now(uint64_t consumed) {
     while (!epochs_.empty() && epochs_.front().token_count <= consumed) {
       size_t n = epochs_.front().block_count;
       for (size_t i = 0; i < n; ++i) {
@@ -48,7 +59,6 @@ class Arena {
     }
   }
 
- private:
   static constexpr size_t kBlock = 16384;
   static constexpr size_t kMinEpochBytes = kBlock / 2;
 

@@ -338,7 +338,7 @@ bool Scanner::scan_to_next_token_slow() {
       // PERF: indentation is runs of spaces; skip them with pointers.
       const char* p = ptr(cur_.offset);
       const char* q = p;
-      const char* e = buf_ + avail_;
+      const char* e = end_;
       q = skip_spaces(q, e);
       if (q != p) adv_ascii(static_cast<size_t>(q - p));
       char c = ch();
@@ -384,7 +384,7 @@ bool Scanner::scan_comment() {
   size_t n = 0;
   for (;;) {
     const char* p = ptr(cur_.offset) + n;
-    const char* e = buf_ + avail_;
+    const char* e = end_;
     p = find_break(p, e);
     n = static_cast<size_t>(p - ptr(cur_.offset));
     if (p < e || !more()) break;
@@ -1060,7 +1060,7 @@ bool Scanner::scan_block_scalar(bool literal) {
     size_t n = 0;
     for (;;) {
       const char* p = ptr(cur_.offset) + n;
-      const char* e = buf_ + avail_;
+      const char* e = end_;
       p = find_break(p, e);
       n = static_cast<size_t>(p - ptr(cur_.offset));
       if (p < e || !more()) break;
@@ -1242,7 +1242,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       size_t n = 0;
       for (;;) {
         const char* p = ptr(cur_.offset) + n;
-        const char* e = buf_ + avail_;
+        const char* e = end_;
         while (p < e) {
           p = skip_quoted_ordinary(p, e, quote);
           if (p == e) break;
@@ -1453,7 +1453,7 @@ template <bool kFlow>
   // general loop (flow scalars continue on the next line).
   if (!input_.whole_and_valid() || !input_.ascii_only()) return false;
   const char* b = ptr(cur_.offset);
-  const char* e = buf_ + avail_;
+  const char* e = end_;
   const char* p = b;
   const char* next = nullptr;  // where the scanner stops
   for (;;) {
@@ -1559,7 +1559,7 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
     for (;;) {
       const char* base = ptr(cur_.offset);
       const char* p = base + i;
-      const char* e = buf_ + avail_;
+      const char* e = end_;
       while (p < e && !(kClass[static_cast<uint8_t>(*p)] & stop)) ++p;
       i = static_cast<size_t>(p - base);
       if (p == e) {

@@ -63,16 +63,18 @@ class Scanner {
   };
 
   // ---- input access ---------------------------------------------------
+  // PERF: positions are absolute offsets; `limit_` and `origin_` turn the
+  // window test and the address into one operation each.
   char ch(size_t k = 0) {
-    size_t i = static_cast<size_t>(cur_.offset - base_) + k;
-    if (i < avail_) [[likely]] return buf_[i];
+    const uint64_t at = cur_.offset + k;
+    if (at < limit_) [[likely]] return *ptr(at);
     return ch_slow(k);
   }
   char ch_slow(size_t k);
   /// The four-byte look-ahead fetch_next_token takes before a token; false
   /// when the input failed within it. Bytes inside the window are valid.
   bool lookahead_ok() {
-    if (static_cast<size_t>(cur_.offset - base_) + 3 < avail_) [[likely]]
+    if (cur_.offset + 3 < limit_) [[likely]]
       return true;
     (void)ch(3);
     return !failed_;
@@ -82,8 +84,13 @@ class Scanner {
     buf_ = input_.data();
     base_ = input_.base();
     avail_ = input_.size();
+    end_ = buf_ + avail_;
+    limit_ = base_ + avail_;
+    origin_ = reinterpret_cast<uintptr_t>(buf_) - static_cast<uintptr_t>(base_);
   }
-  const char* ptr(uint64_t offset) const { return buf_ + (offset - base_); }
+  const char* ptr(uint64_t offset) const {
+    return reinterpret_cast<const char*>(origin_ + static_cast<uintptr_t>(offset));
+  }
   void adv_ascii(size_t n) {
     cur_.offset += n;
     cur_.index += n;
@@ -135,7 +142,7 @@ class Scanner {
     // PERF: usually the next token is a run of spaces away on the same line,
     // inside the window: no tab, comment, break or byte-order mark to judge.
     const char* p = ptr(cur_.offset);
-    const char* e = buf_ + avail_;
+    const char* e = end_;
     const char* q = p;
     while (q < e && *q == ' ') ++q;
     if (q < e) [[likely]] {
@@ -220,6 +227,9 @@ class Scanner {
   const char* buf_ = nullptr;
   uint64_t base_ = 0;
   size_t avail_ = 0;
+  const char* end_ = nullptr;  // buf_ + avail_
+  uint64_t limit_ = 0;         // offset just past the window
+  uintptr_t origin_ = 0;       // address of offset 0 (so ptr() is one add)
   Mark cur_;
   uint64_t keep_ = 0;  // oldest offset the current token still needs
 
