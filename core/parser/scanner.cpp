@@ -1532,24 +1532,20 @@ template <bool kFlow>
   return true;
 }
 
-bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
-  Mark start = cur_;
-  Mark end = cur_;
+// The general plain scalar: several lines, folding, blank lines, tabs, a BOM
+// or the incremental window. `run` starts at the scalar's first character.
+bool Scanner::scan_plain_scalar_general(PlainRun& run) {
   const int64_t indent = indent_ + 1;
   const bool flow = flow_level_ > 0;
   const uint8_t stop = flow ? kPlainStopFlow : kPlainStopBlock;
-  bool multiline = false;    // value lives in scratch_
-  uint64_t first_start = 0, first_end = 0;
-  bool have_first = false;
-  bool leading_blanks = false;
+  Mark& end = run.end;
+  bool& multiline = run.multiline;  // value lives in scratch_
+  uint64_t& first_start = run.first_start;
+  uint64_t& first_end = run.first_end;
+  bool& have_first = run.have_first;
+  bool& leading_blanks = run.leading_blanks;
   size_t trailing_breaks = 0;  // breaks after the first one
   scratch_.clear();
-
-  if (flow ? scan_plain_line_fast<true>(first_end, end, leading_blanks)
-           : scan_plain_line_fast<false>(first_end, end, leading_blanks)) {
-    first_start = start.offset;
-    have_first = true;
-  } else {
   for (;;) {
     if (at_document_indicator()) break;
     if (ch() == '#') break;
@@ -1648,6 +1644,21 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
         static_cast<int64_t>(cur_.column) <= indent_ && indent_ >= 0)
       return fail("invalid indentation in flow construct", cur_);
   }
+  return true;
+}
+
+bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
+  const Mark start = cur_;
+  PlainRun run;
+  const bool fast = flow_level_ > 0
+                        ? scan_plain_line_fast<true>(run.first_end, run.end, run.leading_blanks)
+                        : scan_plain_line_fast<false>(run.first_end, run.end, run.leading_blanks);
+  if (fast) {
+    run.first_start = start.offset;
+    run.have_first = true;
+  } else {
+    run.end = cur_;
+    if (!scan_plain_scalar_general(run)) return false;
   }
 
   // The ch(3) look-ahead is the one fetch_next_token takes at the ':': an
@@ -1658,16 +1669,16 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
     push_token(TokenType::Key, start, start);
     *became_key = true;
   }
-  Token& t = push_token(TokenType::Scalar, start, end);
-  if (multiline) {
+  Token& t = push_token(TokenType::Scalar, start, run.end);
+  if (run.multiline) {
     t.value = store_scratch();
-  } else if (have_first) {
+  } else if (run.have_first) {
     bool in_source;
-    t.value = view(first_start, first_end, in_source);
+    t.value = view(run.first_start, run.first_end, in_source);
     t.in_source = in_source;
   }
   t.style = ScalarStyle::Plain;
-  if (leading_blanks) simple_key_allowed_ = true;
+  if (run.leading_blanks) simple_key_allowed_ = true;
   return true;
 }
 

@@ -219,6 +219,14 @@ class Scanner {
   /// followed by ": " on its line is pushed after KEY (and
   /// BLOCK-MAPPING-START), and `*became_key` is set.
   [[nodiscard]] bool scan_plain_scalar(bool key_candidate, bool* became_key = nullptr);
+  struct PlainRun {
+    Mark end;
+    uint64_t first_start = 0, first_end = 0;  // the first line's text
+    bool have_first = false;
+    bool multiline = false;  // the value lives in scratch_
+    bool leading_blanks = false;
+  };
+  [[gnu::noinline]] bool scan_plain_scalar_general(PlainRun& run);
   template <bool kFlow>
   bool scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks);
 
