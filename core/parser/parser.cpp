@@ -271,6 +271,72 @@ bool ParserImpl::parse_document_end() {
 // Nodes
 // ===========================================================================
 
+// Reads the anchor and tag (either order, each at most once) before a node,
+// leaving `t` at the node's own token; `start` becomes the first property's
+// start and `end` the last one's end.
+bool ParserImpl::read_properties(Token*& t, Mark& start, Mark& end, NodeProperties& props) {
+  // Copies: the tokens themselves go away with the next peek.
+  struct Prop {
+    Mark start;
+    std::string_view value;
+    std::string_view handle;
+  } anchor, tag;
+  bool has_anchor = false, has_tag = false;
+  for (int i = 0; i < 2; ++i) {
+    if (t->type == TokenType::Anchor && !has_anchor) {
+      has_anchor = true;
+      anchor = {t->start, t->value, t->handle};
+    } else if (t->type == TokenType::Tag && !has_tag) {
+      has_tag = true;
+      tag = {t->start, t->value, t->handle};
+    } else {
+      break;
+    }
+    if (i == 0) start = t->start;
+    end = t->end;
+    consume(*t);
+    t = peek();
+    if (t == nullptr) return false;
+  }
+
+  if (has_tag) {
+    props.tag_suffix = tag.value;
+    if (tag.handle.empty()) {
+      props.tag_handle = {};
+    } else if (tag.handle == "!" && tag.value.empty()) {
+      props.tag_handle = "!";
+    } else {
+      bool found = false;
+      for (const auto& d : tag_directives_) {
+        if (d.first == tag.handle) {
+          props.tag_handle = d.second;
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        if (tag.handle == "!!") {
+          props.tag_handle = kCoreTagPrefix;
+        } else if (tag.handle == "!") {
+          props.tag_handle = "!";
+        } else {
+          return fail("the handle wasn't declared", tag.start);
+        }
+      }
+    }
+  }
+  if (has_anchor) {
+    if (next_anchor_id_ == UINT32_MAX)
+      return fail("while parsing anchor, anchor count exceeded supported limit", anchor.start);
+    props.anchor_id = ++next_anchor_id_;
+    props.anchor = anchor.value;
+    anchors_[std::string(anchor.value)] = props.anchor_id;
+  }
+  props.has_tag = has_tag;
+  props.present = true;
+  return true;
+}
+
 bool ParserImpl::parse_node(bool block, bool indentless) {
   Token* t = peek();
   if (t == nullptr) return false;
@@ -299,73 +365,22 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     return true;
   }
 
-  bool has_anchor = false, has_tag = false;
-  // Copies: the tokens themselves go away with the next peek.
-  struct Prop {
-    Mark start;
-    std::string_view value;
-    std::string_view handle;
-  } anchor, tag;
+  // Properties, when the node has any, are gathered first; a node without
+  // them (the usual case) keeps the blank payload emit() gives its event.
+  NodeProperties props;
   Mark start = t->start, end = t->start;
-  for (int i = 0; i < 2; ++i) {
-    if (t->type == TokenType::Anchor && !has_anchor) {
-      has_anchor = true;
-      anchor = {t->start, t->value, t->handle};
-    } else if (t->type == TokenType::Tag && !has_tag) {
-      has_tag = true;
-      tag = {t->start, t->value, t->handle};
-    } else {
-      break;
-    }
-    if (i == 0) start = t->start;
-    end = t->end;
-    consume(*t);
-    t = peek();
-    if (t == nullptr) return false;
-  }
-
-  std::string_view tag_handle, tag_suffix;
-  if (has_tag) {
-    tag_suffix = tag.value;
-    if (tag.handle.empty()) {
-      tag_handle = {};
-    } else if (tag.handle == "!" && tag.value.empty()) {
-      tag_handle = "!";
-    } else {
-      bool found = false;
-      for (const auto& d : tag_directives_) {
-        if (d.first == tag.handle) {
-          tag_handle = d.second;
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        if (tag.handle == "!!") {
-          tag_handle = kCoreTagPrefix;
-        } else if (tag.handle == "!") {
-          tag_handle = "!";
-        } else {
-          return fail("the handle wasn't declared", tag.start);
-        }
-      }
-    }
-  }
-  uint32_t anchor_id = 0;
-  if (has_anchor) {
-    if (next_anchor_id_ == UINT32_MAX)
-      return fail("while parsing anchor, anchor count exceeded supported limit", anchor.start);
-    anchor_id = ++next_anchor_id_;
-    anchors_[std::string(anchor.value)] = anchor_id;
+  if (t->type == TokenType::Anchor || t->type == TokenType::Tag) {
+    if (!read_properties(t, start, end, props)) return false;
   }
   auto set_props = [&](Event& e) {
-    e.anchor = has_anchor ? anchor.value : std::string_view();
-    e.anchor_id = anchor_id;
-    e.has_tag = has_tag;
-    e.tag_handle = tag_handle;
-    e.tag_suffix = tag_suffix;
+    if (!props.present) return;
+    e.anchor = props.anchor;
+    e.anchor_id = props.anchor_id;
+    e.has_tag = props.has_tag;
+    e.tag_handle = props.tag_handle;
+    e.tag_suffix = props.tag_suffix;
   };
-  if (!has_anchor && !has_tag) start = t->start;
+  const bool has_props = props.present;
 
   if (indentless && t->type == TokenType::BlockEntry) {
     if (t->comment_count != 0) release_comments(*t, true, false);
@@ -422,7 +437,7 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     state_ = seq ? State::BlockSequenceEntry : State::BlockMappingKey;
     return true;
   }
-  if (has_anchor || has_tag) {
+  if (has_props) {
     pop_state();
     Event& e = emit(EventType::Scalar, start, end);
     set_props(e);

@@ -115,6 +115,17 @@ class ParserImpl {
   [[nodiscard]] bool parse_document_content();
   [[nodiscard]] bool parse_document_end();
   [[nodiscard]] bool parse_node(bool block, bool indentless);
+  /// Anchor and tag of a node, as its event carries them.
+  struct NodeProperties {
+    bool present = false;
+    bool has_tag = false;
+    uint32_t anchor_id = 0;
+    std::string_view anchor;
+    std::string_view tag_handle;
+    std::string_view tag_suffix;
+  };
+  [[nodiscard]] bool read_properties(detail::Token*& t, Mark& start, Mark& end,
+                                     NodeProperties& props);
   [[nodiscard]] bool parse_block_sequence_entry(bool first);
   [[nodiscard]] bool parse_indentless_sequence_entry();
   [[nodiscard]] bool parse_block_mapping_key(bool first);
