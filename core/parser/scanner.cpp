@@ -334,14 +334,13 @@ bool Scanner::scan_to_next_token_slow() {
       cur_.index += 1;
       document_open_ = false;
     }
+    char c;
     for (;;) {
       // PERF: indentation is runs of spaces; skip them with pointers.
       const char* p = ptr(cur_.offset);
-      const char* q = p;
-      const char* e = end_;
-      q = skip_spaces(q, e);
+      const char* q = skip_spaces(p, end_);
       if (q != p) adv_ascii(static_cast<size_t>(q - p));
-      char c = ch();
+      c = ch();  // refills the window at its end
       if (c == ' ') {
         adv_ascii(1);
       } else if (c == '\t') {
@@ -353,12 +352,13 @@ bool Scanner::scan_to_next_token_slow() {
         break;
       }
     }
-    if (ch() == '#') {
+    if (c == '#') {
       if (cur_.offset == last_token_end_ && cur_.column != 0)
         return fail("comments must be separated from other tokens by whitespace", cur_);
       if (!scan_comment()) return false;
+      c = ch();
     }
-    if (char c = ch(); is_break(c)) {
+    if (is_break(c)) {
       if (c == '\n') {
         cur_.offset += 1;
         cur_.index += 1;
