@@ -1391,7 +1391,7 @@ bool Scanner::decide_flow_key() {
   simple_key_allowed_ = false;
   Mark start = cur_;
   adv_ascii(1);
-  push_token(TokenType::Value, start, cur_);
+  push_token_inline(TokenType::Value, start, cur_);
   json_like_ = false;
   tab_in_ws_ = false;
   return true;
@@ -1666,7 +1666,7 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   if (key_candidate && cur_.line == start.line && start.index + kMaxSimpleKey >= cur_.index &&
       ch() == ':' && is_blankz(ch(1)) && lookahead_ok()) {
     roll_indent(static_cast<int64_t>(start.column), -1, TokenType::BlockMappingStart, start);
-    push_token(TokenType::Key, start, start);
+    push_token_inline(TokenType::Key, start, start);
     *became_key = true;
   }
   Token& t = push_token(TokenType::Scalar, start, run.end);

@@ -125,6 +125,12 @@ class Scanner {
   [[nodiscard]] bool fail(const char* message, const Mark& mark);
   [[nodiscard]] bool fail(const std::string& message, const Mark& mark);
   Token& push_token(TokenType type, const Mark& start, const Mark& end) {
+    return push_token_inline(type, start, end);
+  }
+  // PERF: forced inline only where it measured faster (the key and value of
+  // a decided key); everywhere else the compiler chooses.
+  [[gnu::always_inline]] Token& push_token_inline(TokenType type, const Mark& start,
+                                                  const Mark& end) {
     Token& t = tokens_.emplace_back(type, start, end);
     if (attached_end_ != comments_end_) [[unlikely]]
       attach_comments(t);
