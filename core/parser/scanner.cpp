@@ -526,8 +526,7 @@ bool Scanner::fetch_next_token() {
   unroll_indent(static_cast<int64_t>(cur_.column));
   // Make sure a look-ahead of four bytes is in the window.
   char c = ch();
-  (void)ch(3);
-  if (failed_) return false;
+  if (!lookahead_ok()) return false;
   // PERF: the most common token in block context, a plain scalar starting
   // with a letter or digit on a line not indented with tabs, needs none of
   // the checks below (no indicator, directive or document marker starts so).

@@ -36,7 +36,7 @@ inline bool eight_plain_ascii(const unsigned char* p) {
 #if defined(__SSE2__)
 // PERF: sixteen bytes per step with SSE2 (part of every x86-64): the same
 // test as eight_plain_ascii, in a handful of vector operations.
-inline bool sixteen_plain_ascii(const unsigned char* p) {
+inline __m128i sixteen_bad_bytes(const unsigned char* p) {
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // Bytes >= 0x80 are negative as signed bytes, so they count as "below
   // 0x20" too and fail the test along with the control characters.
@@ -44,7 +44,18 @@ inline bool sixteen_plain_ascii(const unsigned char* p) {
   __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-  __m128i bad = _mm_or_si128(_mm_andnot_si128(allowed, low), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+  return _mm_or_si128(_mm_andnot_si128(allowed, low), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+}
+
+inline bool sixteen_plain_ascii(const unsigned char* p) {
+  return _mm_movemask_epi8(sixteen_bad_bytes(p)) == 0;
+}
+
+// PERF: long runs of plain ASCII are the common case; four vectors share one
+// mask extraction and one branch.
+inline bool sixty_four_plain_ascii(const unsigned char* p) {
+  __m128i bad = _mm_or_si128(_mm_or_si128(sixteen_bad_bytes(p), sixteen_bad_bytes(p + 16)),
+                             _mm_or_si128(sixteen_bad_bytes(p + 32), sixteen_bad_bytes(p + 48)));
   return _mm_movemask_epi8(bad) == 0;
 }
 #endif
@@ -57,6 +68,7 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
   bool ascii = true;
   while (i < n) {
 #if defined(__SSE2__)
+    while (i + 64 <= n && sixty_four_plain_ascii(p + i)) i += 64;
     while (i + 16 <= n && sixteen_plain_ascii(p + i)) i += 16;
     if (i == n) break;
 #endif

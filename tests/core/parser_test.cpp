@@ -231,7 +231,8 @@ TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
       {'\x7F', "control characters are not allowed"},
       {'\x80', "invalid leading UTF-8 octet"},
   };
-  for (size_t length = 1; length <= 40; ++length) {
+  // Long enough for every width the validator steps by (8, 16 and 64 bytes).
+  for (size_t length = 1; length <= 140; ++length) {
     std::string clean = "k: " + std::string(length, 'x');
     EXPECT_EQ(events_of(clean), "+MAP =k =" + std::string(length, 'x') + " -MAP") << length;
     for (const auto& [byte, message] : kBad) {
