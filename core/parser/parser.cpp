@@ -39,8 +39,8 @@ bool ParserImpl::next(Event& event) {
       return true;
     }
     out_.clear();
+    out_head_ = 0;
   }
-  out_head_ = 0;
   if (error_ || state_ == State::End) return false;
   // The previous events have been handed out: texts of consumed tokens may go.
   arena_.release(scanner_.tokens_consumed());
@@ -51,12 +51,12 @@ bool ParserImpl::next(Event& event) {
   direct_used_ = false;
   while (!direct_used_) {
     if (!step() || (state_ == State::End && !direct_used_)) {
-      direct_ = nullptr;
+      direct_used_ = true;
       out_.clear();
+      out_head_ = 0;
       return false;
     }
   }
-  direct_ = nullptr;
   return true;
 }
 

@@ -76,7 +76,7 @@ class ParserImpl {
   }
   Event& emit(EventType type, const Mark& start, const Mark& end) {
     Event* slot;
-    if (direct_ != nullptr && !direct_used_) [[likely]] {
+    if (!direct_used_) [[likely]] {
       direct_used_ = true;
       slot = direct_;
       // PERF: only the fields after the marks are reset here; type and marks
@@ -146,8 +146,10 @@ class ParserImpl {
   std::vector<State> states_;
   std::vector<Event> out_;  // events produced by the last step
   size_t out_head_ = 0;
-  Event* direct_ = nullptr;  // the caller's event during next()
-  bool direct_used_ = false;
+  // The caller's event during next(); outside next() `direct_used_` is true,
+  // so nothing is written through a stale pointer.
+  Event* direct_ = nullptr;
+  bool direct_used_ = true;
 
   std::vector<std::pair<std::string, std::string>> tag_directives_;
   std::string version_;
