@@ -466,24 +466,12 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::BlockEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::BlockSequenceEntry);
-        return true;
-      }
-      states_.push_back(State::BlockSequenceEntry);
-      return parse_node(true, false);
+      return parse_child(*t, State::BlockSequenceEntry, true, false);
     }
-    state_ = State::BlockSequenceEntry;
-    emit_empty_scalar(mark);
-    return true;
+    return empty_child(State::BlockSequenceEntry, mark);
   }
-  if (t->type == TokenType::BlockEnd) {
-    Token& tok = *t;
-    consume(*t);
-    pop_state();
-    emit(EventType::SequenceEnd, tok.start, tok.end);
-    return true;
-  }
+  if (t->type == TokenType::BlockEnd)
+    return end_collection(*t, EventType::SequenceEnd);
   return fail("while parsing a block collection, did not find expected '-' indicator", t->start);
 }
 
@@ -497,16 +485,9 @@ bool ParserImpl::parse_indentless_sequence_entry() {
     if (t == nullptr) return false;
     if (t->type != TokenType::BlockEntry && t->type != TokenType::Key &&
         t->type != TokenType::Value && t->type != TokenType::BlockEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::IndentlessSequenceEntry);
-        return true;
-      }
-      states_.push_back(State::IndentlessSequenceEntry);
-      return parse_node(true, false);
+      return parse_child(*t, State::IndentlessSequenceEntry, true, false);
     }
-    state_ = State::IndentlessSequenceEntry;
-    emit_empty_scalar(mark);
-    return true;
+    return empty_child(State::IndentlessSequenceEntry, mark);
   }
   pop_state();
   emit(EventType::SequenceEnd, t->start, t->start);
@@ -524,30 +505,16 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
     if (t == nullptr) return false;
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::BlockMappingValue);
-        return true;
-      }
-      states_.push_back(State::BlockMappingValue);
-      return parse_node(true, true);
+      return parse_child(*t, State::BlockMappingValue, true, true);
     }
-    state_ = State::BlockMappingValue;
-    emit_empty_scalar(mark);
-    return true;
+    return empty_child(State::BlockMappingValue, mark);
   }
   if (t->type == TokenType::Value) {
     // ": value" with the key left out.
-    state_ = State::BlockMappingValue;
-    emit_empty_scalar(t->start);
-    return true;
+    return empty_child(State::BlockMappingValue, t->start);
   }
-  if (t->type == TokenType::BlockEnd) {
-    Token& tok = *t;
-    consume(*t);
-    pop_state();
-    emit(EventType::MappingEnd, tok.start, tok.end);
-    return true;
-  }
+  if (t->type == TokenType::BlockEnd)
+    return end_collection(*t, EventType::MappingEnd);
   return fail("while parsing a block mapping, did not find expected key", t->start);
 }
 
@@ -561,20 +528,11 @@ bool ParserImpl::parse_block_mapping_value() {
     if (t == nullptr) return false;
     if (t->type != TokenType::Key && t->type != TokenType::Value &&
         t->type != TokenType::BlockEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::BlockMappingKey);
-        return true;
-      }
-      states_.push_back(State::BlockMappingKey);
-      return parse_node(true, true);
+      return parse_child(*t, State::BlockMappingKey, true, true);
     }
-    state_ = State::BlockMappingKey;
-    emit_empty_scalar(mark);
-    return true;
+    return empty_child(State::BlockMappingKey, mark);
   }
-  state_ = State::BlockMappingKey;
-  emit_empty_scalar(t->start);
-  return true;
+  return empty_child(State::BlockMappingKey, t->start);
 }
 
 // ===========================================================================
@@ -605,20 +563,10 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
       e.flow = true;
       return true;
     }
-    if (t->type != TokenType::FlowSequenceEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::FlowSequenceEntry);
-        return true;
-      }
-      states_.push_back(State::FlowSequenceEntry);
-      return parse_node(false, false);
-    }
+    if (t->type != TokenType::FlowSequenceEnd)
+      return parse_child(*t, State::FlowSequenceEntry, false, false);
   }
-  Token& tok = *t;
-  consume(*t);
-  pop_state();
-  emit(EventType::SequenceEnd, tok.start, tok.end);
-  return true;
+  return end_collection(*t, EventType::SequenceEnd);
 }
 
 bool ParserImpl::parse_flow_sequence_entry_mapping_key() {
@@ -626,16 +574,9 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_key() {
   if (t == nullptr) return false;
   if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
       t->type != TokenType::FlowSequenceEnd) {
-    if (t->type == TokenType::Scalar) {
-      emit_scalar_node(*t, State::FlowSequenceEntryMappingValue);
-      return true;
-    }
-    states_.push_back(State::FlowSequenceEntryMappingValue);
-    return parse_node(false, false);
+    return parse_child(*t, State::FlowSequenceEntryMappingValue, false, false);
   }
-  state_ = State::FlowSequenceEntryMappingValue;
-  emit_empty_scalar(t->start);
-  return true;
+  return empty_child(State::FlowSequenceEntryMappingValue, t->start);
 }
 
 bool ParserImpl::parse_flow_sequence_entry_mapping_value() {
@@ -646,17 +587,10 @@ bool ParserImpl::parse_flow_sequence_entry_mapping_value() {
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowSequenceEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::FlowSequenceEntryMappingEnd);
-        return true;
-      }
-      states_.push_back(State::FlowSequenceEntryMappingEnd);
-      return parse_node(false, false);
+      return parse_child(*t, State::FlowSequenceEntryMappingEnd, false, false);
     }
   }
-  state_ = State::FlowSequenceEntryMappingEnd;
-  emit_empty_scalar(t->start);
-  return true;
+  return empty_child(State::FlowSequenceEntryMappingEnd, t->start);
 }
 
 bool ParserImpl::parse_flow_sequence_entry_mapping_end() {
@@ -688,62 +622,32 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       if (t == nullptr) return false;
       if (t->type != TokenType::Value && t->type != TokenType::FlowEntry &&
           t->type != TokenType::FlowMappingEnd) {
-        if (t->type == TokenType::Scalar) {
-          emit_scalar_node(*t, State::FlowMappingValue);
-          return true;
-        }
-        states_.push_back(State::FlowMappingValue);
-        return parse_node(false, false);
+        return parse_child(*t, State::FlowMappingValue, false, false);
       }
-      state_ = State::FlowMappingValue;
-      emit_empty_scalar(t->start);
-      return true;
+      return empty_child(State::FlowMappingValue, t->start);
     }
-    if (t->type == TokenType::Value) {
-      state_ = State::FlowMappingValue;
-      emit_empty_scalar(t->start);
-      return true;
-    }
-    if (t->type != TokenType::FlowMappingEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::FlowMappingEmptyValue);
-        return true;
-      }
-      states_.push_back(State::FlowMappingEmptyValue);
-      return parse_node(false, false);
-    }
+    if (t->type == TokenType::Value)
+      return empty_child(State::FlowMappingValue, t->start);
+    if (t->type != TokenType::FlowMappingEnd)
+      return parse_child(*t, State::FlowMappingEmptyValue, false, false);
   }
-  Token& tok = *t;
-  consume(*t);
-  pop_state();
-  emit(EventType::MappingEnd, tok.start, tok.end);
-  return true;
+  return end_collection(*t, EventType::MappingEnd);
 }
 
 bool ParserImpl::parse_flow_mapping_value(bool empty) {
   Token* t = peek();
   if (t == nullptr) return false;
-  if (empty) {
-    state_ = State::FlowMappingKey;
-    emit_empty_scalar(t->start);
-    return true;
-  }
+  if (empty)
+    return empty_child(State::FlowMappingKey, t->start);
   if (t->type == TokenType::Value) {
     consume(*t);
     t = peek();
     if (t == nullptr) return false;
     if (t->type != TokenType::FlowEntry && t->type != TokenType::FlowMappingEnd) {
-      if (t->type == TokenType::Scalar) {
-        emit_scalar_node(*t, State::FlowMappingKey);
-        return true;
-      }
-      states_.push_back(State::FlowMappingKey);
-      return parse_node(false, false);
+      return parse_child(*t, State::FlowMappingKey, false, false);
     }
   }
-  state_ = State::FlowMappingKey;
-  emit_empty_scalar(t->start);
-  return true;
+  return empty_child(State::FlowMappingKey, t->start);
 }
 
 }  // namespace korvel::parser

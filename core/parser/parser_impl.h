@@ -109,6 +109,30 @@ class ParserImpl {
   }
   static const Event kBlankEvent;
   void emit_empty_scalar(const Mark& mark);
+  /// The node at `t`, a key, value or entry whose container continues in
+  /// state `next`: a bare scalar is emitted here, anything else goes through
+  /// parse_node with `next` to return to.
+  bool parse_child(detail::Token& t, State next, bool block, bool indentless) {
+    if (t.type == detail::TokenType::Scalar) {
+      emit_scalar_node(t, next);
+      return true;
+    }
+    states_.push_back(next);
+    return parse_node(block, indentless);
+  }
+  /// A key, value or entry left out: an empty scalar at `mark`.
+  bool empty_child(State next, const Mark& mark) {
+    state_ = next;
+    emit_empty_scalar(mark);
+    return true;
+  }
+  /// The token closing the current collection: its end event.
+  bool end_collection(detail::Token& t, EventType type) {
+    consume(t);
+    pop_state();
+    emit(type, t.start, t.end);
+    return true;
+  }
 
   [[nodiscard]] bool parse_stream_start();
   [[nodiscard]] bool parse_document_start(bool implicit);
