@@ -287,7 +287,7 @@ bool Scanner::fetch_more_tokens() {
 }
 
 void Scanner::attach_comments(Token& token) {
-  uint32_t pending = static_cast<uint32_t>(comment_base_ + comments_.size() - attached_end_);
+  uint32_t pending = static_cast<uint32_t>(comments_end_ - attached_end_);
   if (pending == 0) return;
   if (token.type == TokenType::BlockEnd) {
     // A block end takes only the inline comments that close the lines of
@@ -376,12 +376,10 @@ bool Scanner::scan_to_next_token_slow() {
   }
 }
 
-bool Scanner::scan_comment() {
-  Mark start = cur_;
-  adv_ascii(1);
-  uint64_t text_start = cur_.offset;
-  // PERF: comments run to the end of the line; find it a block at a time.
-  size_t n = 0;
+inline bool Scanner::line_rest(size_t& n) {
+  // PERF: comments and block scalar lines are long; the break is found a
+  // block at a time, refilling the window as needed.
+  n = 0;
   for (;;) {
     const char* p = ptr(cur_.offset) + n;
     const char* e = end_;
@@ -398,8 +396,17 @@ bool Scanner::scan_comment() {
       }
     }
   }
+  return true;
+}
+
+bool Scanner::scan_comment() {
+  Mark start = cur_;
+  adv_ascii(1);
+  uint64_t text_start = cur_.offset;
+  size_t n = 0;
+  if (!line_rest(n)) return false;
   adv_run(n);
-  if (comment_base_ + comments_.size() - attached_end_ >= kMaxPendingComments)
+  if (comments_end_ - attached_end_ >= kMaxPendingComments)
     return fail("too many consecutive comments before resolving collection entry", start);
   // Trim surrounding white space.
   uint64_t b = text_start, e = cur_.offset;
@@ -1057,22 +1064,8 @@ bool Scanner::scan_block_scalar(bool literal) {
     leading_blank = is_blank(ch());
     // The line's content, up to the break.
     size_t n = 0;
-    for (;;) {
-      const char* p = ptr(cur_.offset) + n;
-      const char* e = end_;
-      p = find_break(p, e);
-      n = static_cast<size_t>(p - ptr(cur_.offset));
-      if (p < e || !more()) break;
-    }
+    if (!line_rest(n)) return false;
     const char* text = ptr(cur_.offset);
-    if (std::memchr(text, '\xEF', n) != nullptr) {
-      for (size_t i = 0; i + 2 < n; ++i) {
-        if (text[i] == '\xEF' && text[i + 1] == '\xBB' && text[i + 2] == '\xBF') {
-          adv_run(i);
-          return fail("a BOM must not appear inside a document", cur_);
-        }
-      }
-    }
     scratch_.append(text, n);
     adv_run(n);
     end = cur_;

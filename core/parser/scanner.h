@@ -162,6 +162,9 @@ class Scanner {
   }
   [[nodiscard]] bool scan_to_next_token_slow();
   [[nodiscard]] bool scan_comment();
+  /// Sets `n` to the bytes from the current position to the line break (or
+  /// the end of input), refusing a byte-order mark among them.
+  [[nodiscard]] bool line_rest(size_t& n);
   [[nodiscard]] bool stale_simple_keys() {
     // PERF: possible keys are listed in text order, so when the oldest is
     // still on this line and within the length limit, every one is.
