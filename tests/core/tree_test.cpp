@@ -53,6 +53,15 @@ NodeId seq_of(Tree& t, std::vector<const char*> items, bool flow = false) {
   return s;
 }
 
+// A maker of the plain scalar "a" with the tag handle!suffix.
+Maker tagged_a(const char* handle, const char* suffix) {
+  return [=](Tree& tr) {
+    NodeId n = plain(tr, "a");
+    tr.set_tag(n, TagView{handle, suffix});
+    return n;
+  };
+}
+
 struct EqualityCase {
   const char* name;
   Maker a;
@@ -121,30 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                        return n;
                      },
                      [](Tree& tr) { return plain(tr, "a"); }, false},
-        EqualityCase{"tag_equal",
-                     [](Tree& tr) {
-                       NodeId n = plain(tr, "a");
-                       tr.set_tag(n, TagView{"!!", "str"});
-                       return n;
-                     },
-                     [](Tree& tr) {
-                       NodeId n = plain(tr, "a");
-                       tr.set_tag(n, TagView{"!!", "str"});
-                       return n;
-                     },
-                     true},
-        EqualityCase{"tag_suffix_differs",
-                     [](Tree& tr) {
-                       NodeId n = plain(tr, "a");
-                       tr.set_tag(n, TagView{"!!", "str"});
-                       return n;
-                     },
-                     [](Tree& tr) {
-                       NodeId n = plain(tr, "a");
-                       tr.set_tag(n, TagView{"!!", "int"});
-                       return n;
-                     },
-                     false},
+        EqualityCase{"tag_equal", tagged_a("!!", "str"), tagged_a("!!", "str"), true},
+        EqualityCase{"tag_suffix_differs", tagged_a("!!", "str"), tagged_a("!!", "int"), false},
         // A removed comment leaves no trace.
         EqualityCase{"cleared_meta_equals_none",
                      [](Tree& tr) {
