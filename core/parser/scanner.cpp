@@ -670,10 +670,7 @@ bool Scanner::fetch_flow_collection_start(TokenType type) {
   if (!save_simple_key()) return false;
   increase_flow_level(ch());
   simple_key_allowed_ = true;
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token(type, start, cur_);
-  json_like_ = false;
+  push_indicator(type, false);
   return true;
 }
 
@@ -692,10 +689,7 @@ bool Scanner::fetch_flow_collection_end(TokenType type) {
   if (!remove_simple_key()) return false;
   decrease_flow_level();
   simple_key_allowed_ = false;
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token(type, start, cur_);
-  json_like_ = true;
+  push_indicator(type, true);
   return true;
 }
 
@@ -703,10 +697,7 @@ bool Scanner::fetch_flow_entry() {
   if (flow_level_ == 0) return fail("misplaced bracket", cur_);
   if (!remove_simple_key()) return false;
   simple_key_allowed_ = true;
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token(TokenType::FlowEntry, start, cur_);
-  json_like_ = false;
+  push_indicator(TokenType::FlowEntry, false);
   return true;
 }
 
@@ -721,11 +712,7 @@ bool Scanner::fetch_block_entry() {
   }
   if (!remove_simple_key()) return false;
   simple_key_allowed_ = true;
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token(TokenType::BlockEntry, start, cur_);
-  json_like_ = false;
-  tab_in_ws_ = false;
+  push_indicator(TokenType::BlockEntry, false);
   return true;
 }
 
@@ -737,11 +724,7 @@ bool Scanner::fetch_key() {
   }
   if (!remove_simple_key()) return false;
   simple_key_allowed_ = flow_level_ == 0;
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token(TokenType::Key, start, cur_);
-  json_like_ = false;
-  tab_in_ws_ = false;
+  push_indicator(TokenType::Key, false);
   return true;
 }
 
@@ -764,11 +747,7 @@ bool Scanner::fetch_value() {
     }
     simple_key_allowed_ = flow_level_ == 0;
   }
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token(TokenType::Value, start, cur_);
-  json_like_ = false;
-  tab_in_ws_ = false;
+  push_indicator(TokenType::Value, false);
   return true;
 }
 
@@ -1385,7 +1364,6 @@ bool Scanner::decide_flow_key() {
   adv_ascii(1);
   push_token_inline(TokenType::Value, start, cur_);
   json_like_ = false;
-  tab_in_ws_ = false;
   return true;
 }
 
@@ -1410,11 +1388,7 @@ bool Scanner::fetch_block_plain_scalar() {
   if (became_key) {
     // The ':' itself, as fetch_value takes it after a decided key.
     simple_key_allowed_ = false;
-    Mark start = cur_;
-    adv_ascii(1);
-    push_token(TokenType::Value, start, cur_);
-    json_like_ = false;
-    tab_in_ws_ = false;
+    push_indicator(TokenType::Value, false);
     return true;
   }
   // A key not on the scalar's line any more is simply dropped by the general

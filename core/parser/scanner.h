@@ -141,6 +141,15 @@ class Scanner {
     }
     return t;
   }
+  /// The one-character indicator at the current position, as a token;
+  /// `json_like`: a ':' right after it may be a value indicator.
+  Token& push_indicator(TokenType type, bool json_like) {
+    const Mark start = cur_;
+    adv_ascii(1);
+    Token& t = push_token(type, start, cur_);
+    json_like_ = json_like;
+    return t;
+  }
   void insert_token(size_t index, TokenType type, const Mark& start, const Mark& end);
   void attach_comments(Token& token);
 
