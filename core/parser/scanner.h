@@ -127,8 +127,8 @@ class Scanner {
   Token& push_token(TokenType type, const Mark& start, const Mark& end) {
     return push_token_inline(type, start, end);
   }
-  // PERF: forced inline only where it measured faster (the key and value of
-  // a decided key); everywhere else the compiler chooses.
+  // PERF: forced inline only where it measured faster (KEY of a decided
+  // block key, VALUE of a decided flow key); elsewhere the compiler chooses.
   [[gnu::always_inline]] Token& push_token_inline(TokenType type, const Mark& start,
                                                   const Mark& end) {
     Token& t = tokens_.emplace_back(type, start, end);
