@@ -261,14 +261,13 @@ uint64_t TreeBuilder::check_layout(const parser::Mark& start, bool is_alias) {
     return child_column;
   }
   const uint64_t dash = line + frame.layout_column;
-  if (dash + 1 < offset) {
-    // The "-" and the byte after it lie on the node's line, before it.
-    if (text[dash] != '-' || (text[dash + 1] != ' ' && text[dash + 1] != '#'))
-      two_space_layout_ = false;
-    return child_column;
+  // No break lies between the line start and the node, so when the "-" and
+  // the byte after it come before the node the line's end need not be found.
+  uint64_t line_end = offset;
+  if (dash + 1 >= offset) {
+    line_end = text.find('\n', line);
+    if (line_end == std::string_view::npos) line_end = text.size();
   }
-  uint64_t line_end = text.find('\n', line);
-  if (line_end == std::string_view::npos) line_end = text.size();
   if (dash >= line_end || text[dash] != '-' ||
       (dash + 1 < line_end && text[dash + 1] != ' ' && text[dash + 1] != '#')) {
     two_space_layout_ = false;
