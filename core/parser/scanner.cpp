@@ -71,6 +71,33 @@ inline const char* skip_quoted_ordinary(const char* p, const char* e, char quote
   return p;
 }
 
+// The first byte in [p, e) that ends a quoted scalar's one-line run: the
+// quote, a backslash, a control character (tabs and breaks among them) or a
+// byte outside ASCII.
+inline const char* skip_quoted_line(const char* p, const char* e, char quote) {
+#if defined(__SSE2__)
+  // PERF: sixteen bytes per step; bytes from 0x80 are negative as signed
+  // bytes and so stop the run along with control characters.
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i q = _mm_set1_epi8(quote);
+  const __m128i bs = _mm_set1_epi8('\\');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, low),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)));
+    int m = _mm_movemask_epi8(stop);
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e) {
+    auto b = static_cast<uint8_t>(*p);
+    if (b < 0x20 || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\') break;
+    ++p;
+  }
+  return p;
+}
+
 // The first byte in [p, e) of ASCII text that a block plain scalar must look
 // at: a blank, a break, ':' (ASCII text has no BOM byte).
 inline const char* skip_block_plain_ascii(const char* p, const char* e) {
@@ -1191,6 +1218,17 @@ bool Scanner::scan_flow_scalar(bool single) {
   const char quote = single ? '\'' : '"';
   adv_ascii(1);
   const uint64_t content_start = cur_.offset;
+  if (input_.whole_and_valid()) [[likely]] {
+    // PERF: most quoted scalars are one line of ASCII without an escape or a
+    // doubled quote; the value is the text between the quotes as it stands.
+    const char* p = ptr(content_start);
+    const char* q = skip_quoted_line(p, end_, quote);
+    if (q < end_ && *q == quote && !(single && q + 1 < end_ && q[1] == '\'')) {
+      const size_t n = static_cast<size_t>(q - p);
+      adv_ascii(n);
+      return push_quoted_scalar(start, std::string_view(p, n), true, single);
+    }
+  }
   // PERF: while nothing has been unescaped or folded the value equals the
   // source between the quotes, and nothing is copied. The incremental
   // source copies from the start, as its window moves.
@@ -1310,15 +1348,19 @@ bool Scanner::scan_flow_scalar(bool single) {
       scratch_ += whitespace_;
     }
   }
-  uint64_t content_end = cur_.offset;
+  if (copying) return push_quoted_scalar(start, store_scratch(), false, single);
+  return push_quoted_scalar(
+      start,
+      std::string_view(ptr(content_start), static_cast<size_t>(cur_.offset - content_start)),
+      true, single);
+}
+
+bool Scanner::push_quoted_scalar(const Mark& start, std::string_view value, bool in_source,
+                                 bool single) {
   adv_ascii(1);
   Token& t = push_token(TokenType::Scalar, start, cur_);
-  if (!copying) {
-    t.value = std::string_view(ptr(content_start), static_cast<size_t>(content_end - content_start));
-    t.in_source = true;
-  } else {
-    t.value = store_scratch();
-  }
+  t.value = value;
+  t.in_source = in_source;
   t.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
   // Only separation, a comment, ':' or a flow indicator may follow.
   char c = ch();
@@ -1333,39 +1375,6 @@ bool Scanner::scan_flow_scalar(bool single) {
 // ===========================================================================
 // Plain scalars
 // ===========================================================================
-
-bool Scanner::decide_flow_key() {
-  // PERF: a flow plain scalar directly followed by ":" on its line ("{a: 1}")
-  // is a key: KEY goes before it now, while it is the last token, instead of
-  // being inserted once the ":" is fetched. The steps are those of
-  // fetch_next_token and fetch_value at the ":".
-  const size_t level = simple_keys_.size() - 1;
-  SimpleKey& key = simple_keys_[level];
-  if (!key.possible || key.token_number + 1 != tokens_produced()) return true;
-  if (key.mark.line != cur_.line || key.mark.index + kMaxSimpleKey < cur_.index) return true;
-  char n = ch(1);
-  if (ch() != ':' || !(is_blankz(n) || is_flow_ind(n))) return true;
-  // The look-ahead fetch_next_token takes at the ':' (an input failure
-  // there stops the scan before the key is decided).
-  if (!lookahead_ok()) return false;
-  if (!stale_simple_keys()) return false;
-
-  Token scalar = tokens_.back();
-  tokens_.pop_back();
-  // Comments scanned before the scalar now precede the key.
-  Token& k = tokens_.emplace_back(TokenType::Key, key.mark, key.mark);
-  k.comment_begin = scalar.comment_begin;
-  k.comment_count = scalar.comment_count;
-  scalar.comment_count = 0;
-  tokens_.push_back(scalar);
-  drop_possible(level);
-  simple_key_allowed_ = false;
-  Mark start = cur_;
-  adv_ascii(1);
-  push_token_inline(TokenType::Value, start, cur_);
-  json_like_ = false;
-  return true;
-}
 
 bool Scanner::fetch_block_plain_scalar() {
   // PERF: in block context a plain scalar that may be a key is one exactly
@@ -1402,6 +1411,37 @@ bool Scanner::fetch_block_plain_scalar() {
     key.mark = mark;
     possible_levels_.push_back(simple_keys_.size() - 1);
   }
+  return true;
+}
+
+bool Scanner::fetch_flow_plain_scalar() {
+  // PERF: as in block context, a flow plain scalar is a key exactly when ":"
+  // follows it on its line with a blank or a flow indicator after it, and
+  // the scan stops right there. So the key is decided once the scalar is
+  // scanned: KEY goes before it, VALUE after it, and nothing is inserted
+  // into the queue. Otherwise the possible key is saved after the fact, as
+  // save_simple_key would have left it (inside a flow mapping a key may
+  // still span lines).
+  if (!remove_simple_key()) return false;
+  const Mark mark = cur_;
+  const bool tab_before = tab_in_ws_;
+  const uint64_t number = tokens_produced();
+  simple_key_allowed_ = false;
+  json_like_ = false;
+  bool became_key = false;
+  if (!scan_plain_scalar(true, &became_key)) return false;
+  if (became_key) {
+    simple_key_allowed_ = false;
+    push_indicator(TokenType::Value, false);
+    return true;
+  }
+  SimpleKey& key = simple_keys_.back();
+  key.possible = true;
+  key.required = false;
+  key.tab_before = tab_before;
+  key.token_number = number;
+  key.mark = mark;
+  possible_levels_.push_back(simple_keys_.size() - 1);
   return true;
 }
 
@@ -1628,9 +1668,12 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   }
 
   // The ch(3) look-ahead is the one fetch_next_token takes at the ':': an
-  // input failure there leaves the key undecided, as it would.
+  // input failure there leaves the key undecided, as it would. In flow
+  // context the keys of outer levels are checked there too.
   if (key_candidate && cur_.line == start.line && start.index + kMaxSimpleKey >= cur_.index &&
-      ch() == ':' && is_blankz(ch(1)) && lookahead_ok()) {
+      ch() == ':' && (is_blankz(ch(1)) || (flow_level_ > 0 && is_flow_ind(ch(1)))) &&
+      lookahead_ok()) {
+    if (flow_level_ > 0 && !stale_simple_keys()) return false;
     roll_indent(static_cast<int64_t>(start.column), -1, TokenType::BlockMappingStart, start);
     push_token_inline(TokenType::Key, start, start);
     *became_key = true;

@@ -215,15 +215,14 @@ class Scanner {
   [[nodiscard]] bool fetch_plain_scalar() {
     if (flow_level_ == 0 && simple_key_allowed_ && !tab_in_ws_) [[likely]]
       return fetch_block_plain_scalar();
+    if (flow_level_ > 0 && simple_key_allowed_) return fetch_flow_plain_scalar();
     if (!save_simple_key()) return false;
     simple_key_allowed_ = false;
     json_like_ = false;
-    if (!scan_plain_scalar(false)) return false;
-    if (flow_level_ > 0) return decide_flow_key();
-    return true;
+    return scan_plain_scalar(false);
   }
   [[nodiscard]] bool fetch_block_plain_scalar();
-  [[nodiscard]] bool decide_flow_key();
+  [[nodiscard]] bool fetch_flow_plain_scalar();
 
   [[nodiscard]] bool scan_directive();
   [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
@@ -232,10 +231,13 @@ class Scanner {
   [[nodiscard]] bool scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
                                 Mark& end, int64_t& max_indent);
   [[nodiscard]] bool scan_flow_scalar(bool single);
+  /// The closing quote is at the current position: the scalar's token.
+  [[nodiscard]] bool push_quoted_scalar(const Mark& start, std::string_view value, bool in_source,
+                                        bool single);
   [[nodiscard]] bool scan_escape(const Mark& start);
-  /// With `key_candidate` (block context, a key allowed here) a scalar
-  /// followed by ": " on its line is pushed after KEY (and
-  /// BLOCK-MAPPING-START), and `*became_key` is set.
+  /// With `key_candidate` (a key allowed here) a scalar followed on its
+  /// line by ": " (in flow context also ":" and a flow indicator) is pushed
+  /// after KEY (and BLOCK-MAPPING-START), and `*became_key` is set.
   [[nodiscard]] bool scan_plain_scalar(bool key_candidate, bool* became_key = nullptr);
   struct PlainRun {
     Mark end;

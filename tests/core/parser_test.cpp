@@ -399,6 +399,36 @@ TEST(Incremental, BadByteNearKeyGivesSameEventsAsWholeText) {
   }
 }
 
+TEST(Incremental, WholeTextShortcutsGiveSameEventsAsChunks) {
+  // The whole text takes shortcuts (one-line quoted scalars as views, flow
+  // keys decided as they are scanned) that chunked input never takes; both
+  // must give the same events, marks and failures.
+  const char* const kTexts[] = {
+      "a: 'one line'\nb: \"two words\"\n",
+      "- 'it''s'\n- ''''\n- ''\n- \"\"\n",
+      "- \"sixteen bytes and then \\t an escape\"\n- 'a\ttab'\n- \"  spaced  \"\n",
+      "- 'caf\xC3\xA9 au lait'\n- \"\xE2\x82\xAC\"\n",
+      "- 'folded\n  line'\n- \"x\" : y\n",
+      "{a: b, c :d, e : f, g:h, i:, j: [k: l], m:[n]}\n",
+      "[a: b, {c: d}: e, 'q': r, \"s\":t]\n",
+      "{ multi\n  line: value, # note\n  z: 1}\n",
+      "{&x a: b, !t c: d, ? e: f, *x : g}\n",
+      "- {name: SIGMA_NETWORK, value: 'epsilon upsilon'}\n",
+      "key: 'unclosed\n",
+      "key: 'trailing'x\n",
+      "{a: b\n",
+  };
+  for (const char* text : kTexts) {
+    Parser whole{std::string_view(text)};
+    const std::string expected = all_events(whole);
+    for (size_t chunk : {1, 3, 7}) {
+      Chunks source(text, chunk);
+      Parser p(source);
+      EXPECT_EQ(all_events(p), expected) << text << " chunk " << chunk;
+    }
+  }
+}
+
 TEST(Incremental, IoFailureIsReported) {
   Chunks source("a: 1\nb: [", 3);
   source.fail_at_end_ = true;
