@@ -260,7 +260,7 @@ void Scanner::compact_queue() {
   if (head_ == tokens_.size())
     tokens_.clear();
   else
-    tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+    tokens_.erase_front(head_);
   head_ = 0;
   // PERF: usually there is no comment to drop.
   if (comments_.empty()) return;
@@ -341,7 +341,7 @@ void Scanner::insert_token(size_t index, TokenType type, const Mark& start, cons
   t.comment_begin = displaced.comment_begin;
   t.comment_count = displaced.comment_count;
   displaced.comment_count = 0;
-  tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(index), t);
+  tokens_.insert(index, t);
 }
 
 // ===========================================================================
@@ -1213,21 +1213,25 @@ bool Scanner::scan_escape(const Mark& start) {
   return true;
 }
 
+const char* Scanner::quoted_line_end(uint64_t content_start, char quote) {
+  // PERF: most quoted scalars are one line of ASCII without an escape or a
+  // doubled quote; the value is the text between the quotes as it stands.
+  if (!input_.whole_and_valid()) return nullptr;
+  const char* q = skip_quoted_line(ptr(content_start), end_, quote);
+  if (q == end_ || *q != quote || (quote == '\'' && q + 1 < end_ && q[1] == '\'')) return nullptr;
+  return q;
+}
+
 bool Scanner::scan_flow_scalar(bool single) {
   Mark start = cur_;
   const char quote = single ? '\'' : '"';
   adv_ascii(1);
   const uint64_t content_start = cur_.offset;
-  if (input_.whole_and_valid()) [[likely]] {
-    // PERF: most quoted scalars are one line of ASCII without an escape or a
-    // doubled quote; the value is the text between the quotes as it stands.
+  if (const char* q = quoted_line_end(content_start, quote)) [[likely]] {
     const char* p = ptr(content_start);
-    const char* q = skip_quoted_line(p, end_, quote);
-    if (q < end_ && *q == quote && !(single && q + 1 < end_ && q[1] == '\'')) {
-      const size_t n = static_cast<size_t>(q - p);
-      adv_ascii(n);
-      return push_quoted_scalar(start, std::string_view(p, n), true, single);
-    }
+    const size_t n = static_cast<size_t>(q - p);
+    adv_ascii(n);
+    return push_quoted_scalar(start, std::string_view(p, n), true, single);
   }
   // PERF: while nothing has been unescaped or folded the value equals the
   // source between the quotes, and nothing is copied. The incremental
@@ -1398,7 +1402,7 @@ bool Scanner::fetch_block_plain_scalar() {
     // The ':' itself, as fetch_value takes it after a decided key.
     simple_key_allowed_ = false;
     push_indicator(TokenType::Value, false);
-    return true;
+    return fetch_value_scalar_now();
   }
   // A key not on the scalar's line any more is simply dropped by the general
   // path, unless it was required (that is a failure reported in order).
@@ -1433,7 +1437,7 @@ bool Scanner::fetch_flow_plain_scalar() {
   if (became_key) {
     simple_key_allowed_ = false;
     push_indicator(TokenType::Value, false);
-    return true;
+    return fetch_value_scalar_now();
   }
   SimpleKey& key = simple_keys_.back();
   key.possible = true;
@@ -1442,6 +1446,67 @@ bool Scanner::fetch_flow_plain_scalar() {
   key.token_number = number;
   key.mark = mark;
   possible_levels_.push_back(simple_keys_.size() - 1);
+  return true;
+}
+
+bool Scanner::fetch_value_scalar_now() {
+  // PERF: after the ":" of a decided key the value mostly follows on the same
+  // line, spaces away: a one-line plain word or quoted scalar. It is fetched
+  // here, saving a trip through fetch_next_token, whose checks all pass at
+  // such a token (no key possible at this level, as none is allowed after
+  // ":"; no change of indentation, not the line's first token, no
+  // indicator; the four-byte look-ahead in the window). Only the shortcuts
+  // that cannot fail are taken: a failure must come after the events of the
+  // tokens before it, as it would from fetch_next_token. Anything else is
+  // left to that, with nothing changed.
+  if (!input_.whole_and_valid()) return true;
+  const char* p = ptr(cur_.offset);
+  const char* q = p;
+  while (q < end_ && *q == ' ') ++q;
+  if (q == p || end_ - q < 4) return true;
+  const char c = *q;
+  const Mark saved = cur_;
+  adv_ascii(static_cast<size_t>(q - p));
+  if (!possible_levels_.empty()) {
+    // The keys of outer flow levels must not go stale here.
+    const SimpleKey& oldest = simple_keys_[possible_levels_.front()];
+    if (oldest.mark.line != cur_.line || oldest.mark.index + kMaxSimpleKey < cur_.index) {
+      cur_ = saved;
+      return true;
+    }
+  }
+  if (is_word(c) && c != '-') {
+    const Mark start = cur_;
+    PlainRun run;
+    const bool fast = flow_level_ > 0
+                          ? scan_plain_line_fast<true>(run.first_end, run.end, run.leading_blanks)
+                          : scan_plain_line_fast<false>(run.first_end, run.end, run.leading_blanks);
+    if (fast) {
+      keep_ = start.offset;
+      Token& t = push_token(TokenType::Scalar, start, run.end);
+      bool in_source;
+      t.value = view(start.offset, run.first_end, in_source);
+      t.in_source = in_source;
+      t.style = ScalarStyle::Plain;
+      if (run.leading_blanks) simple_key_allowed_ = true;
+      return true;
+    }
+  } else if (c == '\'' || c == '"') {
+    const char* close = quoted_line_end(cur_.offset + 1, c);
+    if (close != nullptr && close + 1 < end_) {
+      const char after = close[1];
+      if (is_blankz(after) || after == '#' || after == ':' ||
+          (flow_level_ > 0 && is_flow_ind(after))) {
+        keep_ = cur_.offset;
+        const Mark start = cur_;
+        const size_t n = static_cast<size_t>(close - (q + 1));
+        adv_ascii(n + 1);
+        json_like_ = true;
+        return push_quoted_scalar(start, std::string_view(q + 1, n), true, c == '\'');
+      }
+    }
+  }
+  cur_ = saved;
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "parser/char_class.h"
 #include "parser/input_buffer.h"
 #include "parser/token.h"
+#include "parser/token_queue.h"
 
 namespace korvel::parser::detail {
 
@@ -131,7 +132,7 @@ class Scanner {
   // block key, VALUE of a decided flow key); elsewhere the compiler chooses.
   [[gnu::always_inline]] Token& push_token_inline(TokenType type, const Mark& start,
                                                   const Mark& end) {
-    Token& t = tokens_.emplace_back(type, start, end);
+    Token& t = tokens_.push(type, start, end);
     if (attached_end_ != comments_end_) [[unlikely]]
       attach_comments(t);
     if (type != TokenType::BlockEnd) tab_in_ws_ = false;
@@ -223,6 +224,7 @@ class Scanner {
   }
   [[nodiscard]] bool fetch_block_plain_scalar();
   [[nodiscard]] bool fetch_flow_plain_scalar();
+  [[nodiscard]] bool fetch_value_scalar_now();
 
   [[nodiscard]] bool scan_directive();
   [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
@@ -231,6 +233,10 @@ class Scanner {
   [[nodiscard]] bool scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
                                 Mark& end, int64_t& max_indent);
   [[nodiscard]] bool scan_flow_scalar(bool single);
+  /// The closing quote of a quoted scalar that is one line of the whole text
+  /// with neither escape nor doubled quote, its text starting at
+  /// `content_start`; nullptr for any other.
+  const char* quoted_line_end(uint64_t content_start, char quote);
   /// The closing quote is at the current position: the scalar's token.
   [[nodiscard]] bool push_quoted_scalar(const Mark& start, std::string_view value, bool in_source,
                                         bool single);
@@ -261,7 +267,7 @@ class Scanner {
   Mark cur_;
   uint64_t keep_ = 0;  // oldest offset the current token still needs
 
-  std::vector<Token> tokens_;
+  TokenQueue tokens_;
   size_t head_ = 0;
   uint64_t tokens_parsed_ = 0;
   bool stream_start_produced_ = false;

@@ -417,6 +417,13 @@ TEST(Incremental, WholeTextShortcutsGiveSameEventsAsChunks) {
       "key: 'unclosed\n",
       "key: 'trailing'x\n",
       "{a: b\n",
+      // A value fetched along with its key must not fail before the key's
+      // events are out.
+      "a: \"bad \\q escape\"\n",
+      "a: b: c\n",
+      "foo:\n  a: 1\n  \tb: 2\n",
+      "{a: b, c: 'd'e}\n",
+      "a: 'x' # c\nb:   \"y\"\nc: de",
   };
   for (const char* text : kTexts) {
     Parser whole{std::string_view(text)};
