@@ -349,6 +349,30 @@ void Scanner::insert_token(size_t index, TokenType type, const Mark& start, cons
 // ===========================================================================
 
 bool Scanner::scan_to_next_token_slow() {
+  {
+    // PERF: most often the rest of the line is blank and the next line is
+    // indented by spaces and holds a token: one line feed, spaces around it,
+    // all inside the window.
+    const char* p = ptr(cur_.offset);
+    const char* lf = skip_spaces(p, end_);
+    if (lf < end_ && *lf == '\n') {
+      const char* q = skip_spaces(lf + 1, end_);
+      if (q < end_) {
+        const char c = *q;
+        if (!(kClass[static_cast<uint8_t>(c)] & (kBlank | kBreak)) && c != '#' && c != '\xEF') {
+          const auto n = static_cast<uint64_t>(q - p);
+          cur_.offset += n;
+          cur_.index += n;
+          cur_.line += 1;
+          cur_.column = static_cast<uint64_t>(q - (lf + 1));
+          tab_in_ws_ = false;
+          line_tab_col_ = -1;
+          if (flow_level_ == 0) simple_key_allowed_ = true;
+          return true;
+        }
+      }
+    }
+  }
   for (;;) {
     if (cur_.column == 0 && at_bom()) {
       bool allowed = !document_open_;
@@ -1449,67 +1473,6 @@ bool Scanner::fetch_flow_plain_scalar() {
   return true;
 }
 
-bool Scanner::fetch_value_scalar_now() {
-  // PERF: after the ":" of a decided key the value mostly follows on the same
-  // line, spaces away: a one-line plain word or quoted scalar. It is fetched
-  // here, saving a trip through fetch_next_token, whose checks all pass at
-  // such a token (no key possible at this level, as none is allowed after
-  // ":"; no change of indentation, not the line's first token, no
-  // indicator; the four-byte look-ahead in the window). Only the shortcuts
-  // that cannot fail are taken: a failure must come after the events of the
-  // tokens before it, as it would from fetch_next_token. Anything else is
-  // left to that, with nothing changed.
-  if (!input_.whole_and_valid()) return true;
-  const char* p = ptr(cur_.offset);
-  const char* q = p;
-  while (q < end_ && *q == ' ') ++q;
-  if (q == p || end_ - q < 4) return true;
-  const char c = *q;
-  const Mark saved = cur_;
-  adv_ascii(static_cast<size_t>(q - p));
-  if (!possible_levels_.empty()) {
-    // The keys of outer flow levels must not go stale here.
-    const SimpleKey& oldest = simple_keys_[possible_levels_.front()];
-    if (oldest.mark.line != cur_.line || oldest.mark.index + kMaxSimpleKey < cur_.index) {
-      cur_ = saved;
-      return true;
-    }
-  }
-  if (is_word(c) && c != '-') {
-    const Mark start = cur_;
-    PlainRun run;
-    const bool fast = flow_level_ > 0
-                          ? scan_plain_line_fast<true>(run.first_end, run.end, run.leading_blanks)
-                          : scan_plain_line_fast<false>(run.first_end, run.end, run.leading_blanks);
-    if (fast) {
-      keep_ = start.offset;
-      Token& t = push_token(TokenType::Scalar, start, run.end);
-      bool in_source;
-      t.value = view(start.offset, run.first_end, in_source);
-      t.in_source = in_source;
-      t.style = ScalarStyle::Plain;
-      if (run.leading_blanks) simple_key_allowed_ = true;
-      return true;
-    }
-  } else if (c == '\'' || c == '"') {
-    const char* close = quoted_line_end(cur_.offset + 1, c);
-    if (close != nullptr && close + 1 < end_) {
-      const char after = close[1];
-      if (is_blankz(after) || after == '#' || after == ':' ||
-          (flow_level_ > 0 && is_flow_ind(after))) {
-        keep_ = cur_.offset;
-        const Mark start = cur_;
-        const size_t n = static_cast<size_t>(close - (q + 1));
-        adv_ascii(n + 1);
-        json_like_ = true;
-        return push_quoted_scalar(start, std::string_view(q + 1, n), true, c == '\'');
-      }
-    }
-  }
-  cur_ = saved;
-  return true;
-}
-
 template <bool kFlow>
 [[gnu::always_inline]] inline bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end,
                                                                  bool& leading_blanks) {
@@ -1600,6 +1563,67 @@ template <bool kFlow>
   end.column += n;
   adv_ascii(static_cast<size_t>(next - b));
   content_end = end.offset;
+  return true;
+}
+
+bool Scanner::fetch_value_scalar_now() {
+  // PERF: after the ":" of a decided key the value mostly follows on the same
+  // line, spaces away: a one-line plain word or quoted scalar. It is fetched
+  // here, saving a trip through fetch_next_token, whose checks all pass at
+  // such a token (no key possible at this level, as none is allowed after
+  // ":"; no change of indentation, not the line's first token, no
+  // indicator; the four-byte look-ahead in the window). Only the shortcuts
+  // that cannot fail are taken: a failure must come after the events of the
+  // tokens before it, as it would from fetch_next_token. Anything else is
+  // left to that, with nothing changed.
+  if (!input_.whole_and_valid()) return true;
+  const char* p = ptr(cur_.offset);
+  const char* q = p;
+  while (q < end_ && *q == ' ') ++q;
+  if (q == p || end_ - q < 4) return true;
+  const char c = *q;
+  const Mark saved = cur_;
+  adv_ascii(static_cast<size_t>(q - p));
+  if (!possible_levels_.empty()) {
+    // The keys of outer flow levels must not go stale here.
+    const SimpleKey& oldest = simple_keys_[possible_levels_.front()];
+    if (oldest.mark.line != cur_.line || oldest.mark.index + kMaxSimpleKey < cur_.index) {
+      cur_ = saved;
+      return true;
+    }
+  }
+  if (is_word(c) && c != '-') {
+    const Mark start = cur_;
+    PlainRun run;
+    const bool fast = flow_level_ > 0
+                          ? scan_plain_line_fast<true>(run.first_end, run.end, run.leading_blanks)
+                          : scan_plain_line_fast<false>(run.first_end, run.end, run.leading_blanks);
+    if (fast) {
+      keep_ = start.offset;
+      Token& t = push_token(TokenType::Scalar, start, run.end);
+      bool in_source;
+      t.value = view(start.offset, run.first_end, in_source);
+      t.in_source = in_source;
+      t.style = ScalarStyle::Plain;
+      if (run.leading_blanks) simple_key_allowed_ = true;
+      return true;
+    }
+  } else if (c == '\'' || c == '"') {
+    const char* close = quoted_line_end(cur_.offset + 1, c);
+    if (close != nullptr && close + 1 < end_) {
+      const char after = close[1];
+      if (is_blankz(after) || after == '#' || after == ':' ||
+          (flow_level_ > 0 && is_flow_ind(after))) {
+        keep_ = cur_.offset;
+        const Mark start = cur_;
+        const size_t n = static_cast<size_t>(close - (q + 1));
+        adv_ascii(n + 1);
+        json_like_ = true;
+        return push_quoted_scalar(start, std::string_view(q + 1, n), true, c == '\'');
+      }
+    }
+  }
+  cur_ = saved;
   return true;
 }
 
