@@ -40,6 +40,11 @@ class Arena {
     release_now(consumed);
   }
 
+  /// Whether nothing has been stored yet, so there is no epoch to close or
+  /// release. PERF: the usual state when every value is a view of the text;
+  /// one test instead of two per event.
+  bool untouched() const { return !touched_; }
+
  private:
   // PERF: the rare work stays out of line, so the per-event caller stays small.
   [[gnu::noinline]] void close_epoch_now(uint64_t token_count) {
@@ -72,6 +77,7 @@ class Arena {
   };
 
   char* allocate(size_t n) {
+    touched_ = true;
     if (blocks_.empty() || used_ == SIZE_MAX || used_ + n > blocks_.back().size) {
       if (n <= kBlock && !spare_.empty()) {
         blocks_.push_back(std::move(spare_.back()));
@@ -91,6 +97,7 @@ class Arena {
   std::vector<Block> spare_;  // only blocks of the standard size
   std::deque<Epoch> epochs_;
   size_t used_ = 0;
+  bool touched_ = false;
 };
 
 }  // namespace korvel::parser::detail

@@ -43,8 +43,10 @@ bool ParserImpl::next(Event& event) {
   }
   if (error_ || state_ == State::End) return false;
   // The previous events have been handed out: texts of consumed tokens may go.
-  arena_.release(scanner_.tokens_consumed());
-  arena_.close_epoch(scanner_.tokens_produced());
+  if (!arena_.untouched()) [[unlikely]] {
+    arena_.release(scanner_.tokens_consumed());
+    arena_.close_epoch(scanner_.tokens_produced());
+  }
   // PERF: the first event of a step is built in the caller's event; only
   // the rare extra ones (comments, an end before a start) are queued.
   direct_ = &event;
