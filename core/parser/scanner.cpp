@@ -439,7 +439,8 @@ inline bool Scanner::line_rest(size_t& n) {
     if (p < e || !more()) break;
   }
   const char* text = ptr(cur_.offset);
-  if (std::memchr(text, '\xEF', n) != nullptr) {
+  // PERF: a window of ASCII holds no byte-order mark.
+  if (!input_.ascii_only() && std::memchr(text, '\xEF', n) != nullptr) {
     for (size_t i = 0; i + 2 < n; ++i) {
       if (text[i] == '\xEF' && text[i + 1] == '\xBB' && text[i + 2] == '\xBF') {
         adv_run(i);
@@ -1072,25 +1073,27 @@ bool Scanner::scan_block_scalar(bool literal) {
   int64_t indent = -1;
   if (increment != 0) indent = indent_ >= 0 ? indent_ + increment : increment;
   scratch_.clear();
-  breaks_.clear();
-  std::string leading_break;
+  // The break ending the last content line ("\n" whatever it was), and the
+  // breaks of the empty lines after it: every break reads as "\n", so
+  // counts do.
+  bool leading_break = false;
+  size_t breaks = 0;
   int64_t max_indent = -1;
   uint64_t content_line = header_end.line;
-  if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
+  if (!scan_block_scalar_breaks(indent, breaks, start, end, max_indent)) return false;
   bool leading_blank = false;
   bool trailing_blank = false;
   while (static_cast<int64_t>(cur_.column) == indent && ch() != '\0') {
     if (at_document_indicator()) break;
     trailing_blank = is_blank(ch());
-    if (!literal && leading_break == "\n" && !leading_blank && !trailing_blank) {
-      if (breaks_.empty()) scratch_.push_back(' ');
-      leading_break.clear();
-    } else {
-      scratch_ += leading_break;
-      leading_break.clear();
+    if (!literal && leading_break && !leading_blank && !trailing_blank) {
+      if (breaks == 0) scratch_.push_back(' ');
+    } else if (leading_break) {
+      scratch_.push_back('\n');
     }
-    scratch_ += breaks_;
-    breaks_.clear();
+    leading_break = false;
+    scratch_.append(breaks, '\n');
+    breaks = 0;
     leading_blank = is_blank(ch());
     // The line's content, up to the break.
     size_t n = 0;
@@ -1100,18 +1103,14 @@ bool Scanner::scan_block_scalar(bool literal) {
     adv_run(n);
     end = cur_;
     content_line = cur_.line;
-    leading_break.clear();
-    if (ch() == '\0') {
-      // The last line ends at the end of input without a break.
-      leading_break.push_back('\n');
-      break;
-    }
-    read_break(leading_break);
+    leading_break = true;
+    if (ch() == '\0') break;  // the last line ends at the end of input without a break
+    adv_break();
     end = cur_;
-    if (!scan_block_scalar_breaks(indent, breaks_, start, end, max_indent)) return false;
+    if (!scan_block_scalar_breaks(indent, breaks, start, end, max_indent)) return false;
   }
-  if (chomping != Chomping::Strip) scratch_ += leading_break;
-  if (chomping == Chomping::Keep) scratch_ += breaks_;
+  if (chomping != Chomping::Strip && leading_break) scratch_.push_back('\n');
+  if (chomping == Chomping::Keep) scratch_.append(breaks, '\n');
 
   Token& t = push_token(TokenType::Scalar, start, end);
   t.value = store_scratch();
@@ -1123,12 +1122,19 @@ bool Scanner::scan_block_scalar(bool literal) {
   return true;
 }
 
-bool Scanner::scan_block_scalar_breaks(int64_t& indent, std::string& breaks, const Mark& start,
+bool Scanner::scan_block_scalar_breaks(int64_t& indent, size_t& breaks, const Mark& start,
                                        Mark& end, int64_t& max_indent) {
   (void)start;
   const bool auto_detect = indent < 0;
   for (;;) {
     uint64_t line_start = cur_.offset;
+    if (indent >= 0 && static_cast<int64_t>(cur_.column) < indent) {
+      // PERF: the indentation, eight spaces at a time, within the window.
+      const char* p = ptr(cur_.offset);
+      const auto need = static_cast<size_t>(indent - static_cast<int64_t>(cur_.column));
+      const char* limit = end_ - p > static_cast<std::ptrdiff_t>(need) ? p + need : end_;
+      adv_ascii(static_cast<size_t>(skip_spaces(p, limit) - p));
+    }
     while ((indent < 0 || static_cast<int64_t>(cur_.column) < indent) && ch() == ' ')
       adv_ascii(1);
     if (static_cast<int64_t>(cur_.column) > max_indent)
@@ -1141,12 +1147,13 @@ bool Scanner::scan_block_scalar_breaks(int64_t& indent, std::string& breaks, con
     }
     if (ch() == '\0' && cur_.offset > line_start) {
       // The last line ends at the end of input without a break.
-      breaks.push_back('\n');
+      ++breaks;
       end = cur_;
       break;
     }
     if (!is_break(ch())) break;
-    read_break(breaks);
+    adv_break();
+    ++breaks;
     end = cur_;
   }
   if (indent < 0) {
