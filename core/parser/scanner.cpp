@@ -1107,6 +1107,17 @@ bool Scanner::scan_block_scalar(bool literal) {
     if (ch() == '\0') break;  // the last line ends at the end of input without a break
     adv_break();
     end = cur_;
+    // PERF: the next line is usually content at exactly the scalar's
+    // indentation: no empty line, no tab, nothing more to judge.
+    if (indent > 0) {
+      const char* p = ptr(cur_.offset);
+      const auto width = static_cast<size_t>(indent);
+      if (end_ - p > static_cast<std::ptrdiff_t>(width) && skip_spaces(p, p + width) == p + width &&
+          !is_blankz(p[width])) {
+        adv_ascii(width);
+        continue;
+      }
+    }
     if (!scan_block_scalar_breaks(indent, breaks, start, end, max_indent)) return false;
   }
   if (chomping != Chomping::Strip && leading_break) scratch_.push_back('\n');

@@ -34,29 +34,49 @@ inline bool eight_plain_ascii(const unsigned char* p) {
 }
 
 #if defined(__SSE2__)
-// PERF: sixteen bytes per step with SSE2 (part of every x86-64): the same
-// test as eight_plain_ascii, in a handful of vector operations.
-inline __m128i sixteen_bad_bytes(const unsigned char* p) {
+// PERF: sixteen bytes per step with SSE2 (part of every x86-64), the same
+// test as eight_plain_ascii. A byte is printable ASCII exactly when one more
+// than it, as a signed byte, exceeds 0x20: 0x7F and every byte from 0x80
+// wrap to negative values.
+inline __m128i sixteen_printable(__m128i v) {
+  return _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+}
+
+/// All ones in the lanes of bytes that are allowed: printable, tab, LF, CR.
+inline __m128i sixteen_allowed(const unsigned char* p) {
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Bytes >= 0x80 are negative as signed bytes, so they count as "below
-  // 0x20" too and fail the test along with the control characters.
-  __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-  __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-  return _mm_or_si128(_mm_andnot_si128(allowed, low), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+  __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  return _mm_or_si128(_mm_or_si128(sixteen_printable(v), breaks),
+                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+}
+
+/// The same allowing only LF among the control characters: fewer vector
+/// operations, and tabs and CRs are rare (a block that has them takes the
+/// full test).
+inline __m128i sixteen_allowed_lf(const unsigned char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_or_si128(sixteen_printable(v), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
 }
 
 inline bool sixteen_plain_ascii(const unsigned char* p) {
-  return _mm_movemask_epi8(sixteen_bad_bytes(p)) == 0;
+  return _mm_movemask_epi8(sixteen_allowed(p)) == 0xFFFF;
+}
+
+[[gnu::noinline]] bool sixty_four_plain_ascii_full(const unsigned char* p) {
+  __m128i ok = _mm_and_si128(_mm_and_si128(sixteen_allowed(p), sixteen_allowed(p + 16)),
+                             _mm_and_si128(sixteen_allowed(p + 32), sixteen_allowed(p + 48)));
+  return _mm_movemask_epi8(ok) == 0xFFFF;
 }
 
 // PERF: long runs of plain ASCII are the common case; four vectors share one
 // mask extraction and one branch.
 inline bool sixty_four_plain_ascii(const unsigned char* p) {
-  __m128i bad = _mm_or_si128(_mm_or_si128(sixteen_bad_bytes(p), sixteen_bad_bytes(p + 16)),
-                             _mm_or_si128(sixteen_bad_bytes(p + 32), sixteen_bad_bytes(p + 48)));
-  return _mm_movemask_epi8(bad) == 0;
+  __m128i ok = _mm_and_si128(_mm_and_si128(sixteen_allowed_lf(p), sixteen_allowed_lf(p + 16)),
+                             _mm_and_si128(sixteen_allowed_lf(p + 32), sixteen_allowed_lf(p + 48)));
+  if (_mm_movemask_epi8(ok) == 0xFFFF) [[likely]]
+    return true;
+  return sixty_four_plain_ascii_full(p);
 }
 #endif
 

@@ -235,6 +235,9 @@ TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
   for (size_t length = 1; length <= 140; ++length) {
     std::string clean = "k: " + std::string(length, 'x');
     EXPECT_EQ(events_of(clean), "+MAP =k =" + std::string(length, 'x') + " -MAP") << length;
+    // Tab and CR are allowed control characters, whatever block they fall in.
+    EXPECT_EQ(events_of(clean + "\ty\r\n"), "+MAP =k =" + std::string(length, 'x') + "\ty -MAP")
+        << length;
     for (const auto& [byte, message] : kBad) {
       std::string text = clean;
       size_t at = text.size() - 1;
