@@ -129,7 +129,7 @@ class Scanner {
     return push_token_inline(type, start, end);
   }
   // PERF: forced inline only where it measured faster (KEY of a decided
-  // block key, VALUE of a decided flow key); elsewhere the compiler chooses.
+  // key); elsewhere the compiler chooses.
   [[gnu::always_inline]] Token& push_token_inline(TokenType type, const Mark& start,
                                                   const Mark& end) {
     Token& t = tokens_.push(type, start, end);
