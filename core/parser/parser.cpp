@@ -41,7 +41,8 @@ bool ParserImpl::next(Event& event) {
     out_.clear();
     out_head_ = 0;
   }
-  if (error_ || state_ == State::End) return false;
+  // A failure ends the parse in state End too (below), so one test covers both.
+  if (state_ == State::End) return false;
   // The previous events have been handed out: texts of consumed tokens may go.
   if (!arena_.untouched()) [[unlikely]] {
     arena_.release(scanner_.tokens_consumed());
@@ -53,6 +54,7 @@ bool ParserImpl::next(Event& event) {
   direct_used_ = false;
   while (!direct_used_) {
     if (!step() || (state_ == State::End && !direct_used_)) {
+      state_ = State::End;
       direct_used_ = true;
       out_.clear();
       out_head_ = 0;
