@@ -44,14 +44,16 @@ inline const char* find_break(const char* p, const char* e) {
   return p;
 }
 
-// The first byte in [p, e) that a quoted scalar's run must look at: the
-// quote, a backslash, a blank, a break or any byte outside printable ASCII
-// (callers judge that byte themselves).
-inline const char* skip_quoted_ordinary(const char* p, const char* e, char quote) {
+// The first byte in [p, e) below `kLow`, outside ASCII, the quote or a
+// backslash. With kLow 0x21 that is where a quoted scalar's run must look
+// (blanks and breaks included; callers judge that byte themselves); with 0x20
+// where a one-line run without escapes ends (tabs and breaks included).
+template <uint8_t kLow>
+inline const char* skip_quoted(const char* p, const char* e, char quote) {
 #if defined(__SSE2__)
   // PERF: sixteen bytes per step; bytes from 0x80 are negative as signed
-  // bytes and so stop the run along with blanks and breaks.
-  const __m128i low = _mm_set1_epi8(0x21);
+  // bytes and so stop the run along with the low ones.
+  const __m128i low = _mm_set1_epi8(static_cast<char>(kLow));
   const __m128i q = _mm_set1_epi8(quote);
   const __m128i bs = _mm_set1_epi8('\\');
   while (e - p >= 16) {
@@ -65,34 +67,7 @@ inline const char* skip_quoted_ordinary(const char* p, const char* e, char quote
 #endif
   while (p < e) {
     auto b = static_cast<uint8_t>(*p);
-    if (b < 0x21 || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\') break;
-    ++p;
-  }
-  return p;
-}
-
-// The first byte in [p, e) that ends a quoted scalar's one-line run: the
-// quote, a backslash, a control character (tabs and breaks among them) or a
-// byte outside ASCII.
-inline const char* skip_quoted_line(const char* p, const char* e, char quote) {
-#if defined(__SSE2__)
-  // PERF: sixteen bytes per step; bytes from 0x80 are negative as signed
-  // bytes and so stop the run along with control characters.
-  const __m128i low = _mm_set1_epi8(0x20);
-  const __m128i q = _mm_set1_epi8(quote);
-  const __m128i bs = _mm_set1_epi8('\\');
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, low),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)));
-    int m = _mm_movemask_epi8(stop);
-    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
-    p += 16;
-  }
-#endif
-  while (p < e) {
-    auto b = static_cast<uint8_t>(*p);
-    if (b < 0x20 || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\') break;
+    if (b < kLow || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\') break;
     ++p;
   }
   return p;
@@ -1259,7 +1234,7 @@ const char* Scanner::quoted_line_end(uint64_t content_start, char quote) {
   // PERF: most quoted scalars are one line of ASCII without an escape or a
   // doubled quote; the value is the text between the quotes as it stands.
   if (!input_.whole_and_valid()) return nullptr;
-  const char* q = skip_quoted_line(ptr(content_start), end_, quote);
+  const char* q = skip_quoted<0x20>(ptr(content_start), end_, quote);
   if (q == end_ || *q != quote || (quote == '\'' && q + 1 < end_ && q[1] == '\'')) return nullptr;
   return q;
 }
@@ -1299,7 +1274,7 @@ bool Scanner::scan_flow_scalar(bool single) {
         const char* p = ptr(cur_.offset) + n;
         const char* e = end_;
         while (p < e) {
-          p = skip_quoted_ordinary(p, e, quote);
+          p = skip_quoted<0x21>(p, e, quote);
           if (p == e) break;
           char b = *p;
           if (b == ' ' && p + 1 < e && !is_blankz(p[1])) {
@@ -1422,19 +1397,22 @@ bool Scanner::push_quoted_scalar(const Mark& start, std::string_view value, bool
 // Plain scalars
 // ===========================================================================
 
-bool Scanner::fetch_block_plain_scalar() {
-  // PERF: in block context a plain scalar that may be a key is one exactly
-  // when ":" and a blank follow it on its line, and the scanner stops right
-  // there (it skips the blanks before ":"). So the key is decided once the
-  // scalar is scanned: KEY (and BLOCK-MAPPING-START) are pushed before it in
-  // order, nothing is inserted into the queue and no undecided key holds the
-  // queue back. The cases the general path must still judge (a required key
-  // that is not one, a key too long, input ending on its line) get the
-  // possible key saved after the fact, exactly as save_simple_key would
-  // have left it.
+template <bool kFlow>
+bool Scanner::fetch_key_candidate_scalar() {
+  // PERF: a plain scalar that may be a key is one exactly when ":" follows it
+  // on its line with a blank after it (in flow context also a flow
+  // indicator), and the scanner stops right there (it skips the blanks
+  // before ":"). So the key is decided once the scalar is scanned: KEY (and
+  // BLOCK-MAPPING-START) go before it in order, VALUE after it, nothing is
+  // inserted into the queue and no undecided key holds the queue back. The
+  // cases the general path must still judge (a required key that is not
+  // one, a key too long, input ending on its line, a flow key spanning
+  // lines) get the possible key saved after the fact, exactly as
+  // save_simple_key would have left it.
   if (!remove_simple_key()) return false;
   const Mark mark = cur_;
-  const bool required = indent_ == static_cast<int64_t>(cur_.column);
+  const bool required = !kFlow && indent_ == static_cast<int64_t>(cur_.column);
+  const bool tab_before = tab_in_ws_;
   const uint64_t number = tokens_produced();
   simple_key_allowed_ = false;
   json_like_ = false;
@@ -1446,50 +1424,22 @@ bool Scanner::fetch_block_plain_scalar() {
     push_indicator(TokenType::Value, false);
     return fetch_value_scalar_now();
   }
-  // A key not on the scalar's line any more is simply dropped by the general
-  // path, unless it was required (that is a failure reported in order).
-  if (cur_.line == mark.line || required) {
+  // In block context a key not on the scalar's line any more is simply
+  // dropped by the general path, unless it was required (that is a failure
+  // reported in order); inside a flow mapping a key may span lines.
+  if (kFlow || cur_.line == mark.line || required) {
     SimpleKey& key = simple_keys_.back();
     key.possible = true;
     key.required = required;
-    key.tab_before = false;
+    key.tab_before = tab_before;
     key.token_number = number;
     key.mark = mark;
     possible_levels_.push_back(simple_keys_.size() - 1);
   }
   return true;
 }
-
-bool Scanner::fetch_flow_plain_scalar() {
-  // PERF: as in block context, a flow plain scalar is a key exactly when ":"
-  // follows it on its line with a blank or a flow indicator after it, and
-  // the scan stops right there. So the key is decided once the scalar is
-  // scanned: KEY goes before it, VALUE after it, and nothing is inserted
-  // into the queue. Otherwise the possible key is saved after the fact, as
-  // save_simple_key would have left it (inside a flow mapping a key may
-  // still span lines).
-  if (!remove_simple_key()) return false;
-  const Mark mark = cur_;
-  const bool tab_before = tab_in_ws_;
-  const uint64_t number = tokens_produced();
-  simple_key_allowed_ = false;
-  json_like_ = false;
-  bool became_key = false;
-  if (!scan_plain_scalar(true, &became_key)) return false;
-  if (became_key) {
-    simple_key_allowed_ = false;
-    push_indicator(TokenType::Value, false);
-    return fetch_value_scalar_now();
-  }
-  SimpleKey& key = simple_keys_.back();
-  key.possible = true;
-  key.required = false;
-  key.tab_before = tab_before;
-  key.token_number = number;
-  key.mark = mark;
-  possible_levels_.push_back(simple_keys_.size() - 1);
-  return true;
-}
+template bool Scanner::fetch_key_candidate_scalar<false>();
+template bool Scanner::fetch_key_candidate_scalar<true>();
 
 template <bool kFlow>
 [[gnu::always_inline]] inline bool Scanner::scan_plain_line_fast(uint64_t& content_end, Mark& end,
@@ -1584,6 +1534,31 @@ template <bool kFlow>
   return true;
 }
 
+[[gnu::always_inline]] inline bool Scanner::scan_plain_run_fast(PlainRun& run) {
+  const uint64_t from = cur_.offset;
+  const bool fast = flow_level_ > 0
+                        ? scan_plain_line_fast<true>(run.first_end, run.end, run.leading_blanks)
+                        : scan_plain_line_fast<false>(run.first_end, run.end, run.leading_blanks);
+  if (fast) {
+    run.first_start = from;
+    run.have_first = true;
+  }
+  return fast;
+}
+
+[[gnu::always_inline]] inline void Scanner::push_plain_scalar(const Mark& start, const PlainRun& run) {
+  Token& t = push_token(TokenType::Scalar, start, run.end);
+  if (run.multiline) {
+    t.value = store_scratch();
+  } else if (run.have_first) {
+    bool in_source;
+    t.value = view(run.first_start, run.first_end, in_source);
+    t.in_source = in_source;
+  }
+  t.style = ScalarStyle::Plain;
+  if (run.leading_blanks) simple_key_allowed_ = true;
+}
+
 bool Scanner::fetch_value_scalar_now() {
   // PERF: after the ":" of a decided key the value mostly follows on the same
   // line, spaces away: a one-line plain word or quoted scalar. It is fetched
@@ -1613,17 +1588,9 @@ bool Scanner::fetch_value_scalar_now() {
   if (is_word(c) && c != '-') {
     const Mark start = cur_;
     PlainRun run;
-    const bool fast = flow_level_ > 0
-                          ? scan_plain_line_fast<true>(run.first_end, run.end, run.leading_blanks)
-                          : scan_plain_line_fast<false>(run.first_end, run.end, run.leading_blanks);
-    if (fast) {
+    if (scan_plain_run_fast(run)) {
       keep_ = start.offset;
-      Token& t = push_token(TokenType::Scalar, start, run.end);
-      bool in_source;
-      t.value = view(start.offset, run.first_end, in_source);
-      t.in_source = in_source;
-      t.style = ScalarStyle::Plain;
-      if (run.leading_blanks) simple_key_allowed_ = true;
+      push_plain_scalar(start, run);
       return true;
     }
   } else if (c == '\'' || c == '"') {
@@ -1763,13 +1730,7 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
 bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
   const Mark start = cur_;
   PlainRun run;
-  const bool fast = flow_level_ > 0
-                        ? scan_plain_line_fast<true>(run.first_end, run.end, run.leading_blanks)
-                        : scan_plain_line_fast<false>(run.first_end, run.end, run.leading_blanks);
-  if (fast) {
-    run.first_start = start.offset;
-    run.have_first = true;
-  } else {
+  if (!scan_plain_run_fast(run)) {
     run.end = cur_;
     if (!scan_plain_scalar_general(run)) return false;
   }
@@ -1785,16 +1746,7 @@ bool Scanner::scan_plain_scalar(bool key_candidate, bool* became_key) {
     push_token_inline(TokenType::Key, start, start);
     *became_key = true;
   }
-  Token& t = push_token(TokenType::Scalar, start, run.end);
-  if (run.multiline) {
-    t.value = store_scratch();
-  } else if (run.have_first) {
-    bool in_source;
-    t.value = view(run.first_start, run.first_end, in_source);
-    t.in_source = in_source;
-  }
-  t.style = ScalarStyle::Plain;
-  if (run.leading_blanks) simple_key_allowed_ = true;
+  push_plain_scalar(start, run);
   return true;
 }
 

@@ -215,15 +215,15 @@ class Scanner {
   [[nodiscard]] bool fetch_flow_scalar(bool single);
   [[nodiscard]] bool fetch_plain_scalar() {
     if (flow_level_ == 0 && simple_key_allowed_ && !tab_in_ws_) [[likely]]
-      return fetch_block_plain_scalar();
-    if (flow_level_ > 0 && simple_key_allowed_) return fetch_flow_plain_scalar();
+      return fetch_key_candidate_scalar<false>();
+    if (flow_level_ > 0 && simple_key_allowed_) return fetch_key_candidate_scalar<true>();
     if (!save_simple_key()) return false;
     simple_key_allowed_ = false;
     json_like_ = false;
     return scan_plain_scalar(false);
   }
-  [[nodiscard]] bool fetch_block_plain_scalar();
-  [[nodiscard]] bool fetch_flow_plain_scalar();
+  template <bool kFlow>
+  [[nodiscard]] bool fetch_key_candidate_scalar();
   [[nodiscard]] bool fetch_value_scalar_now();
 
   [[nodiscard]] bool scan_directive();
@@ -253,6 +253,10 @@ class Scanner {
     bool leading_blanks = false;
   };
   [[gnu::noinline]] bool scan_plain_scalar_general(PlainRun& run);
+  /// The one-line scan of a plain scalar at the current position: false
+  /// (nothing changed) when the general scan must take it.
+  bool scan_plain_run_fast(PlainRun& run);
+  void push_plain_scalar(const Mark& start, const PlainRun& run);
   template <bool kFlow>
   bool scan_plain_line_fast(uint64_t& content_end, Mark& end, bool& leading_blanks);
 
