@@ -1371,8 +1371,7 @@ bool Scanner::scan_flow_scalar(bool single) {
   }
   if (copying) return push_quoted_scalar(start, store_scratch(), false, single);
   return push_quoted_scalar(
-      start,
-      std::string_view(ptr(content_start), static_cast<size_t>(cur_.offset - content_start)),
+      start, std::string_view(ptr(content_start), static_cast<size_t>(cur_.offset - content_start)),
       true, single);
 }
 
@@ -1546,7 +1545,8 @@ template <bool kFlow>
   return fast;
 }
 
-[[gnu::always_inline]] inline void Scanner::push_plain_scalar(const Mark& start, const PlainRun& run) {
+[[gnu::always_inline]] inline void Scanner::push_plain_scalar(const Mark& start,
+                                                              const PlainRun& run) {
   Token& t = push_token(TokenType::Scalar, start, run.end);
   if (run.multiline) {
     t.value = store_scratch();

@@ -231,7 +231,7 @@ class Scanner {
   [[nodiscard]] bool scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start);
   [[nodiscard]] bool scan_block_scalar(bool literal);
   [[nodiscard]] bool scan_block_scalar_breaks(int64_t& indent, size_t& breaks, const Mark& start,
-                                Mark& end, int64_t& max_indent);
+                                              Mark& end, int64_t& max_indent);
   [[nodiscard]] bool scan_flow_scalar(bool single);
   /// The closing quote of a quoted scalar that is one line of the whole text
   /// with neither escape nor doubled quote, its text starting at

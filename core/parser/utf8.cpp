@@ -45,8 +45,8 @@ inline __m128i sixteen_printable(__m128i v) {
 /// All ones in the lanes of bytes that are allowed: printable, tab, LF, CR.
 inline __m128i sixteen_allowed(const unsigned char* p) {
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  __m128i breaks =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
   return _mm_or_si128(_mm_or_si128(sixteen_printable(v), breaks),
                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
 }

@@ -429,7 +429,8 @@ TEST(Incremental, WholeTextShortcutsGiveSameEventsAsChunks) {
       "a: 'x' # c\nb:   \"y\"\nc: de",
       // Block scalars: folding around more-indented and empty lines, kept
       // trailing breaks, an indentation indicator, no final break.
-      "a: >\n  one\n  two\n\n   more\n  three\nb: |+\n  keep\n\n\nc: |2-\n    deep\n  x\nd: |\n  end",
+      "a: >\n  one\n  two\n\n   more\n  three\nb: |+\n  keep\n\n\nc: |2-\n    deep\n  x\nd: |\n  "
+      "end",
   };
   for (const char* text : kTexts) {
     Parser whole{std::string_view(text)};
