@@ -27,21 +27,46 @@ constexpr std::array<bool, 256> make_indicator_table() {
 }
 constexpr std::array<bool, 256> kIndicator = make_indicator_table();
 
-// The first line break in [p, e), or e.
-inline const char* find_break(const char* p, const char* e) {
+// The first byte in [p, e) that `stop` accepts. PERF: with SSE2 (part of
+// every x86-64) sixteen bytes per step: `stop_lanes` gives, for sixteen
+// bytes, all ones in the lanes of the bytes `stop` accepts. The tail goes
+// byte by byte.
+template <class StopLanes, class Stop>
+[[gnu::always_inline]] inline const char* find_first(const char* p, const char* e,
+                                                     StopLanes stop_lanes, Stop stop) {
 #if defined(__SSE2__)
-  // PERF: sixteen bytes per step; comments and block scalar lines are long.
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
   while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int m = _mm_movemask_epi8(stop_lanes(v));
     if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
     p += 16;
   }
+#else
+  (void)stop_lanes;
 #endif
-  while (p < e && *p != '\n' && *p != '\r') ++p;
+  while (p < e && !stop(static_cast<uint8_t>(*p))) ++p;
   return p;
+}
+
+#if defined(__SSE2__)
+inline __m128i lanes_equal(__m128i v, char c) {
+  return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+}
+// Bytes below `c`; bytes from 0x80 are negative as signed bytes and count too.
+inline __m128i lanes_below(__m128i v, char c) {
+  return _mm_cmplt_epi8(v, _mm_set1_epi8(c));
+}
+// The lanes of sixteen bytes `v` that stop a run, as find_first wants them;
+// without SSE2 only the byte test is used.
+#define KORVEL_LANES(body) [=](__m128i v) { return body; }
+#else
+#define KORVEL_LANES(body) 0
+#endif
+
+// The first line break in [p, e), or e. Comments and block scalar lines are long.
+inline const char* find_break(const char* p, const char* e) {
+  return find_first(p, e, KORVEL_LANES(_mm_or_si128(lanes_equal(v, '\n'), lanes_equal(v, '\r'))),
+                    [](uint8_t b) { return b == '\n' || b == '\r'; });
 }
 
 // The first byte in [p, e) below `kLow`, outside ASCII, the quote or a
@@ -50,76 +75,37 @@ inline const char* find_break(const char* p, const char* e) {
 // where a one-line run without escapes ends (tabs and breaks included).
 template <uint8_t kLow>
 inline const char* skip_quoted(const char* p, const char* e, char quote) {
-#if defined(__SSE2__)
-  // PERF: sixteen bytes per step; bytes from 0x80 are negative as signed
-  // bytes and so stop the run along with the low ones.
-  const __m128i low = _mm_set1_epi8(static_cast<char>(kLow));
-  const __m128i q = _mm_set1_epi8(quote);
-  const __m128i bs = _mm_set1_epi8('\\');
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, low),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)));
-    int m = _mm_movemask_epi8(stop);
-    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
-    p += 16;
-  }
-#endif
-  while (p < e) {
-    auto b = static_cast<uint8_t>(*p);
-    if (b < kLow || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\') break;
-    ++p;
-  }
-  return p;
+  return find_first(
+      p, e,
+      KORVEL_LANES(_mm_or_si128(lanes_below(v, static_cast<char>(kLow)),
+                                _mm_or_si128(lanes_equal(v, quote), lanes_equal(v, '\\')))),
+      [quote](uint8_t b) {
+        return b < kLow || b >= 0x80 || b == static_cast<uint8_t>(quote) || b == '\\';
+      });
 }
 
 // The first byte in [p, e) of ASCII text that a block plain scalar must look
-// at: a blank, a break, ':' (ASCII text has no BOM byte).
+// at: a blank, a break, ':' (every byte below 0x21 in validated text is a
+// blank or a break; ASCII text has no BOM byte).
 inline const char* skip_block_plain_ascii(const char* p, const char* e) {
-#if defined(__SSE2__)
-  // PERF: sixteen bytes per step. Every byte below 0x21 in validated text is
-  // a blank or a break.
-  const __m128i space = _mm_set1_epi8(0x21);
-  const __m128i colon = _mm_set1_epi8(':');
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, colon)));
-    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
-    p += 16;
-  }
-#endif
-  while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopBlock)) ++p;
-  return p;
+  return find_first(p, e, KORVEL_LANES(_mm_or_si128(lanes_below(v, 0x21), lanes_equal(v, ':'))),
+                    [](uint8_t b) { return (kClass[b] & kPlainStopBlock) != 0; });
 }
 
 // The first byte in [p, e) of ASCII text that a flow plain scalar must look
-// at: a blank, a break, ':' or a flow indicator.
+// at: a blank, a break, ':' or a flow indicator. Flow scalars are short, so
+// one step usually finds the end.
 inline const char* skip_flow_plain_ascii(const char* p, const char* e) {
-#if defined(__SSE2__)
-  // PERF: sixteen bytes per step, as for block scalars; flow scalars are
-  // short, so one step usually finds the end.
-  const __m128i space = _mm_set1_epi8(0x21);
-  const __m128i colon = _mm_set1_epi8(':');
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i open_square = _mm_set1_epi8('[');
-  const __m128i close_square = _mm_set1_epi8(']');
-  const __m128i open_curly = _mm_set1_epi8('{');
-  const __m128i close_curly = _mm_set1_epi8('}');
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i stop = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, colon)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, open_square))),
-        _mm_or_si128(_mm_cmpeq_epi8(v, close_square),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, open_curly), _mm_cmpeq_epi8(v, close_curly))));
-    int m = _mm_movemask_epi8(stop);
-    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
-    p += 16;
-  }
-#endif
-  while (p < e && !(kClass[static_cast<uint8_t>(*p)] & kPlainStopFlow)) ++p;
-  return p;
+  return find_first(p, e,
+                    KORVEL_LANES(_mm_or_si128(
+                        _mm_or_si128(_mm_or_si128(lanes_below(v, 0x21), lanes_equal(v, ':')),
+                                     _mm_or_si128(lanes_equal(v, ','), lanes_equal(v, '['))),
+                        _mm_or_si128(lanes_equal(v, ']'),
+                                     _mm_or_si128(lanes_equal(v, '{'), lanes_equal(v, '}'))))),
+                    [](uint8_t b) { return (kClass[b] & kPlainStopFlow) != 0; });
 }
+
+#undef KORVEL_LANES
 
 }  // namespace
 
