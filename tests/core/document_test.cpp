@@ -1,11 +1,13 @@
 // Document state: flush, render, reparse, transactions, revision and dirty
 // rules, and the concatenation of splice pieces.
+#include "korvel/edit/document.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "korvel/edit/document.h"
+#include "edit_fixtures.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/splice_state.h"
 #include "korvel/emit/emitter.h"
@@ -28,10 +30,7 @@ korvel::tree::LoadOptions options(bool allow_duplicates = false, uint64_t max_de
 }
 
 DocumentState parse(std::string_view text, const korvel::tree::LoadOptions& o = options()) {
-  SharedText source = SharedText::copy_of(text);
-  auto built = korvel::tree::build_document(source, o);
-  EXPECT_TRUE(built.ok()) << text;
-  return DocumentState(o.schema, std::move(built.value()), source);
+  return korvel::testing::open_document(text, o);
 }
 
 // Stands in for an edit: sets the scalar at `key` of the root mapping.

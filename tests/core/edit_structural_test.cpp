@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_fixtures.h"
 #include "korvel/edit/document.h"
 #include "korvel/edit/metadata.h"
 #include "korvel/edit/structural.h"
@@ -25,15 +26,11 @@ using korvel::tree::SharedText;
 using korvel::tree::Tree;
 
 DocumentState parse(std::string_view text) {
-  korvel::tree::LoadOptions o;
-  SharedText source = SharedText::copy_of(text);
-  auto built = korvel::tree::build_document(source, o);
-  EXPECT_TRUE(built.ok()) << text;
-  return DocumentState(o.schema, std::move(built.value()), source);
+  return korvel::testing::open_document(text);
 }
 
-PathSegment k(const char* key) { return PathSegment::make_key(key); }
-PathSegment i(int64_t index) { return PathSegment::make_index(index); }
+using korvel::testing::i;
+using korvel::testing::k;
 
 std::string flushed(DocumentState& doc) {
   EXPECT_FALSE(doc.flush().has_value());

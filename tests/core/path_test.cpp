@@ -1,12 +1,14 @@
 // Path resolution, error texts and the path walker, over trees built from
 // YAML text.
+#include "korvel/edit/path.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "edit_fixtures.h"
 #include "korvel/edit/edit_error.h"
-#include "korvel/edit/path.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/walk.h"
 #include "korvel/i18n/translate.h"
@@ -30,8 +32,8 @@ Tree build(std::string_view text) {
   return std::move(built.value());
 }
 
-PathSegment k(std::string text) { return PathSegment::make_key(std::move(text)); }
-PathSegment i(int64_t index) { return PathSegment::make_index(index); }
+using korvel::testing::i;
+using korvel::testing::k;
 
 // What a resolution gives, as text: the scalar's value ("=1"), the node's
 // kind ("<mapping>") or the error text.

@@ -1,16 +1,18 @@
 // Which sources are admitted to splice mode, how splice mode starts, and the
 // chain checks that decide whether one edit can be spliced, on trees built
 // from YAML text.
+#include "korvel/edit/splice_check.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "edit_fixtures.h"
 #include "korvel/edit/path.h"
-#include "korvel/edit/resolve.h"
 #include "korvel/edit/regions.h"
-#include "korvel/edit/splice_check.h"
+#include "korvel/edit/resolve.h"
 #include "korvel/edit/splice_state.h"
 #include "korvel/tree/build.h"
 #include "korvel/tree/shared_text.h"
@@ -32,8 +34,8 @@ Tree build(const SharedText& text, uint64_t max_depth = 1000) {
   return built.ok() ? std::move(built.value()) : Tree();
 }
 
-PathSegment k(std::string text) { return PathSegment::make_key(std::move(text)); }
-PathSegment i(int64_t index) { return PathSegment::make_index(index); }
+using korvel::testing::i;
+using korvel::testing::k;
 
 // The nodes from the root along `path` (its longest existing prefix).
 std::vector<NodeId> chain_of(const Tree& tree, const Path& path) {

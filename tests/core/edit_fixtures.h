@@ -1,0 +1,36 @@
+// Fixtures the edit tests share: a document opened from text, and path
+// segments written briefly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "korvel/edit/document.h"
+#include "korvel/edit/path.h"
+#include "korvel/tree/build.h"
+
+namespace korvel::testing {
+
+/// The document of `text` as the binding opens it: the text is kept for
+/// splicing, the tree built with `options`.
+inline edit::DocumentState open_document(std::string_view text,
+                                         const tree::LoadOptions& options = {}) {
+  tree::SharedText source = tree::SharedText::copy_of(text);
+  auto built = tree::build_document(source, options);
+  EXPECT_TRUE(built.ok()) << text;
+  return edit::DocumentState(options.schema, std::move(built.value()), source);
+}
+
+/// Path segments: a key, an index.
+inline edit::PathSegment k(std::string key) {
+  return edit::PathSegment::make_key(std::move(key));
+}
+inline edit::PathSegment i(int64_t index) {
+  return edit::PathSegment::make_index(index);
+}
+
+}  // namespace korvel::testing
