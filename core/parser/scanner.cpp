@@ -318,19 +318,16 @@ bool Scanner::scan_to_next_token_slow() {
     const char* lf = skip_spaces(p, end_);
     if (lf < end_ && *lf == '\n') {
       const char* q = skip_spaces(lf + 1, end_);
-      if (q < end_) {
-        const char c = *q;
-        if (!(kClass[static_cast<uint8_t>(c)] & (kBlank | kBreak)) && c != '#' && c != '\xEF') {
-          const auto n = static_cast<uint64_t>(q - p);
-          cur_.offset += n;
-          cur_.index += n;
-          cur_.line += 1;
-          cur_.column = static_cast<uint64_t>(q - (lf + 1));
-          tab_in_ws_ = false;
-          line_tab_col_ = -1;
-          if (flow_level_ == 0) simple_key_allowed_ = true;
-          return true;
-        }
+      if (q < end_ && starts_token(*q)) {
+        const auto n = static_cast<uint64_t>(q - p);
+        cur_.offset += n;
+        cur_.index += n;
+        cur_.line += 1;
+        cur_.column = static_cast<uint64_t>(q - (lf + 1));
+        tab_in_ws_ = false;
+        line_tab_col_ = -1;
+        if (flow_level_ == 0) simple_key_allowed_ = true;
+        return true;
       }
     }
   }
@@ -1368,9 +1365,7 @@ bool Scanner::push_quoted_scalar(const Mark& start, std::string_view value, bool
   t.value = value;
   t.in_source = in_source;
   t.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
-  // Only separation, a comment, ':' or a flow indicator may follow.
-  char c = ch();
-  if (!is_blankz(c) && c != ':' && c != '#' && !(flow_level_ > 0 && is_flow_ind(c))) {
+  if (!may_follow_quoted(ch())) {
     return fail(single ? "invalid trailing content after single-quoted scalar"
                        : "invalid trailing content after double-quoted scalar",
                 cur_);
@@ -1563,13 +1558,10 @@ bool Scanner::fetch_value_scalar_now() {
   const char c = *q;
   const Mark saved = cur_;
   adv_ascii(static_cast<size_t>(q - p));
-  if (!possible_levels_.empty()) {
-    // The keys of outer flow levels must not go stale here.
-    const SimpleKey& oldest = simple_keys_[possible_levels_.front()];
-    if (oldest.mark.line != cur_.line || oldest.mark.index + kMaxSimpleKey < cur_.index) {
-      cur_ = saved;
-      return true;
-    }
+  if (!possible_keys_live()) {
+    // Keys of outer flow levels going stale here: the general path judges them.
+    cur_ = saved;
+    return true;
   }
   if (is_word(c) && c != '-') {
     const Mark start = cur_;
@@ -1581,17 +1573,13 @@ bool Scanner::fetch_value_scalar_now() {
     }
   } else if (c == '\'' || c == '"') {
     const char* close = quoted_line_end(cur_.offset + 1, c);
-    if (close != nullptr && close + 1 < end_) {
-      const char after = close[1];
-      if (is_blankz(after) || after == '#' || after == ':' ||
-          (flow_level_ > 0 && is_flow_ind(after))) {
-        keep_ = cur_.offset;
-        const Mark start = cur_;
-        const size_t n = static_cast<size_t>(close - (q + 1));
-        adv_ascii(n + 1);
-        json_like_ = true;
-        return push_quoted_scalar(start, std::string_view(q + 1, n), true, c == '\'');
-      }
+    if (close != nullptr && close + 1 < end_ && may_follow_quoted(close[1])) {
+      keep_ = cur_.offset;
+      const Mark start = cur_;
+      const size_t n = static_cast<size_t>(close - (q + 1));
+      adv_ascii(n + 1);
+      json_like_ = true;
+      return push_quoted_scalar(start, std::string_view(q + 1, n), true, c == '\'');
     }
   }
   cur_ = saved;

@@ -161,14 +161,16 @@ class Scanner {
     const char* e = end_;
     const char* q = p;
     while (q < e && *q == ' ') ++q;
-    if (q < e) [[likely]] {
-      char c = *q;
-      if (!(kClass[static_cast<uint8_t>(c)] & (kBlank | kBreak)) && c != '#' && c != '\xEF') {
-        adv_ascii(static_cast<size_t>(q - p));
-        return true;
-      }
+    if (q < e && starts_token(*q)) [[likely]] {
+      adv_ascii(static_cast<size_t>(q - p));
+      return true;
     }
     return scan_to_next_token_slow();
+  }
+  /// Whether a token starts at a byte after separating spaces, with nothing
+  /// left to judge: no blank, break, comment or byte-order mark.
+  static bool starts_token(char c) {
+    return !(kClass[static_cast<uint8_t>(c)] & (kBlank | kBreak)) && c != '#' && c != '\xEF';
   }
   [[nodiscard]] bool scan_to_next_token_slow();
   [[nodiscard]] bool scan_comment();
@@ -176,13 +178,16 @@ class Scanner {
   /// the end of input), refusing a byte-order mark among them.
   [[nodiscard]] bool line_rest(size_t& n);
   [[nodiscard]] bool stale_simple_keys() {
-    // PERF: possible keys are listed in text order, so when the oldest is
-    // still on this line and within the length limit, every one is.
+    if (possible_keys_live()) return true;
+    return stale_simple_keys_slow();
+  }
+  /// Whether every possible key is still live here. PERF: possible keys are
+  /// listed in text order, so when the oldest is still on this line and
+  /// within the length limit, every one is.
+  bool possible_keys_live() const {
     if (possible_levels_.empty()) return true;
     const SimpleKey& oldest = simple_keys_[possible_levels_.front()];
-    if (oldest.mark.line == cur_.line && oldest.mark.index + kMaxSimpleKey >= cur_.index)
-      return true;
-    return stale_simple_keys_slow();
+    return oldest.mark.line == cur_.line && oldest.mark.index + kMaxSimpleKey >= cur_.index;
   }
   [[nodiscard]] bool stale_simple_keys_slow();
   [[nodiscard]] bool save_simple_key() { return !simple_key_allowed_ || save_simple_key_slow(); }
@@ -240,6 +245,11 @@ class Scanner {
   /// The closing quote is at the current position: the scalar's token.
   [[nodiscard]] bool push_quoted_scalar(const Mark& start, std::string_view value, bool in_source,
                                         bool single);
+  /// Whether `c` may follow a quoted scalar: separation, a comment, ':' or
+  /// (in flow context) a flow indicator.
+  bool may_follow_quoted(char c) const {
+    return is_blankz(c) || c == ':' || c == '#' || (flow_level_ > 0 && is_flow_ind(c));
+  }
   [[nodiscard]] bool scan_escape(const Mark& start);
   /// With `key_candidate` (a key allowed here) a scalar followed on its
   /// line by ": " (in flow context also ":" and a flow indicator) is pushed
