@@ -4,6 +4,7 @@
 #   make test-sanitize  C++ core tests under ASan + UBSan
 #   make bench          benchmarks against peers (prints figures)
 #   make fuzz           libFuzzer on the parser for FUZZ_SECONDS (clang)
+#   make format         check clang-format and the 100-column limit (FIX=1 rewrites)
 
 SHELL := /bin/bash
 .SHELLFLAGS := -eu -o pipefail -c
@@ -19,7 +20,7 @@ FUZZ_SECONDS ?= 600
 FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
 .PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
-        test-sanitize bench fuzz clean
+        test-sanitize bench fuzz format clean
 
 test: test-core test-python test-python-gil
 
@@ -42,8 +43,10 @@ test-core: deps
 	cmake -S . -B $(CORE_BUILD) -DKORVEL_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(CORE_BUILD) -j$(JOBS)
 	ctest --test-dir $(CORE_BUILD) --output-on-failure -j$(JOBS)
-	@for runner in $(CORE_BUILD)/tests/conformance/*; do \
-	  if [[ -x $$runner && -f $$runner ]]; then echo "== $$(basename $$runner)"; $$runner ../shared | tail -n 5 || true; fi; done
+	@ln -sfn $(CORE_BUILD)/compile_commands.json compile_commands.json
+	@# The suite runners ran under ctest above; show their figures from its log.
+	@grep -hE '^(events|errors|incremental|[yni]_):' \
+	  $(CORE_BUILD)/Testing/Temporary/LastTest.log 2>/dev/null || true
 
 test-python: build
 	$(VENV)/bin/python -m pytest -q -p no:cacheprovider tests/python
@@ -79,6 +82,10 @@ fuzz: deps
 	  for f in ../shared/yaml-test-suite/*/in.yaml ../shared/yaml-test-suite/*/*/in.yaml; do \
 	    [[ -f $$f ]] && cp -n "$$f" "fuzz/corpus/$$(echo "$$f" | md5sum | cut -c1-16)"; done; true; fi
 	$(FUZZ_BUILD)/fuzz/parser_fuzz fuzz/corpus -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
+
+format:
+	@scripts/install-system-deps.sh clang-format
+	@scripts/check-format.sh $(if $(FIX),--fix,)
 
 clean:
 	rm -rf build $(VENV) $(VENV_GIL)
