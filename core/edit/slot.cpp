@@ -6,9 +6,9 @@ namespace korvel::edit {
 
 namespace {
 
+using tree::kNoNode;
 using tree::NodeId;
 using tree::NodeKind;
-using tree::kNoNode;
 
 EditError failure(const SlotFailure& rule, const PathSegment* segment) {
   if (rule.names_segment && segment != nullptr) return EditError::of(rule.code, segment->text());

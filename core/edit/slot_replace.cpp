@@ -10,8 +10,8 @@ namespace korvel::edit {
 
 namespace {
 
-using tree::NodeId;
 using tree::kNoNode;
+using tree::NodeId;
 
 // ---- text edits -------------------------------------------------------------
 
@@ -100,14 +100,14 @@ EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId nod
       return text;
     }
     case SlotKind::Pair: {
-      auto text = replace_pair_text(frame, frame.target_chain_ok(slot.chain), slot.key,
-                                    slot.node, slot.key, node, slot.depth);
+      auto text = replace_pair_text(frame, frame.target_chain_ok(slot.chain), slot.key, slot.node,
+                                    slot.key, node, slot.depth);
       if (text.ok()) t.replace_value(slot.parent, slot.position, node);
       return text;
     }
     case SlotKind::Item: {
-      auto text = replace_item_text(frame, frame.target_chain_ok(slot.chain), slot.node, node,
-                                    slot.depth);
+      auto text =
+          replace_item_text(frame, frame.target_chain_ok(slot.chain), slot.node, node, slot.depth);
       if (text.ok()) t.replace_item(slot.parent, slot.position, node);
       return text;
     }
@@ -130,8 +130,8 @@ EditResult<TextEdit> replace_slot_key(EditFrame& frame, const Slot& slot, NodeId
   if (slot.kind != SlotKind::Pair) {
     return EditError::of(EditErrorCode::Internal, "a key replaces only a pair's key");
   }
-  auto text = replace_pair_text(frame, frame.target_chain_ok(slot.chain), slot.key, slot.node,
-                                key, slot.node, slot.depth);
+  auto text = replace_pair_text(frame, frame.target_chain_ok(slot.chain), slot.key, slot.node, key,
+                                slot.node, slot.depth);
   if (text.ok()) frame.tree().replace_key(slot.parent, slot.position, key);
   return text;
 }
