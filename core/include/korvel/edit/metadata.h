@@ -8,6 +8,9 @@
 //
 //     «a: 1\nb: 2\n»   comment on ["a"] = "note"   «a: 1  # note\nb: 2\n»
 //
+// The target is found as a slot under `kMetadataRules` and the changed copy
+// put there by the slot's replace step (slot.h).
+//
 // Contract as for the structural edits (structural.h): one revision per
 // successful call; on failure nothing changes but splice mode may have
 // started. A property that does not apply to the target (a style on a

@@ -15,9 +15,9 @@
 // the tree exactly as built. Resolution allocates nothing; key lookup uses
 // the mapping's hash index on large mappings.
 //
-// The edits use the same function to reach the parent of the node they
-// change (resolution never changes the tree, so one implementation serves
-// readers and writers alike).
+// This is slot resolution (slot.h) under the reader's rules: the edits walk
+// a path with the same function, so every caller finds the same node, and
+// only the answer when the last segment misses is theirs.
 #pragma once
 
 #include <span>

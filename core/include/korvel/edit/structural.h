@@ -13,6 +13,10 @@
 //     «a: 1\n# note\nb: 2\n»   set ["a"] = 5     «a: 5\n# note\nb: 2\n»
 //                              delete ["b"]      «a: 1\n»
 //
+// Each edit finds its target once, as a slot under its own rules, and puts
+// the new node there with the slot's replace step (slot.h); the rules are
+// where the error of each edit for each kind of miss is written down.
+//
 // Contract: on success the edit is counted once (revision + 1, dirty); on
 // failure the tree, the text, the revision and the dirty flag are as before
 // (splice mode may have started). Multi-step edits (`set_many_path`,
