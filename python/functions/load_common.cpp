@@ -1,5 +1,7 @@
 #include "functions/load_common.h"
 
+#include <string>
+
 #include "binding/core_error.h"
 #include "binding/error.h"
 #include "binding/exceptions.h"
@@ -12,9 +14,12 @@ namespace korvel::py {
 schema::SchemaHandle schema_from_name(std::string_view name) {
   schema::SchemaLookup lookup = schema::resolve_schema_name(name);
   if (!lookup.ok()) {
-    raise(ExceptionKind::Type, lookup.error);
+    std::string message = "Unsupported schema '" + lookup.name +
+                          "'. Supported: core, json, failsafe, yaml1.1";
+    for (const std::string& custom : lookup.custom_names) message += ", '" + custom + "'";
+    raise(ExceptionKind::Type, message);
   }
-  return *lookup.schema;
+  return lookup.schema;
 }
 
 tree::LoadOptions load_options(bool resolve_merges, schema::SchemaHandle schema,
