@@ -1,7 +1,11 @@
-// The module `korvel`: multi-phase initialisation, exception classes and the
-// function tables of every feature.
+// The extension module `korvel._core`: multi-phase initialisation, exception
+// classes and the function tables of every feature. The package `korvel`
+// (python/korvel/__init__.py) re-exports every public name, and every one of
+// them presents itself as belonging to `korvel`: classes and exceptions by
+// their "korvel.X" names, functions by their `__module__`.
 #include "binding/compat.h"
 #include "binding/exceptions.h"
+#include "binding/ref.h"
 #include "functions/functions.h"
 #include "types/document.h"
 #include "types/yaml_class.h"
@@ -21,9 +25,20 @@ int add_exceptions(PyObject* module) {
   return 0;
 }
 
+// Like PyModule_AddFunctions, but the functions' `__module__` is the public
+// package rather than this module, so they pickle and print as korvel.X. The
+// functions still receive this module as their `$module` argument.
+int add_functions(PyObject* module, PyMethodDef* table, PyObject* public_module_name) {
+  for (PyMethodDef* def = table; def->ml_name != nullptr; ++def) {
+    Ref function = Ref::steal(PyCFunction_NewEx(def, module, public_module_name));
+    if (!function || PyModule_AddObjectRef(module, def->ml_name, function.get()) < 0) return -1;
+  }
+  return 0;
+}
+
 int module_exec(PyObject* module) {
   if (!PyModule_Check(module)) {
-    PyErr_SetString(PyExc_TypeError, "korvel: initialisation target is not a module");
+    PyErr_SetString(PyExc_TypeError, "korvel._core: initialisation target is not a module");
     return -1;
   }
   if (add_exceptions(module) < 0) return -1;
@@ -32,9 +47,11 @@ int module_exec(PyObject* module) {
   PyObject* document = document_type();
   if (document == nullptr || PyModule_AddObjectRef(module, "YamlDocument", document) < 0)
     return -1;
+  Ref public_module_name = Ref::steal(PyUnicode_FromString("korvel"));
+  if (!public_module_name) return -1;
   PyMethodDef* tables[] = {kDumpFunctions, kLanguageFunctions, kLoadFunctions, kParseFunctions};
   for (PyMethodDef* table : tables) {
-    if (PyModule_AddFunctions(module, table) < 0) return -1;
+    if (add_functions(module, table, public_module_name.get()) < 0) return -1;
   }
   return 0;
 }
@@ -53,10 +70,9 @@ PyModuleDef_Slot module_slots[] = {
 
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
-    "korvel",
-    "Native YAML extension module with a C++20 core, built for free-threaded CPython.\n"
-    "\n"
-    "korvel: high-performance YAML parsing with perfect round-trip support.",
+    "korvel._core",
+    "The native part of korvel: the C++20 core and its Python binding. Import `korvel`, "
+    "which re-exports every public name.",
     0,
     nullptr,
     module_slots,
@@ -69,4 +85,4 @@ PyModuleDef module_def = {
 
 }  // namespace korvel::py
 
-PyMODINIT_FUNC PyInit_korvel(void) { return PyModuleDef_Init(&korvel::py::module_def); }
+PyMODINIT_FUNC PyInit__core(void) { return PyModuleDef_Init(&korvel::py::module_def); }

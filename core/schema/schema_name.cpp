@@ -46,28 +46,47 @@ std::optional<BuiltinSchema> builtin_schema_by_name(std::string_view name) {
   return std::nullopt;
 }
 
-SchemaLookup resolve_schema_name(std::string_view name, const SchemaRegistryView* registry) {
+namespace {
+
+std::optional<BuiltinSchema> builtin_schema_by_exact_name(std::string_view name) {
+  for (BuiltinSchema schema :
+       {BuiltinSchema::Failsafe, BuiltinSchema::Json, BuiltinSchema::Core, BuiltinSchema::Yaml11}) {
+    if (builtin_schema_name(schema) == name) return schema;
+  }
+  return std::nullopt;
+}
+
+std::optional<SchemaHandle> custom_schema_by_name(std::string_view name,
+                                                  const SchemaRegistryView& registry,
+                                                  SchemaNameMatch match) {
+  std::optional<SchemaHandle> custom = registry.find_custom(name);
+  // The registry folds names its own way; an exact match must also be spelt
+  // as registered.
+  if (custom && match == SchemaNameMatch::Exact && custom->name() != name) return std::nullopt;
+  return custom;
+}
+
+}  // namespace
+
+SchemaLookup resolve_schema_name(std::string_view name, const SchemaRegistryView* registry,
+                                 SchemaNameMatch match) {
   SchemaLookup out;
-  if (auto builtin = builtin_schema_by_name(name)) {
+  std::optional<BuiltinSchema> builtin = match == SchemaNameMatch::Exact
+                                             ? builtin_schema_by_exact_name(name)
+                                             : builtin_schema_by_name(name);
+  if (builtin) {
     out.schema = SchemaHandle(*builtin);
     return out;
   }
   if (registry) {
-    if (auto custom = registry->find_custom(name)) {
-      out.schema = std::move(custom);
+    if (auto custom = custom_schema_by_name(name, *registry, match)) {
+      out.schema = std::move(*custom);
       return out;
     }
   }
-  out.error = "Unsupported schema '";
-  out.error.append(name);
-  out.error += "'. Supported: core, json, failsafe, yaml1.1";
-  if (registry) {
-    for (const std::string& extra : registry->custom_names()) {
-      out.error += ", '";
-      out.error += extra;
-      out.error += "'";
-    }
-  }
+  out.status = SchemaLookup::Status::UnknownName;
+  out.name = std::string(name);
+  if (registry) out.custom_names = registry->custom_names();
   return out;
 }
 

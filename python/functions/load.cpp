@@ -2,42 +2,35 @@
 #include "binding/args.h"
 #include "binding/function.h"
 #include "functions/functions.h"
-#include "functions/load_common.h"
+#include "load/load_request.h"
+#include "load/pipeline.h"
 
 namespace korvel::py {
 
 namespace {
 
-constexpr Param kLoadParams[] = {
-    {"yaml"},
-    {"schema", Param::Optional},
-    {"max_depth", Param::Optional},
-    {"allow_duplicate_keys", Param::Optional},
-};
+constexpr auto kLoadSignature = load_signature(
+    {Param{"yaml"}}, {LoadParam::Schema, LoadParam::MaxDepth, LoadParam::AllowDuplicateKeys});
 
-template <bool kStream>
-PyObject* load_entry(const char* name, PyObject* const* args, Py_ssize_t nargs,
-                     PyObject* kwnames) {
+PyObject* load_entry(const char* name, const LoadPlan& plan, PyObject* const* args,
+                     Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&] {
-    auto [yaml, schema_obj, depth_obj, dup_obj] =
-        parse_arguments(name, kLoadParams, args, nargs, kwnames);
-    std::string_view text = to_utf8(name, "yaml", yaml);
-    std::string_view schema_name = schema_obj ? to_utf8(name, "schema", schema_obj) : "core";
-    uint64_t max_depth = depth_obj ? to_u64(name, "max_depth", depth_obj) : 1000;
-    bool allow_duplicates = dup_obj ? to_bool(name, "allow_duplicate_keys", dup_obj) : false;
-    tree::LoadOptions options =
-        load_options(true, schema_from_name(schema_name), max_depth, allow_duplicates);
-    Ref result = kStream ? load_all(text, options) : load_one(text, options);
-    return result.release();
+    auto call = parse_load_arguments(name, kLoadSignature, args, nargs, kwnames);
+    std::string_view text = to_utf8(name, "yaml", call.own(0));
+    tree::LoadOptions options = call.request(name).options();
+    return run_load(InputText::borrow(text), options, plan).release();
   });
 }
 
+// Only the single-document load runs the tag handlers.
 PyObject* safe_load(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return load_entry<false>("safe_load", args, nargs, kwnames);
+  return load_entry("safe_load", {LoadShape::Document, LoadOutput::Values, TagHandlers::Apply},
+                    args, nargs, kwnames);
 }
 
 PyObject* safe_loads(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return load_entry<true>("safe_loads", args, nargs, kwnames);
+  return load_entry("safe_loads", {LoadShape::Stream, LoadOutput::Values, TagHandlers::Skip},
+                    args, nargs, kwnames);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "binding/core_error.h"
 #include "binding/error.h"
 #include "binding/exceptions.h"
-#include "functions/load_common.h"
 #include "korvel/i18n/translate.h"
+#include "load/load_request.h"
 #include "types/document_object.h"
 #include "types/document_render.h"
 
@@ -14,8 +14,9 @@ namespace korvel::py {
 
 namespace {
 
-// Reparsing always uses these limits, whatever the document was parsed with.
-constexpr uint64_t kReparseMaxDepth = 1000;
+// Reparsing always uses the default limits (max_depth 1000, no duplicate
+// keys), whatever the document was parsed with.
+constexpr auto kReparseSignature = load_signature({LoadParam::ResolveMerges, LoadParam::Schema});
 
 // PERF: snapshots of small trees are a few memcpys, cheaper than detaching;
 // large trees are copied with the thread detached.
@@ -26,21 +27,17 @@ constexpr size_t kDetachedSnapshotNodes = 1 << 14;
 PyObject* document_reparse(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                            PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static constexpr Param kParams[] = {{"resolve_merges", Param::Optional},
-                                        {"schema", Param::Optional}};
-    auto [merges_obj, schema_obj] = parse_arguments("reparse", kParams, args, nargs, kwnames);
-    bool resolve_merges = merges_obj ? to_bool("reparse", "resolve_merges", merges_obj) : true;
-    std::string_view schema_name = schema_obj ? to_utf8("reparse", "schema", schema_obj) : "core";
+    auto call = parse_load_arguments("reparse", kReparseSignature, args, nargs, kwnames);
+    LoadRequest request = call.request("reparse");
     DocumentObject* doc = as_document(self);
     ExclusiveAccess access(doc->access);
     flush_document(doc);
     if (!doc->state.source()) {
       raise(ExceptionKind::Type, i18n::translate("no-source-to-reparse"));
     }
-    tree::LoadOptions options =
-        load_options(resolve_merges, schema_from_name(schema_name), kReparseMaxDepth, false);
+    tree::LoadOptions options = request.options();
     auto failure = run_detached([&] { return doc->state.reparse(options); });
-    if (failure) raise_core_error(*failure, kReparseMaxDepth);
+    if (failure) raise_core_error(*failure, options.max_depth);
     Py_RETURN_NONE;
   });
 }

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "binding/args.h"
 #include "binding/exceptions.h"
-#include "functions/load_common.h"
-#include "types/document_load.h"
+#include "load/load_request.h"
+#include "load/pipeline.h"
+#include "load/schema_lookup.h"
 
 namespace korvel::py {
 
@@ -17,50 +19,31 @@ struct YamlObject {
   PyObject_HEAD
   // Fixed at creation; never changed, so readers on any thread need no lock.
   std::string typ;
-  std::string schema;
-  uint64_t max_depth;
-  bool allow_duplicate_keys;
+  // Every method loads with these; only `resolve_merges` varies by method.
+  tree::LoadOptions options;
 };
 
 YamlObject* as_yaml(PyObject* self) { return reinterpret_cast<YamlObject*>(self); }
 
-[[noreturn]] void raise_type_error(const std::string& message) {
-  raise(ExceptionKind::Type, message);
-}
-
-// The schema must be named exactly as registered (built-in names in lower
-// case); the loading functions themselves are more lenient about case.
-bool is_registered_schema_name(std::string_view name) {
-  return name == "core" || name == "yaml1.1" || name == "failsafe" || name == "json";
-}
-
 PyObject* yaml_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
-    static constexpr Param kParams[] = {{"typ", Param::Optional},
-                                        {"schema", Param::Optional},
-                                        {"max_depth", Param::Optional},
-                                        {"allow_duplicate_keys", Param::Optional}};
-    auto [typ_obj, schema_obj, depth_obj, dup_obj] =
-        parse_tuple_arguments("YAML", kParams, args, kwargs);
-    std::string_view typ = typ_obj ? to_utf8("YAML", "typ", typ_obj) : "rt";
-    std::string_view schema = schema_obj ? to_utf8("YAML", "schema", schema_obj) : "core";
-    uint64_t max_depth = depth_obj ? to_u64("YAML", "max_depth", depth_obj) : 1000;
-    bool allow_duplicates = dup_obj ? to_bool("YAML", "allow_duplicate_keys", dup_obj) : false;
+    static constexpr auto kSignature =
+        load_signature({Param{"typ", Param::Optional}},
+                       {LoadParam::Schema, LoadParam::MaxDepth, LoadParam::AllowDuplicateKeys});
+    auto call = parse_tuple_load_arguments("YAML", kSignature, args, kwargs);
+    std::string typ(call.own(0) ? to_utf8("YAML", "typ", call.own(0)) : "rt");
+    LoadRequest request = call.request("YAML");
     if (typ != "rt" && typ != "safe" && typ != "full") {
-      raise_type_error("Invalid YAML type: '" + std::string(typ) +
-                       "'. Valid types: rt, safe, full");
+      raise(ExceptionKind::Type, "Invalid YAML type: '" + typ + "'. Valid types: rt, safe, full");
     }
-    if (!is_registered_schema_name(schema)) {
-      raise_type_error("Invalid schema: '" + std::string(schema) +
-                       "'. Valid schemas: core, yaml1.1, failsafe, json (plus any registered "
-                       "custom schemas)");
-    }
+    // The schema must be named exactly as registered (built-in names in lower
+    // case); the loading functions themselves are more lenient about case.
+    tree::LoadOptions options =
+        request.options(lookup_schema(request.schema, schema::SchemaNameMatch::Exact));
     PyObject* self = require(type->tp_alloc(type, 0));
     YamlObject* obj = as_yaml(self);
-    new (&obj->typ) std::string(typ);
-    new (&obj->schema) std::string(schema);
-    obj->max_depth = max_depth;
-    obj->allow_duplicate_keys = allow_duplicates;
+    new (&obj->typ) std::string(std::move(typ));
+    new (&obj->options) tree::LoadOptions(std::move(options));
     return self;
   });
 }
@@ -69,67 +52,66 @@ void yaml_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   YamlObject* obj = as_yaml(self);
   obj->typ.~basic_string();
-  obj->schema.~basic_string();
+  obj->options.~LoadOptions();
   type->tp_free(self);
   Py_DECREF(type);
 }
 
-template <bool kStream>
+// safe_load and safe_loads: values, merges always resolved, no tag handlers
+// (only the module-level safe_load applies them).
+template <LoadShape kShape>
 PyObject* yaml_load(PyObject* self, const char* name, PyObject* const* args, Py_ssize_t nargs,
                     PyObject* kwnames) {
   return guarded([&] {
     static constexpr Param kParams[] = {{"yaml"}};
     auto [yaml] = parse_arguments(name, kParams, args, nargs, kwnames);
     std::string_view text = to_utf8(name, "yaml", yaml);
-    const YamlObject* obj = as_yaml(self);
-    tree::LoadOptions options = load_options(true, schema_from_name(obj->schema), obj->max_depth,
-                                             obj->allow_duplicate_keys);
-    // Tag handlers are applied only by the module-level safe_load.
-    Ref result = kStream ? load_all(text, options) : load_one(text, options);
-    return result.release();
+    return run_load(InputText::borrow(text), as_yaml(self)->options,
+                    {kShape, LoadOutput::Values, TagHandlers::Skip})
+        .release();
   });
 }
 
 PyObject* yaml_safe_load(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
-  return yaml_load<false>(self, "safe_load", args, nargs, kwnames);
+  return yaml_load<LoadShape::Document>(self, "safe_load", args, nargs, kwnames);
 }
 
 PyObject* yaml_safe_loads(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                           PyObject* kwnames) {
-  return yaml_load<true>(self, "safe_loads", args, nargs, kwnames);
+  return yaml_load<LoadShape::Stream>(self, "safe_loads", args, nargs, kwnames);
 }
 
-// `typ` only chooses whether the document methods resolve merge keys.
-bool resolves_merges(const YamlObject* obj) { return obj->typ != "safe"; }
-
-// parse and parse_all_docs: documents from text (parse also takes bytes).
-template <bool kStream>
-PyObject* yaml_parse(PyObject* self, const char* name, PyObject* const* args, Py_ssize_t nargs,
-                     PyObject* kwnames) {
-  return guarded([&] {
-    static constexpr Param kParams[] = {{"yaml"}};
-    auto [yaml] = parse_arguments(name, kParams, args, nargs, kwnames);
-    std::string_view stream_text = kStream ? to_utf8(name, "yaml", yaml) : std::string_view();
-    const YamlObject* obj = as_yaml(self);
-    tree::LoadOptions options = load_options(resolves_merges(obj), schema_from_name(obj->schema),
-                                             obj->max_depth, obj->allow_duplicate_keys);
-    if constexpr (kStream) {
-      return parse_documents(borrowed_text(stream_text), options).release();
-    } else {
-      return parse_document(text_from_str_or_bytes(yaml), options).release();
-    }
-  });
+// The document methods: `typ` only chooses whether they resolve merge keys.
+tree::LoadOptions document_options(const YamlObject* obj) {
+  tree::LoadOptions options = obj->options;
+  options.resolve_merges = obj->typ != "safe";
+  return options;
 }
 
 PyObject* yaml_parse_one(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
-  return yaml_parse<false>(self, "parse", args, nargs, kwnames);
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"yaml"}};
+    auto [yaml] = parse_arguments("parse", kParams, args, nargs, kwnames);
+    // parse also takes bytes.
+    InputText text = text_from_str_or_bytes(yaml);
+    return run_load(text, document_options(as_yaml(self)),
+                    {LoadShape::Document, LoadOutput::Documents, TagHandlers::Apply})
+        .release();
+  });
 }
 
 PyObject* yaml_parse_all_docs(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                               PyObject* kwnames) {
-  return yaml_parse<true>(self, "parse_all_docs", args, nargs, kwnames);
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"yaml"}};
+    auto [yaml] = parse_arguments("parse_all_docs", kParams, args, nargs, kwnames);
+    std::string_view text = to_utf8("parse_all_docs", "yaml", yaml);
+    return run_load(InputText::borrow(text), document_options(as_yaml(self)),
+                    {LoadShape::Stream, LoadOutput::Documents, TagHandlers::Skip})
+        .release();
+  });
 }
 
 PyObject* yaml_parse_file(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
@@ -138,10 +120,9 @@ PyObject* yaml_parse_file(PyObject* self, PyObject* const* args, Py_ssize_t narg
     static constexpr Param kParams[] = {{"path"}};
     auto [path_obj] = parse_arguments("parse_file", kParams, args, nargs, kwnames);
     std::string_view path = to_utf8("parse_file", "path", path_obj);
-    const YamlObject* obj = as_yaml(self);
-    tree::LoadOptions options = load_options(resolves_merges(obj), schema_from_name(obj->schema),
-                                             obj->max_depth, obj->allow_duplicate_keys);
-    return parse_document(owned_text(text_from_file(path)), options).release();
+    return run_load(InputText::own(text_from_file(path)), document_options(as_yaml(self)),
+                    {LoadShape::Document, LoadOutput::Documents, TagHandlers::Skip})
+        .release();
   });
 }
 

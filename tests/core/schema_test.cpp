@@ -168,23 +168,57 @@ TEST(SchemaName, BuiltinNames) {
 }
 
 TEST(SchemaName, ResolvesCustomAndReportsUnknown) {
+  using Status = korvel::schema::SchemaLookup::Status;
   auto plain = korvel::schema::resolve_schema_name("nope");
   ASSERT_FALSE(plain.ok());
-  EXPECT_EQ(plain.error, "Unsupported schema 'nope'. Supported: core, json, failsafe, yaml1.1");
+  EXPECT_EQ(plain.status, Status::UnknownName);
+  EXPECT_EQ(plain.name, "nope");
+  EXPECT_TRUE(plain.custom_names.empty());
 
   FakeRegistry registry;
   auto custom = korvel::schema::resolve_schema_name("MyApp", &registry);
   ASSERT_TRUE(custom.ok());
-  EXPECT_EQ(custom.schema->name(), "myapp");
-  EXPECT_EQ(resolve_scalar(*custom.schema, "on").kind, Kind::Bool);
+  EXPECT_EQ(custom.schema.name(), "myapp");
+  EXPECT_EQ(resolve_scalar(custom.schema, "on").kind, Kind::Bool);
 
   auto unknown = korvel::schema::resolve_schema_name("x", &registry);
-  EXPECT_EQ(unknown.error,
-            "Unsupported schema 'x'. Supported: core, json, failsafe, yaml1.1, 'myapp'");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.status, Status::UnknownName);
+  EXPECT_EQ(unknown.name, "x");
+  EXPECT_EQ(unknown.custom_names, std::vector<std::string>{"myapp"});
   auto builtin = korvel::schema::resolve_schema_name("Core", &registry);
   ASSERT_TRUE(builtin.ok());
-  EXPECT_TRUE(builtin.schema->is_builtin());
-  EXPECT_EQ(builtin.schema->builtin(), C);
+  EXPECT_TRUE(builtin.schema.is_builtin());
+  EXPECT_EQ(builtin.schema.builtin(), C);
+}
+
+// Exact matching accepts only the names as registered: the four built-in
+// names in lower case and custom names as the registry spells them.
+TEST(SchemaName, ExactMatchTakesOnlyRegisteredSpellings) {
+  using korvel::schema::SchemaNameMatch;
+  struct Case {
+    const char* name;
+    const char* selected;  // the selected schema's name; null: unknown
+  };
+  const Case cases[] = {
+      {"core", "core"},   {"json", "json"},         {"failsafe", "failsafe"},
+      {"yaml1.1", "yaml1.1"}, {"myapp", "myapp"},   {"CORE", nullptr},
+      {"Json", nullptr},  {"1.1", nullptr},          {"yaml.org,2002", nullptr},
+      {"MyApp", nullptr}, {"nope", nullptr},         {"", nullptr},
+  };
+  FakeRegistry registry;
+  for (const Case& c : cases) {
+    auto lookup = korvel::schema::resolve_schema_name(c.name, &registry, SchemaNameMatch::Exact);
+    if (c.selected == nullptr) {
+      ASSERT_FALSE(lookup.ok()) << c.name;
+      EXPECT_EQ(lookup.name, c.name);
+      EXPECT_EQ(lookup.custom_names, std::vector<std::string>{"myapp"}) << c.name;
+    } else {
+      ASSERT_TRUE(lookup.ok()) << c.name;
+      EXPECT_EQ(lookup.schema.name(), c.selected);
+    }
+  }
+  EXPECT_FALSE(korvel::schema::resolve_schema_name("myapp", nullptr, SchemaNameMatch::Exact).ok());
 }
 
 }  // namespace

@@ -164,6 +164,59 @@ def test_schema_names():
     assert str(info.value) == "Unsupported schema 'nope'. Supported: core, json, failsafe, yaml1.1"
 
 
+UNSUPPORTED_NOPE = "Unsupported schema 'nope'. Supported: core, json, failsafe, yaml1.1"
+
+
+@pytest.mark.parametrize("call", [
+    lambda: korvel.safe_load("a", schema="nope"),
+    lambda: korvel.safe_loads("a", schema="nope"),
+    lambda: korvel.parse("a", schema="nope"),
+    lambda: korvel.parse_all_docs("a", schema="nope"),
+    lambda: korvel.parse_file(__file__, schema="nope"),
+    lambda: korvel.parse("a").reparse(schema="nope"),
+])
+def test_every_loading_entry_point_reports_an_unknown_schema_alike(call):
+    with pytest.raises(korvel.YamlTypeError) as info:
+        call()
+    assert str(info.value) == UNSUPPORTED_NOPE
+
+
+@pytest.mark.parametrize("call, exc, message", [
+    # An entry point's own argument is checked first, then the loading ones
+    # in signature order.
+    (lambda: korvel.safe_load(1, schema=2), TypeError,
+     "safe_load() argument 'yaml' must be str, not int"),
+    (lambda: korvel.safe_loads("a", schema=2, max_depth="x"), TypeError,
+     "safe_loads() argument 'schema' must be str, not int"),
+    (lambda: korvel.parse_all_docs(1, resolve_merges=1), TypeError,
+     "parse_all_docs() argument 'yaml' must be str, not int"),
+    (lambda: korvel.parse_file(1, schema="nope"), TypeError,
+     "parse_file() argument 'path' must be str, not int"),
+    (lambda: korvel.parse_file("/nonexistent/x.yaml", schema="nope"), korvel.YamlTypeError,
+     UNSUPPORTED_NOPE),
+    (lambda: korvel.safe_load("a", allow_duplicate_keys=1, max_depth=-1), OverflowError,
+     "safe_load() argument 'max_depth' must be non-negative"),
+    # parse reads its text (str or bytes) only once the schema is known.
+    (lambda: korvel.parse(1, schema="nope"), korvel.YamlTypeError, UNSUPPORTED_NOPE),
+    (lambda: korvel.parse(1, resolve_merges=1, schema=2), TypeError,
+     "parse() argument 'resolve_merges' must be bool, not int"),
+    # YAML converts every argument, then checks typ, then the schema name.
+    (lambda: korvel.YAML(typ="fast", max_depth=2**64), OverflowError,
+     "YAML() argument 'max_depth' is too large"),
+    (lambda: korvel.YAML(typ="fast", schema="CORE"), korvel.YamlTypeError,
+     "Invalid YAML type: 'fast'. Valid types: rt, safe, full"),
+    (lambda: korvel.YAML("rt", "core", 5, True, 1), TypeError,
+     "YAML() takes at most 4 positional arguments (5 given)"),
+    (lambda: korvel.parse("a").reparse(True, "core", 3), TypeError,
+     "reparse() takes at most 2 positional arguments (3 given)"),
+])
+def test_which_bad_argument_is_reported(call, exc, message):
+    with pytest.raises(exc) as info:
+        call()
+    assert type(info.value) is exc
+    assert str(info.value) == message
+
+
 @pytest.mark.parametrize("call, exc", [
     (lambda: korvel.safe_load(1), TypeError),
     (lambda: korvel.safe_load(b"a: 1"), TypeError),
@@ -190,6 +243,40 @@ def test_yaml_class():
         class Sub(korvel.YAML):
             pass
     assert korvel.YAML.__doc__ == "Configured YAML parser instance (rt / safe / full)."
+
+
+@pytest.mark.parametrize("schema, yes", [
+    ("core", "yes"), ("json", "yes"), ("failsafe", "yes"), ("yaml1.1", True),
+])
+def test_yaml_class_takes_the_registered_schema_names(schema, yes):
+    assert korvel.YAML(schema=schema).safe_load("a: yes") == {"a": yes}
+
+
+@pytest.mark.parametrize("schema", ["CORE", "Json", "1.1", "yaml.org,2002", "core ", ""])
+def test_yaml_class_refuses_other_spellings(schema):
+    with pytest.raises(korvel.YamlTypeError) as info:
+        korvel.YAML(schema=schema)
+    assert str(info.value) == (
+        f"Invalid schema: '{schema}'. Valid schemas: core, yaml1.1, failsafe, json "
+        "(plus any registered custom schemas)")
+
+
+def test_yaml_class_methods_use_its_limits():
+    y = korvel.YAML(max_depth=1, allow_duplicate_keys=True)
+    assert y.safe_load("a: 1\na: 2") == {"a": 2}
+    assert y.parse("a: 1\na: 2").to_dict() == {"a": 2}
+    for call in (y.safe_load, y.safe_loads, y.parse, y.parse_all_docs):
+        with pytest.raises(korvel.YamlMaxDepthError):
+            call("[[1]]")
+
+
+@pytest.mark.parametrize("typ, merged", [("rt", True), ("full", True), ("safe", False)])
+def test_yaml_class_typ_decides_merges_of_documents_only(typ, merged):
+    text = "b: &b {x: 1}\nc:\n  <<: *b\n"
+    y = korvel.YAML(typ=typ)
+    assert y.safe_load(text)["c"] == {"x": 1}
+    assert ("<<" not in y.parse(text).to_dict()["c"]) is merged
+    assert ("<<" not in y.parse_all_docs(text)[0].to_dict()["c"]) is merged
 
 
 def test_yaml_suite_json_cases(shared_dir):

@@ -1,5 +1,6 @@
 """The module frame: import, exception classes, signatures, the GIL."""
 import inspect
+import pickle
 import subprocess
 import sys
 import sysconfig
@@ -42,6 +43,23 @@ def test_docstring_and_hidden_stream_class():
     assert korvel.__doc__.rstrip().endswith(
         "korvel: high-performance YAML parsing with perfect round-trip support.")
     assert not hasattr(korvel, "YamlStream")
+
+
+PUBLIC_NAMES = sorted(name for name in dir(korvel) if not name.startswith("_"))
+
+
+def test_all_lists_every_public_name():
+    assert sorted(korvel.__all__) == PUBLIC_NAMES
+    assert {"safe_load", "parse", "YAML", "YamlDocument", "YamlParseError"} <= set(PUBLIC_NAMES)
+
+
+@pytest.mark.parametrize("name", PUBLIC_NAMES)
+def test_public_names_belong_to_the_package(name):
+    obj = getattr(korvel, name)
+    assert obj.__module__ == "korvel"
+    assert obj.__qualname__ == name
+    # Pickling finds classes and functions through __module__ and the name.
+    assert pickle.loads(pickle.dumps(obj)) is obj
 
 
 def test_reimport_gives_same_exception_classes():

@@ -78,17 +78,38 @@ class SchemaRegistryView {
   virtual std::vector<std::string> custom_names() const = 0;
 };
 
-/// Result of `resolve_schema_name`: a schema, or the message of the failure
-/// (raised as YamlTypeError by the binding layer).
+/// How `resolve_schema_name` compares names.
+enum class SchemaNameMatch : uint8_t {
+  /// Built-in names in any ASCII case and their aliases ("CORE", "1.1",
+  /// "yaml.org,2002:json"); custom names as the registry folds them.
+  Lenient,
+  /// Only names exactly as registered: the four built-in names in lower case
+  /// and custom names as the registry lists them.
+  Exact,
+};
+
+/// Result of `resolve_schema_name`: the schema, or the data a caller needs to
+/// report the failure (the core builds no message; the binding layer raises
+/// YamlTypeError with its own text).
 struct SchemaLookup {
-  std::optional<SchemaHandle> schema;
-  std::string error;
-  bool ok() const { return schema.has_value(); }
+  enum class Status : uint8_t { Found, UnknownName };
+
+  Status status = Status::Found;
+  /// Found: the schema selected.
+  SchemaHandle schema;
+  /// UnknownName: the name as given.
+  std::string name;
+  /// UnknownName: the registry's custom names in listing order (empty
+  /// without a registry).
+  std::vector<std::string> custom_names;
+
+  bool ok() const { return status == Status::Found; }
 };
 
 /// Selects a schema by the name a caller gave: built-in names first, then
 /// `registry` (may be null: no custom schemas).
 [[nodiscard]] SchemaLookup resolve_schema_name(std::string_view name,
-                                               const SchemaRegistryView* registry = nullptr);
+                                               const SchemaRegistryView* registry = nullptr,
+                                               SchemaNameMatch match = SchemaNameMatch::Lenient);
 
 }  // namespace korvel::schema

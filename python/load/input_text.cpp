@@ -1,4 +1,4 @@
-#include "types/document_load.h"
+#include "load/input_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,16 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "binding/core_error.h"
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
-#include "korvel/edit/document.h"
 #include "korvel/i18n/translate.h"
-#include "korvel/tree/build.h"
-#include "types/document.h"
 
 namespace korvel::py {
 
@@ -95,12 +90,12 @@ std::string utf8_error_detail(std::string_view bytes) {
   return {};
 }
 
-ArgumentText text_from_str_or_bytes(PyObject* obj) {
+InputText text_from_str_or_bytes(PyObject* obj) {
   if (PyUnicode_Check(obj)) {
     Py_ssize_t size = 0;
     const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
     if (data == nullptr) throw PythonError{};
-    return borrowed_text(std::string_view(data, static_cast<size_t>(size)));
+    return InputText::borrow(std::string_view(data, static_cast<size_t>(size)));
   }
   std::string bytes;
   if (PyBytes_Check(obj)) {
@@ -119,7 +114,7 @@ ArgumentText text_from_str_or_bytes(PyObject* obj) {
   if (!detail.empty()) {
     raise(ExceptionKind::Parse, i18n::translate("invalid-utf8", {{"detail", detail}}));
   }
-  return owned_text(tree::SharedText::adopt(std::move(bytes)));
+  return InputText::own(tree::SharedText::adopt(std::move(bytes)));
 }
 
 tree::SharedText text_from_file(std::string_view path) {
@@ -149,41 +144,6 @@ tree::SharedText text_from_file(std::string_view path) {
   ::close(fd);
   if (!utf8_error_detail(text).empty()) fail("stream did not contain valid UTF-8");
   return tree::SharedText::adopt(std::move(text));
-}
-
-Ref parse_document(const ArgumentText& text, const tree::LoadOptions& options) {
-  auto built = run_detached([&] {
-    // The copy of a borrowed str happens here, detached: the str's UTF-8
-    // buffer stays pinned by the caller's argument for the whole call.
-    tree::SharedText source =
-        text.is_owned ? text.owned : tree::SharedText::copy_of(text.borrowed);
-    auto result = tree::build_document(source, options);
-    return std::make_pair(std::move(source), std::move(result));
-  });
-  if (!built.second.ok()) raise_core_error(built.second.error(), options.max_depth);
-  // Tag handlers registered from Python would rewrite the tree here.
-  return wrap_document(edit::DocumentState(options.schema, std::move(built.second.value()),
-                                           std::move(built.first)));
-}
-
-Ref parse_documents(const ArgumentText& text, const tree::LoadOptions& options) {
-  auto built = run_detached([&] {
-    tree::SharedText source =
-        text.is_owned ? text.owned : tree::SharedText::copy_of(text.borrowed);
-    auto result = tree::build_documents(source, options);
-    return std::make_pair(std::move(source), std::move(result));
-  });
-  if (!built.second.ok()) raise_core_error(built.second.error(), options.max_depth);
-  auto& trees = built.second.value();
-  Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(trees.size())));
-  for (size_t i = 0; i < trees.size(); ++i) {
-    // Every document shares the whole stream's text; their ranges are
-    // offsets into it.
-    Ref doc = wrap_document(edit::DocumentState(options.schema, std::move(trees[i]), built.first,
-                                                static_cast<uint32_t>(i)));
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), doc.release());
-  }
-  return list;
 }
 
 }  // namespace korvel::py
