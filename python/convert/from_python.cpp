@@ -10,12 +10,11 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
-#include "convert/numbers.h"
 #include "convert/numpy_array.h"
+#include "korvel/common/float_text.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
-#include "korvel/schema/resolve.h"
 
 namespace korvel::py {
 
@@ -121,18 +120,6 @@ Kind classify(PyObject* obj, Scalar& scalar) {
   return Kind::Scalar;
 }
 
-// The float text: shortest round-trip digits, with ".0" added when the core
-// schema would otherwise read the text back as an integer.
-void append_float(std::string& out, double value) {
-  size_t start = out.size();
-  append_shortest_float(out, value);
-  std::string_view text(out.data() + start, out.size() - start);
-  if (schema::resolve_builtin(schema::BuiltinSchema::Core, text).kind !=
-      schema::ScalarValue::Kind::Float) {
-    out += ".0";
-  }
-}
-
 class Dumper {
  public:
   explicit Dumper(bool sort_keys) : sort_keys_(sort_keys) {}
@@ -193,7 +180,7 @@ class Dumper {
         out_ += scalar.text;
         return;
       case Scalar::Type::Float:
-        append_float(out_, scalar.real);
+        append_float_text(out_, scalar.real, {.point = true});
         return;
     }
   }

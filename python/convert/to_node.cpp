@@ -1,6 +1,5 @@
 #include "convert/to_node.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,10 +7,9 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/ref.h"
-#include "convert/numbers.h"
+#include "korvel/common/float_text.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
-#include "korvel/schema/resolve.h"
 
 namespace korvel::py {
 
@@ -35,20 +33,9 @@ bool is_numpy_array(PyObject* obj) {
   return std::strcmp(Py_TYPE(obj)->tp_name, "numpy.ndarray") == 0;
 }
 
-// The float text the dumpers write: shortest round-trip digits, the core
-// schema's forms of infinity and not-a-number, and ".0" where the digits
-// alone would read back as an integer.
-std::string float_text(double value) {
-  if (std::isnan(value)) return ".nan";
-  if (std::isinf(value)) return value > 0 ? ".inf" : "-.inf";
-  std::string out;
-  append_shortest_float(out, value);
-  if (schema::resolve_builtin(schema::BuiltinSchema::Core, out).kind !=
-      schema::ScalarValue::Kind::Float) {
-    out += ".0";
-  }
-  return out;
-}
+// Floats read back as floats ("2.0", not "2"), with the core schema's own
+// spellings of infinity and not-a-number.
+constexpr FloatSpelling kFloatSpelling{.point = true, .dotted_non_finite = true};
 
 // An integer (already an int) as its exact decimal digits.
 tree::NodeId integer_node(tree::Tree& tree, PyObject* integer) {
@@ -86,7 +73,8 @@ class Converter {
     }
     if (PyLong_Check(obj)) return integer_node(tree_, obj);
     if (PyUnicode_Check(obj)) return string_node(tree_, obj);
-    if (PyFloat_Check(obj)) return tree_.add_scalar(float_text(PyFloat_AS_DOUBLE(obj)));
+    if (PyFloat_Check(obj))
+      return tree_.add_scalar(float_text(PyFloat_AS_DOUBLE(obj), kFloatSpelling));
     if (is_numpy_array(obj)) {
       Ref list = require_ref(PyObject_CallMethod(obj, "tolist", nullptr));
       return convert(list.get(), depth);
@@ -102,7 +90,8 @@ class Converter {
         PyErr_Clear();
       }
       double real = PyFloat_AsDouble(obj);
-      if (!(real == -1.0 && PyErr_Occurred())) return tree_.add_scalar(float_text(real));
+      if (!(real == -1.0 && PyErr_Occurred()))
+        return tree_.add_scalar(float_text(real, kFloatSpelling));
       PyErr_Clear();
     }
     raise(ExceptionKind::Type, i18n::translate("unsupported-type"));

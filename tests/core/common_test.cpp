@@ -1,14 +1,22 @@
-// The rules every reader and writer shares: UTF-8 decoding and Unicode
-// white space.
+// The rules every reader and writer shares: UTF-8 decoding, Unicode white
+// space and the float text.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
 #include "common/unicode_space.h"
 #include "common/utf8_decode.h"
 #include "common/utf8_encode.h"
+#include "korvel/common/float_text.h"
 #include "korvel/schema/resolve.h"
 
 namespace korvel::detail {
@@ -242,6 +250,100 @@ TEST(UnicodeSpace, Trimming) {
     EXPECT_EQ(trim_unicode_space(c.text), c.trimmed) << shown(c.text);
     // The schema layer's public trim is the same rule.
     EXPECT_EQ(schema::trim_unicode_space(c.text), c.trimmed) << shown(c.text);
+  }
+}
+
+// ===========================================================================
+// Float text
+// ===========================================================================
+
+TEST(FloatText, Table) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double value;
+    std::string digits;  // default spelling
+    std::string yaml;    // point and dotted non-finite values
+  };
+  const Case cases[] = {
+      {1.0, "1", "1.0"},
+      {1.5, "1.5", "1.5"},
+      {100.0, "100", "100.0"},
+      {-0.0, "-0", "-0.0"},
+      {0.0, "0", "0.0"},
+      {0.1, "0.1", "0.1"},
+      {0.30000000000000004, "0.30000000000000004", "0.30000000000000004"},
+      {1e-7, "0.0000001", "0.0000001"},
+      {-2.5e-3, "-0.0025", "-0.0025"},
+      {123.456e1, "1234.56", "1234.56"},
+      {1e16, "10000000000000000", "10000000000000000.0"},
+      {1e22, "10000000000000000000000", "10000000000000000000000.0"},
+      // Shortest digits, not the exact binary value 99999999999999991611392.
+      {1e23, "1" + std::string(23, '0'), "1" + std::string(23, '0') + ".0"},
+      {9223372036854775808.0, "9223372036854776000", "9223372036854776000.0"},
+      {1e300, "1" + std::string(300, '0'), "1" + std::string(300, '0') + ".0"},
+      {1.7976931348623157e308, "17976931348623157" + std::string(292, '0'),
+       "17976931348623157" + std::string(292, '0') + ".0"},
+      {5e-324, "0." + std::string(323, '0') + "5", "0." + std::string(323, '0') + "5"},
+      {inf, "inf", ".inf"},
+      {-inf, "-inf", "-.inf"},
+      {nan, "NaN", ".nan"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(float_text(c.value), c.digits) << c.value;
+    EXPECT_EQ(float_text(c.value, {.point = true, .dotted_non_finite = true}), c.yaml) << c.value;
+    std::string appended = "x";
+    append_float_text(appended, c.value, {.point = true});
+    EXPECT_EQ(appended, "x" + (std::isfinite(c.value) ? c.yaml : c.digits)) << c.value;
+  }
+}
+
+// The fewest significant digits that read back as `value`, found by asking
+// printf for 1 to 17 of them: an oracle apart from std::to_chars.
+int fewest_digits(double value) {
+  char buffer[64];
+  for (int digits = 1; digits < 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+    if (std::strtod(buffer, nullptr) == value) return digits;
+  }
+  return 17;
+}
+
+int significant_digits(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 1;
+  return static_cast<int>(digits.find_last_not_of('0') - first + 1);
+}
+
+TEST(FloatText, RandomValuesReadBackShortestWithoutExponent) {
+  const uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text = float_text(value);
+    ASSERT_EQ(text.find_first_not_of("-0123456789."), std::string::npos) << text;
+    double back = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(res.ec, std::errc()) << text;
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    ASSERT_EQ(significant_digits(text), fewest_digits(value)) << text;
+    if (text.find('.') != std::string::npos) {
+      ASSERT_NE(text.back(), '0') << text;
+    }
+    ASSERT_NE(text.back(), '.') << text;
+    // With the point, the core schema reads the same double back as a float.
+    const std::string yaml = float_text(value, {.point = true});
+    const schema::ScalarValue resolved = schema::resolve_builtin(schema::BuiltinSchema::Core, yaml);
+    ASSERT_EQ(resolved.kind, schema::ScalarValue::Kind::Float) << yaml;
+    ASSERT_EQ(std::memcmp(&resolved.real, &value, sizeof value), 0) << yaml;
   }
 }
 

@@ -30,6 +30,43 @@ def test_dump_examples(data, text):
     assert korvel.from_dict(data) == text
 
 
+# (float, what safe_dump writes, what an edit writes): the shortest digits
+# that read back as the value, never an exponent, ".0" where the digits alone
+# would be an integer; edits spell the non-finite values the core schema's way.
+FLOATS = [
+    (0.1, "0.1", "0.1"),
+    (0.30000000000000004, "0.30000000000000004", "0.30000000000000004"),
+    (1e-7, "0.0000001", "0.0000001"),
+    (5e-324, "0." + "0" * 323 + "5", "0." + "0" * 323 + "5"),
+    (100.0, "100.0", "100.0"),
+    (-0.0, "-0.0", "-0.0"),
+    (1e16, "10000000000000000.0", "10000000000000000.0"),
+    (1e22, "1" + "0" * 22 + ".0", "1" + "0" * 22 + ".0"),
+    # Not the exact binary values 99999999999999991611392 and 2**63.
+    (1e23, "1" + "0" * 23 + ".0", "1" + "0" * 23 + ".0"),
+    (2.0**63, "9223372036854776000.0", "9223372036854776000.0"),
+    (1.7976931348623157e308, "17976931348623157" + "0" * 292 + ".0",
+     "17976931348623157" + "0" * 292 + ".0"),
+    (float("inf"), "inf", ".inf"),
+    (float("-inf"), "-inf", "-.inf"),
+    (float("nan"), "NaN", ".nan"),
+]
+
+
+@pytest.mark.parametrize("value, dumped, edited", FLOATS)
+def test_float_text(value, dumped, edited):
+    assert korvel.safe_dump(value) == dumped + "\n"
+    assert korvel.safe_dump([value]) == "- " + dumped + "\n"
+    doc = korvel.parse("v: 0\n")
+    doc["v"] = value
+    assert doc.source() == "v: " + edited + "\n"
+    for text in (dumped, edited):
+        back = korvel.safe_load(text)
+        assert type(back) is float
+        assert (math.isnan(value) and math.isnan(back)) or \
+            (back == value and math.copysign(1, back) == math.copysign(1, value))
+
+
 @pytest.mark.parametrize("bad", [(1, 2), {(1, 2): 1}, {1, 2}, b"x", object()])
 def test_unsupported_types(bad):
     with pytest.raises(korvel.YamlTypeError) as info:
