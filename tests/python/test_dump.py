@@ -74,6 +74,68 @@ def test_unsupported_types(bad):
     assert str(info.value) == "Unsupported Python type for YAML conversion"
 
 
+class Index:
+    def __index__(self):
+        return 7
+
+
+class Floaty:
+    def __float__(self):
+        return 2.5
+
+
+class NumericTuple(tuple):
+    """A tuple stays a tuple, whatever number it converts to."""
+    def __index__(self):
+        return 1
+
+    def __float__(self):
+        return 1.0
+
+
+def dumped_and_edited(value):
+    """The scalar text safe_dump writes for `value`, and the one an edit writes."""
+    doc = korvel.parse("v: 0\n")
+    doc["v"] = value
+    return korvel.safe_dump(value).removesuffix("\n"), doc.source().removeprefix("v: ").rstrip("\n")
+
+
+# Dumps and edits classify Python values alike.
+@pytest.mark.parametrize("value, text", [
+    (None, "null"),
+    (False, "false"),
+    (-12, "-12"),
+    (2**64, str(2**64)),
+    (2.5, "2.5"),
+    ("text", "text"),
+    ("123", '"123"'),
+    (decimal.Decimal("1.10"), "1.1"),
+    (Index(), "7"),
+    (Floaty(), "2.5"),
+])
+def test_dumps_and_edits_write_the_same_scalar(value, text):
+    assert dumped_and_edited(value) == (text, text)
+
+
+def test_numpy_scalars_and_arrays_of_no_dimensions_are_scalars():
+    np = pytest.importorskip("numpy")
+    cases = [(np.bool_(True), "true"), (np.int64(-3), "-3"), (np.uint8(200), "200"),
+             (np.float32(0.5), "0.5"), (np.float64(1e23), "1" + "0" * 23 + ".0"),
+             (np.array(7), "7"), (np.array(2.5), "2.5"), (np.array(True), "true"),
+             (np.array("a"), "a")]
+    for value, text in cases:
+        assert dumped_and_edited(value) == (text, text), repr(value)
+
+
+@pytest.mark.parametrize("bad", [NumericTuple((1,)), (1, 2), object(), b"x", {1, 2}])
+def test_dumps_and_edits_refuse_alike(bad):
+    with pytest.raises(korvel.YamlTypeError):
+        korvel.safe_dump(bad)
+    doc = korvel.parse("v: 0\n")
+    with pytest.raises(korvel.YamlTypeError):
+        doc["v"] = bad
+
+
 def test_self_containing_list_hits_depth_limit():
     loop = []
     loop.append(loop)
