@@ -43,6 +43,26 @@ void read_integer(PyObject* integer, PyValue& out) {
   out.text = utf8_view(out.digits.get());
 }
 
+// Integers by __index__ (NumPy integers), then floats by __float__
+// (Decimal, NumPy floats); an object that converts to neither stays Other.
+void read_number(PyObject* obj, PyValue& out) {
+  if (PyIndex_Check(obj)) {
+    if (PyObject* index = PyNumber_Index(obj)) {
+      Ref owned = Ref::steal(index);
+      read_integer(index, out);
+      return;
+    }
+    PyErr_Clear();
+  }
+  double real = PyFloat_AsDouble(obj);
+  if (real == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return;
+  }
+  out.kind = ValueKind::Float;
+  out.real = real;
+}
+
 // `unwrap`: whether an array of no dimensions stands for its element (once:
 // an element that is itself an array stays one).
 PyValue classify(PyObject* obj, bool unwrap) {
@@ -50,63 +70,32 @@ PyValue classify(PyObject* obj, bool unwrap) {
   value.object = obj;
   if (obj == Py_None) {
     value.kind = ValueKind::None;
-    return value;
-  }
-  if (PyUnicode_Check(obj)) {
+  } else if (PyUnicode_Check(obj)) {
     value.kind = ValueKind::Str;
     value.text = utf8_view(obj);
-    return value;
-  }
-  if (PyDict_Check(obj)) {
+  } else if (PyDict_Check(obj)) {
     value.kind = ValueKind::Dict;
-    return value;
-  }
-  if (PyList_Check(obj)) {
+  } else if (PyList_Check(obj)) {
     value.kind = ValueKind::List;
-    return value;
-  }
-  if (PyBool_Check(obj) || is_numpy_bool(obj)) {
+  } else if (PyBool_Check(obj) || is_numpy_bool(obj)) {
     value.kind = ValueKind::Bool;
     value.boolean = require_status(PyObject_IsTrue(obj)) != 0;
-    return value;
-  }
-  if (PyLong_Check(obj)) {
+  } else if (PyLong_Check(obj)) {
     read_integer(obj, value);
-    return value;
-  }
-  if (PyFloat_Check(obj)) {
+  } else if (PyFloat_Check(obj)) {
     value.kind = ValueKind::Float;
     value.real = PyFloat_AS_DOUBLE(obj);
-    return value;
-  }
-  if (is_numpy_array(obj)) {
-    if (!unwrap || !has_no_dimensions(obj)) {
-      value.kind = ValueKind::Array;
-      return value;
+  } else if (is_numpy_array(obj)) {
+    if (unwrap && has_no_dimensions(obj)) {
+      Ref element = require_ref(PyObject_CallMethod(obj, "tolist", nullptr));
+      PyValue inner = classify(element.get(), false);
+      inner.element = std::move(element);
+      return inner;
     }
-    Ref element = require_ref(PyObject_CallMethod(obj, "tolist", nullptr));
-    PyValue inner = classify(element.get(), false);
-    inner.element = std::move(element);
-    return inner;
+    value.kind = ValueKind::Array;
+  } else if (!PyTuple_Check(obj)) {
+    read_number(obj, value);
   }
-  if (PyTuple_Check(obj)) return value;
-  // Integers by __index__ (NumPy integers), then floats by __float__
-  // (Decimal, NumPy floats).
-  if (PyIndex_Check(obj)) {
-    if (PyObject* index = PyNumber_Index(obj)) {
-      Ref owned = Ref::steal(index);
-      read_integer(index, value);
-      return value;
-    }
-    PyErr_Clear();
-  }
-  double real = PyFloat_AsDouble(obj);
-  if (real == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return value;
-  }
-  value.kind = ValueKind::Float;
-  value.real = real;
   return value;
 }
 
