@@ -1,15 +1,15 @@
 #include "korvel/edit/splice_state.h"
 
+#include "common/utf8_decode.h"
+
 namespace korvel::edit {
 
 namespace {
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // True when `offset` does not fall inside a UTF-8 character of `text`.
 bool on_char_boundary(std::string_view text, uint64_t offset) {
   if (offset == 0 || offset == text.size()) return true;
-  return !is_continuation(static_cast<unsigned char>(text[offset]));
+  return !korvel::detail::is_utf8_continuation(text[offset]);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ bool block_representable(std::string_view text) {
       ++i;
       continue;
     }
-    CodePoint cp = decode_at(text, i);
-    if (!cp.valid || is_unprintable(cp.value)) return false;
+    Utf8Char cp = decode_utf8(text, i);
+    if (!cp.ok() || is_unprintable(cp.cp)) return false;
     i += cp.length;
   }
   return true;

@@ -7,8 +7,8 @@
 
 namespace korvel::emit {
 
-using detail::CodePoint;
-using detail::decode_at;
+using detail::decode_utf8;
+using detail::Utf8Char;
 
 namespace {
 
@@ -44,8 +44,8 @@ bool has_suspect_character(std::string_view text) {
       ++i;
       continue;
     }
-    CodePoint cp = decode_at(text, i);
-    if (!cp.valid || detail::is_control(cp.value) || cp.value == 0xA0 || cp.value == 0xFEFF) {
+    Utf8Char cp = decode_utf8(text, i);
+    if (!cp.ok() || detail::is_control(cp.cp) || cp.cp == 0xA0 || cp.cp == 0xFEFF) {
       return true;
     }
     i += cp.length;
@@ -75,8 +75,8 @@ bool plain_needs_quotes(std::string_view text, PlainContext context) {
 bool has_backslash_and_is_printable(std::string_view text) {
   if (text.find('\\') == std::string_view::npos) return false;
   for (size_t i = 0; i < text.size();) {
-    CodePoint cp = decode_at(text, i);
-    if (!cp.valid || detail::is_unprintable(cp.value)) return false;
+    Utf8Char cp = decode_utf8(text, i);
+    if (!cp.ok() || detail::is_unprintable(cp.cp)) return false;
     i += cp.length;
   }
   return true;
@@ -87,7 +87,7 @@ bool has_backslash_and_is_printable(std::string_view text) {
 // =====================================================================
 
 size_t back_off_continuation(std::string_view text, size_t split) {
-  while (split > 0 && detail::is_continuation(text[split])) --split;
+  while (split > 0 && detail::is_utf8_continuation(text[split])) --split;
   return split;
 }
 
@@ -205,8 +205,8 @@ void write_single_quoted(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    CodePoint cp = decode_at(text, i);
-    if (c != '\t' && (!cp.valid || detail::is_unprintable(cp.value))) {
+    Utf8Char cp = decode_utf8(text, i);
+    if (c != '\t' && (!cp.ok() || detail::is_unprintable(cp.cp))) {
       write_double_quoted(out, text);
       return;
     }
@@ -234,9 +234,9 @@ void write_double_quoted(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    CodePoint cp = decode_at(text, i);
+    Utf8Char cp = decode_utf8(text, i);
     char simple = 0;
-    switch (cp.value) {
+    switch (cp.cp) {
       case 0x00: simple = '0'; break;
       case 0x08: simple = 'b'; break;
       case 0x09: simple = 't'; break;
@@ -249,7 +249,7 @@ void write_double_quoted(std::string& out, std::string_view text) {
       case '\\': simple = '\\'; break;
       default: break;
     }
-    bool escape = simple != 0 || (cp.valid && detail::is_unprintable(cp.value));
+    bool escape = simple != 0 || (cp.ok() && detail::is_unprintable(cp.cp));
     if (!escape) {
       i += cp.length;
       continue;
@@ -258,12 +258,12 @@ void write_double_quoted(std::string& out, std::string_view text) {
     out.push_back('\\');
     if (simple != 0) {
       out.push_back(simple);
-    } else if (cp.value < 0x10000) {
+    } else if (cp.cp < 0x10000) {
       out.push_back('u');
-      append_hex(out, cp.value, 4);
+      append_hex(out, cp.cp, 4);
     } else {
       out.push_back('U');
-      append_hex(out, cp.value, 8);
+      append_hex(out, cp.cp, 8);
     }
     i += cp.length;
     run = i;

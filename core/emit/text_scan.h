@@ -5,29 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/utf8_decode.h"
+
 namespace korvel::emit::detail {
 
-/// One decoded code point. An invalid byte decodes as itself with length 1
-/// and `valid` false.
-struct CodePoint {
-  uint32_t value;
-  uint8_t length;
-  bool valid;
-};
-
-inline CodePoint decode_at(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return {c, 1, true};
-  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return {c, 1, false};
-  uint32_t v = c & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return {c, 1, false};
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  return {v, static_cast<uint8_t>(n), true};
-}
+using korvel::detail::decode_utf8;
+using korvel::detail::is_utf8_continuation;
+using korvel::detail::Utf8Char;
 
 /// Control characters and non-characters: never written raw in a quoted or
 /// plain scalar.
@@ -67,8 +51,5 @@ inline size_t skip_printable_ascii(std::string_view s, size_t i, bool quote_spec
   }
   return i;
 }
-
-/// True when `c` is a UTF-8 continuation byte.
-inline bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace korvel::emit::detail

@@ -5,11 +5,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/unicode_space.h"
+#include "common/utf8_decode.h"
 #include "i18n/unicode_text.h"
 #include "korvel/i18n/catalog.h"
 
 namespace korvel::i18n {
 namespace {
+
+using korvel::detail::is_valid_utf8;
+using korvel::detail::trim_unicode_space;
 
 // The supported code a single locale selects, if any.
 std::optional<Language> match_locale(std::string_view locale) noexcept {
@@ -44,7 +49,7 @@ std::vector<std::string> split_locales(std::string_view value) {
   std::size_t pos = 0;
   for (;;) {
     const std::size_t sep = value.find_first_of(":,", pos);
-    const std::string_view piece = trim_white_space(value.substr(pos, sep - pos));
+    const std::string_view piece = trim_unicode_space(value.substr(pos, sep - pos));
     std::string lowered = to_lower(piece);
     if (!lowered.empty()) locales.push_back(std::move(lowered));
     if (sep == std::string_view::npos) break;

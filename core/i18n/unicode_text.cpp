@@ -1,62 +1,20 @@
-// UTF-8 validation, white-space trimming and lower-casing for locale names.
-// See unicode_text.h.
+// Lower-casing for locale names. See unicode_text.h.
 #include "i18n/unicode_text.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
+#include "common/utf8_decode.h"
+#include "common/utf8_encode.h"
+
 namespace korvel::i18n {
 namespace {
 
-// ---------------------------------------------------------------------------
-// UTF-8 decoding and encoding (input already validated)
-// ---------------------------------------------------------------------------
-
-struct Decoded {
-  char32_t cp;
-  std::size_t len;
-};
-
-Decoded decode_at(std::string_view s, std::size_t i) noexcept {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char lead = b(0);
-  if (lead < 0x80) return {lead, 1};
-  if (lead < 0xE0) return {static_cast<char32_t>(((lead & 0x1F) << 6) | (b(1) & 0x3F)), 2};
-  if (lead < 0xF0) {
-    return {static_cast<char32_t>(((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)),
-            3};
-  }
-  return {static_cast<char32_t>(((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) |
-                                ((b(2) & 0x3F) << 6) | (b(3) & 0x3F)),
-          4};
-}
-
-// Start of the code point that ends just before byte `i`.
-std::size_t previous_start(std::string_view s, std::size_t i) noexcept {
-  do {
-    --i;
-  } while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80);
-  return i;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using korvel::detail::append_utf8;
+using korvel::detail::decode_utf8;
+using korvel::detail::utf8_start_before;
+using korvel::detail::Utf8Char;
 
 // ---------------------------------------------------------------------------
 // Lower-case mapping table
@@ -218,87 +176,32 @@ bool is_case_ignorable(char32_t cp) noexcept {
 bool is_final_sigma(std::string_view s, std::size_t i) noexcept {
   bool cased_before = false;
   for (std::size_t p = i; p > 0;) {
-    p = previous_start(s, p);
-    const char32_t cp = decode_at(s, p).cp;
+    p = utf8_start_before(s, p);
+    const char32_t cp = decode_utf8(s, p).cp;
     if (is_case_ignorable(cp)) continue;
     cased_before = is_cased(cp);
     break;
   }
   if (!cased_before) return false;
   for (std::size_t p = i + 2; p < s.size();) {
-    const Decoded d = decode_at(s, p);
-    p += d.len;
+    const Utf8Char d = decode_utf8(s, p);
+    p += d.length;
     if (is_case_ignorable(d.cp)) continue;
     return !is_cased(d.cp);
   }
   return true;
 }
 
-// ---------------------------------------------------------------------------
-// White space
-// ---------------------------------------------------------------------------
-
-bool is_white_space(char32_t cp) noexcept {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
 }  // namespace
-
-bool is_valid_utf8(std::string_view text) noexcept {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const auto cont = [&](std::size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
-  while (i < n) {
-    const unsigned char lead = at(i);
-    if (lead < 0x80) {
-      ++i;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      if (!cont(i + 1)) return false;
-      i += 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      if (!cont(i + 1) || !cont(i + 2)) return false;
-      const unsigned char second = at(i + 1);
-      if (lead == 0xE0 && second < 0xA0) return false;   // overlong
-      if (lead == 0xED && second >= 0xA0) return false;  // surrogate
-      i += 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return false;
-      const unsigned char second = at(i + 1);
-      if (lead == 0xF0 && second < 0x90) return false;   // overlong
-      if (lead == 0xF4 && second >= 0x90) return false;  // above U+10FFFF
-      i += 4;
-    } else {
-      return false;  // stray continuation byte, C0/C1, or F5..FF
-    }
-  }
-  return true;
-}
-
-std::string_view trim_white_space(std::string_view text) noexcept {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const Decoded d = decode_at(text, begin);
-    if (!is_white_space(d.cp)) break;
-    begin += d.len;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    const std::size_t start = previous_start(text, end);
-    if (!is_white_space(decode_at(text, start).cp)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
 
 std::string to_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 1);
   for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_at(text, i);
-    if (d.cp == 0x0130) {
+    const Utf8Char d = decode_utf8(text, i);
+    if (!d.ok()) {
+      out += text[i];  // not UTF-8: kept as it is
+    } else if (d.cp == 0x0130) {
       out += 'i';
       append_utf8(out, 0x0307);  // combining dot above keeps the dot of the capital
     } else if (d.cp == 0x03A3 && is_final_sigma(text, i)) {
@@ -306,7 +209,7 @@ std::string to_lower(std::string_view text) {
     } else {
       append_utf8(out, simple_lower(d.cp));
     }
-    i += d.len;
+    i += d.length;
   }
   return out;
 }

@@ -1,22 +1,12 @@
-// Small UTF-8 text helpers for reading locale names from the environment:
-// validation, white-space trimming and lower-casing. Internal to the i18n
-// layer.
+// Lower-casing of UTF-8 text, for reading locale names from the
+// environment. Internal to the i18n layer; validation and white-space
+// trimming are the shared ones in common/.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace korvel::i18n {
-
-/// True when `text` is well-formed UTF-8: shortest-form sequences only, no
-/// surrogate code points, nothing above U+10FFFF.
-[[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
-
-/// `text` without leading and trailing white space (the Unicode White_Space
-/// characters: tab to carriage return, space, U+0085, U+00A0, U+1680,
-/// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). `text` must be
-/// valid UTF-8.
-[[nodiscard]] std::string_view trim_white_space(std::string_view text) noexcept;
 
 /// Full lower-casing of valid UTF-8 `text`, including the one-to-many mapping
 /// of U+0130 and the final form of capital sigma at the end of a word.

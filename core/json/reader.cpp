@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/utf8_decode.h"
 #include "common/utf8_encode.h"
 
 namespace korvel::json {
@@ -28,34 +29,6 @@ inline int hex_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-/// Length of the well-formed UTF-8 sequence starting at `s[0]` (a byte >=
-/// 0x80), or 0 when it is not one: no overlong forms, no encoded surrogates,
-/// nothing above U+10FFFF, no truncated sequence.
-size_t utf8_sequence_length(const unsigned char* s, size_t avail) {
-  const unsigned char b0 = s[0];
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (avail < len) return 0;
-  if (s[1] < lo || s[1] > hi) return 0;
-  for (size_t i = 2; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  return len;
 }
 
 }  // namespace
@@ -406,11 +379,10 @@ bool Reader::parse_string() {
     } else if (c < 0x20) {
       return fail(ErrorCode::CONTROL_CHARACTER_IN_STRING, pos_);
     } else {
-      const size_t len = utf8_sequence_length(
-          reinterpret_cast<const unsigned char*>(text_.data()) + pos_, n - pos_);
-      if (len == 0) return fail(ErrorCode::INVALID_UNICODE_CODE_POINT, pos_);
-      strings_.append(text_.data() + pos_, len);
-      pos_ += len;
+      const detail::Utf8Char ch = detail::decode_utf8(text_, pos_);
+      if (!ch.ok()) return fail(ErrorCode::INVALID_UNICODE_CODE_POINT, pos_);
+      strings_.append(text_.data() + pos_, ch.length);
+      pos_ += ch.length;
     }
   }
   Value v = Value::make(Kind::String, strings_.size() - offset);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "korvel/json/float_text.h"
+#include "korvel/common/float_text.h"
 
 namespace korvel::json {
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/utf8_decode.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -103,37 +105,28 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
       continue;
     }
     ascii = false;
-    int width;
-    uint32_t cp;
-    if ((b & 0xE0) == 0xC0) {
-      width = 2;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      width = 3;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      width = 4;
-      cp = b & 0x07;
-    } else {
-      return {i, "invalid leading UTF-8 octet", ascii};
+    const korvel::detail::Utf8Char c = korvel::detail::decode_utf8(p + i, n - i);
+    using enum korvel::detail::Utf8Status;
+    switch (c.status) {
+      case Ok:
+        break;
+      case BadLead:
+        return {i, "invalid leading UTF-8 octet", ascii};
+      case BadContinuation:
+        return {i, "invalid trailing UTF-8 octet", ascii};
+      case Truncated:
+        // The next chunk may complete the sequence.
+        if (at_end) return {i, "incomplete UTF-8 octet sequence", ascii};
+        return {i, nullptr, ascii};
+      case Overlong:
+        return {i, "invalid length of a UTF-8 sequence", ascii};
+      case Surrogate:
+      case TooLarge:
+        return {i, "invalid Unicode character", ascii};
     }
-    if (i + width > n) {
-      // Check what is there, so a bad continuation is reported at once.
-      for (size_t k = i + 1; k < n; ++k)
-        if ((p[k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet", ascii};
-      if (at_end) return {i, "incomplete UTF-8 octet sequence", ascii};
-      return {i, nullptr, ascii};
-    }
-    for (int k = 1; k < width; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet", ascii};
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((width == 2 && cp < 0x80) || (width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000))
-      return {i, "invalid length of a UTF-8 sequence", ascii};
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {i, "invalid Unicode character", ascii};
-    if ((cp < 0xA0 && cp != 0x85) || cp == 0xFFFE || cp == 0xFFFF)
+    if ((c.cp < 0xA0 && c.cp != 0x85) || c.cp == 0xFFFE || c.cp == 0xFFFF)
       return {i, "control characters are not allowed", ascii};
-    i += width;
+    i += c.length;
   }
   return {n, nullptr, ascii};
 }

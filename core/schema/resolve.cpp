@@ -7,43 +7,12 @@
 #include <limits>
 #include <string>
 
+#include "common/unicode_space.h"
 #include "schema/big_integer.h"
 
 namespace korvel::schema {
 
 namespace {
-
-// ===========================================================================
-// White space
-// ===========================================================================
-
-// Length of the Unicode white-space character starting at `p` (0 if none).
-size_t space_at_front(std::string_view s) {
-  unsigned char c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c < 0x80) return 0;
-  auto b = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0; };
-  if (c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;  // NEL, NBSP
-  if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;    // U+1680
-  if (c == 0xE2 && b(1) == 0x80) {
-    unsigned char t = b(2);
-    if ((t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF) return 3;
-  }
-  if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-size_t space_at_back(std::string_view s) {
-  unsigned char c = static_cast<unsigned char>(s.back());
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c < 0x80) return 0;
-  // Every non-ASCII space is 2 or 3 bytes long.
-  for (size_t n : {size_t{2}, size_t{3}}) {
-    if (s.size() >= n && space_at_front(s.substr(s.size() - n)) == n) return n;
-  }
-  return 0;
-}
 
 // ===========================================================================
 // Words
@@ -293,17 +262,7 @@ ScalarValue resolve_yaml11(std::string_view t) {
 }  // namespace
 
 std::string_view trim_unicode_space(std::string_view text) {
-  while (!text.empty()) {
-    size_t n = space_at_front(text);
-    if (n == 0) break;
-    text.remove_prefix(n);
-  }
-  while (!text.empty()) {
-    size_t n = space_at_back(text);
-    if (n == 0) break;
-    text.remove_suffix(n);
-  }
-  return text;
+  return korvel::detail::trim_unicode_space(text);
 }
 
 ScalarValue resolve_builtin(BuiltinSchema schema, std::string_view text) {

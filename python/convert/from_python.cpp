@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <deque>
-#include <charconv>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
-#include "convert/numbers.h"
+#include "convert/classify.h"
 #include "convert/numpy_array.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
-#include "korvel/schema/resolve.h"
 
 namespace korvel::py {
 
@@ -34,104 +31,8 @@ constexpr size_t kMaxImplicitKey = 1000;
   raise(ExceptionKind::Type, i18n::translate("unsupported-type"));
 }
 
-enum class Kind : uint8_t { Null, Container, Scalar, Other };
-
-// A scalar read out of a Python object.
-struct Scalar {
-  enum class Type : uint8_t { Str, Bool, Int, BigInt, Float } type = Type::Str;
-  std::string_view text;  // Str
-  bool boolean = false;
-  long long integer = 0;
-  double real = 0.0;
-  Ref digits;  // BigInt: the exact decimal digits as a str
-};
-
-std::string_view utf8_of(PyObject* str) {
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
-  if (data == nullptr) throw PythonError{};  // lone surrogates: the codec's error stands
-  return {data, static_cast<size_t>(size)};
-}
-
-bool is_numpy_bool(PyObject* obj) {
-  const char* name = Py_TYPE(obj)->tp_name;
-  return std::strcmp(name, "numpy.bool_") == 0 || std::strcmp(name, "numpy.bool") == 0;
-}
-
-// An int (or an object with __index__) as Int, or, beyond 64 bits, as its
-// exact decimal digits.
-bool read_integer(PyObject* integer, Scalar& out) {
-  int overflow = 0;
-  long long value = PyLong_AsLongLongAndOverflow(integer, &overflow);
-  if (value == -1 && PyErr_Occurred()) return false;
-  if (overflow == 0) {
-    out.type = Scalar::Type::Int;
-    out.integer = value;
-    return true;
-  }
-  PyObject* digits = PyNumber_ToBase(integer, 10);
-  if (digits == nullptr) return false;
-  out.type = Scalar::Type::BigInt;
-  out.digits = Ref::steal(digits);
-  out.text = utf8_of(digits);
-  return true;
-}
-
-// Classifies `obj`, filling `scalar` for the Scalar kind.
-Kind classify(PyObject* obj, Scalar& scalar) {
-  if (obj == Py_None) return Kind::Null;
-  if (PyUnicode_Check(obj)) {
-    scalar.type = Scalar::Type::Str;
-    scalar.text = utf8_of(obj);
-    return Kind::Scalar;
-  }
-  if (PyDict_Check(obj) || PyList_Check(obj)) return Kind::Container;
-  if (PyBool_Check(obj) || is_numpy_bool(obj)) {
-    int truth = PyObject_IsTrue(obj);
-    if (truth < 0) throw PythonError{};
-    scalar.type = Scalar::Type::Bool;
-    scalar.boolean = truth != 0;
-    return Kind::Scalar;
-  }
-  if (PyLong_Check(obj)) {
-    if (!read_integer(obj, scalar)) throw PythonError{};
-    return Kind::Scalar;
-  }
-  if (PyFloat_Check(obj)) {
-    scalar.type = Scalar::Type::Float;
-    scalar.real = PyFloat_AS_DOUBLE(obj);
-    return Kind::Scalar;
-  }
-  // Anything with __index__ (NumPy integers) is an integer, else anything
-  // with __float__ (Decimal, NumPy floats) a float; failures are discarded.
-  if (PyObject* index = PyNumber_Index(obj)) {
-    Ref owned = Ref::steal(index);
-    if (read_integer(index, scalar)) {
-      return Kind::Scalar;
-    }
-  }
-  PyErr_Clear();
-  double real = PyFloat_AsDouble(obj);
-  if (real == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return Kind::Other;
-  }
-  scalar.type = Scalar::Type::Float;
-  scalar.real = real;
-  return Kind::Scalar;
-}
-
-// The float text: shortest round-trip digits, with ".0" added when the core
-// schema would otherwise read the text back as an integer.
-void append_float(std::string& out, double value) {
-  size_t start = out.size();
-  append_shortest_float(out, value);
-  std::string_view text(out.data() + start, out.size() - start);
-  if (schema::resolve_builtin(schema::BuiltinSchema::Core, text).kind !=
-      schema::ScalarValue::Kind::Float) {
-    out += ".0";
-  }
-}
+// Floats always read back as floats: 1.0 is written "1.0", not "1".
+constexpr FloatSpelling kFloatSpelling{.point = true};
 
 class Dumper {
  public:
@@ -139,82 +40,66 @@ class Dumper {
 
   std::string take() { return std::move(out_); }
 
-  void value(PyObject* obj, size_t column, size_t depth) {
-    Scalar scalar;
-    Kind kind = classify(obj, scalar);
-    value(obj, kind, scalar, column, depth);
-  }
+  void value(PyObject* obj, size_t column, size_t depth) { value(classify(obj), column, depth); }
 
  private:
   void indent(size_t column) { out_.append(column, ' '); }
 
-  void value(PyObject* obj, Kind kind, const Scalar& scalar, size_t column, size_t depth) {
+  void value(const PyValue& v, size_t column, size_t depth) {
     if (depth >= kMaxDepth) raise_depth();
-    switch (kind) {
-      case Kind::Null:
+    switch (v.kind) {
+      case ValueKind::None:
         indent(column);
         out_ += "null\n";
         return;
-      case Kind::Scalar:
+      case ValueKind::Str:
+      case ValueKind::Bool:
+      case ValueKind::Int:
+      case ValueKind::BigInt:
+      case ValueKind::Float:
         indent(column);
-        write_scalar(scalar);
+        write_scalar(v);
         out_ += '\n';
         return;
-      case Kind::Container:
-        if (PyDict_Check(obj))
-          dict(obj, column, depth);
-        else
-          list(obj, column, depth);
+      case ValueKind::Dict:
+        dict(v.object, column, depth);
         return;
-      case Kind::Other:
-        other(obj, column);
+      case ValueKind::List:
+        list(v.object, column, depth);
         return;
-    }
-  }
-
-  void write_scalar(const Scalar& scalar) {
-    switch (scalar.type) {
-      case Scalar::Type::Str:
-        if (emit::needs_quotes(scalar.text))
-          emit::write_quoted(out_, scalar.text);
-        else
-          emit::write_plain(out_, scalar.text, 80, 80);
-        return;
-      case Scalar::Type::Bool:
-        out_ += scalar.boolean ? "true" : "false";
-        return;
-      case Scalar::Type::Int: {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, scalar.integer).ptr;
-        out_.append(digits, end);
-        return;
-      }
-      case Scalar::Type::BigInt:
-        out_ += scalar.text;
-        return;
-      case Scalar::Type::Float:
-        append_float(out_, scalar.real);
+      case ValueKind::Array:
+      case ValueKind::Other:
+        other(v.object, column);
         return;
     }
   }
 
-  // Writes a mapping key; keys of kind container or other are refused.
+  void write_scalar(const PyValue& v) {
+    if (v.kind != ValueKind::Str) {
+      append_scalar_text(out_, v, kFloatSpelling);
+    } else if (emit::needs_quotes(v.text)) {
+      emit::write_quoted(out_, v.text);
+    } else {
+      emit::write_plain(out_, v.text, 80, 80);
+    }
+  }
+
+  // Writes a mapping key; keys that are not None or a scalar are refused.
   void key(PyObject* obj) {
-    Scalar scalar;
-    Kind kind = classify(obj, scalar);
-    if (kind == Kind::Null) {
+    const PyValue v = classify(obj);
+    if (v.kind == ValueKind::None) {
       out_ += "null";
       return;
     }
-    if (kind != Kind::Scalar) raise_unsupported();
-    if (scalar.type != Scalar::Type::Str) {
-      write_scalar(scalar);
-    } else if (emit::needs_quotes(scalar.text)) {
-      emit::write_quoted(out_, scalar.text);
-    } else if (emit::is_short_alnum(scalar.text)) {
-      out_ += scalar.text;
+    if (!is_scalar(v.kind)) raise_unsupported();
+    if (v.kind != ValueKind::Str) {
+      write_scalar(v);
+    } else if (emit::needs_quotes(v.text)) {
+      emit::write_quoted(out_, v.text);
+    } else if (emit::is_short_alnum(v.text)) {
+      out_ += v.text;
     } else {
-      emit::write_plain(out_, scalar.text, 0, 80);
+      emit::write_plain(out_, v.text, 0, 80);
     }
   }
 
@@ -232,19 +117,18 @@ class Dumper {
     out_ += ':';
   }
 
+  // Keys sort by their text: a str's own text, a scalar's written text,
+  // "null" for None, and the empty text for the rest.
   void sort_entries(std::vector<std::pair<Ref, Ref>>& entries) {
     std::vector<std::pair<std::string, size_t>> order;
     order.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-      Scalar scalar;
-      Kind kind = classify(entries[i].first.get(), scalar);
+      const PyValue v = classify(entries[i].first.get());
       std::string text;
-      if (kind == Kind::Null) {
+      if (v.kind == ValueKind::None) {
         text = "null";
-      } else if (kind == Kind::Scalar) {
-        std::swap(text, out_);
-        write_sort_text(scalar);
-        std::swap(text, out_);
+      } else if (is_scalar(v.kind)) {
+        append_scalar_text(text, v, kFloatSpelling);
       }
       order.emplace_back(std::move(text), i);
     }
@@ -254,13 +138,6 @@ class Dumper {
     sorted.reserve(entries.size());
     for (auto& [text, index] : order) sorted.push_back(std::move(entries[index]));
     entries = std::move(sorted);
-  }
-
-  void write_sort_text(const Scalar& scalar) {
-    if (scalar.type == Scalar::Type::Str)
-      out_ += scalar.text;
-    else
-      write_scalar(scalar);
   }
 
   // A dict's entries as strong references, taken under the dict's lock so
@@ -291,14 +168,13 @@ class Dumper {
     }
     for (auto& [k, v] : entries) {
       key_and_colon(k.get(), column);
-      Scalar scalar;
-      Kind kind = classify(v.get(), scalar);
-      if (kind == Kind::Container || kind == Kind::Other) {
-        out_ += '\n';
-        value(v.get(), kind, scalar, column + 2, depth + 1);
-      } else {
+      const PyValue item = classify(v.get());
+      if (item.kind == ValueKind::None || is_scalar(item.kind)) {
         out_ += ' ';
-        value(v.get(), kind, scalar, 0, depth + 1);
+        value(item, 0, depth + 1);
+      } else {
+        out_ += '\n';
+        value(item, column + 2, depth + 1);
       }
     }
   }
@@ -308,10 +184,11 @@ class Dumper {
   bool compact_item(PyObject* item, size_t column, size_t depth) {
     auto& entries = entries_of(item, depth + 1);
     if (entries.empty()) return false;
-    std::vector<std::pair<Kind, Scalar>> values(entries.size());
+    std::vector<PyValue> values;
+    values.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-      values[i].first = classify(entries[i].second.get(), values[i].second);
-      if (values[i].first != Kind::Null && values[i].first != Kind::Scalar) return false;
+      values.push_back(classify(entries[i].second.get()));
+      if (values[i].kind != ValueKind::None && !is_scalar(values[i].kind)) return false;
       PyObject* k = entries[i].first.get();
       if (PyUnicode_Check(k) && PyUnicode_GET_LENGTH(k) > static_cast<Py_ssize_t>(kMaxImplicitKey) / 4)
         return false;
@@ -324,7 +201,7 @@ class Dumper {
         key_and_colon(entries[i].first.get(), column + 2);
       }
       out_ += ' ';
-      value(entries[i].second.get(), values[i].first, values[i].second, 0, depth + 1);
+      value(values[i], 0, depth + 1);
     }
     return true;
   }
@@ -347,16 +224,15 @@ class Dumper {
       Ref item = Ref::steal(raw);
       indent(column);
       out_ += "- ";
-      Scalar scalar;
-      Kind kind = classify(item.get(), scalar);
-      if (kind == Kind::Null || kind == Kind::Scalar) {
-        value(item.get(), kind, scalar, 0, depth + 1);
-      } else if (kind == Kind::Container && PyDict_Check(item.get()) &&
-                 (depth + 1 < kMaxDepth) && compact_item(item.get(), column, depth)) {
+      const PyValue v = classify(item.get());
+      if (v.kind == ValueKind::None || is_scalar(v.kind)) {
+        value(v, 0, depth + 1);
+      } else if (v.kind == ValueKind::Dict && (depth + 1 < kMaxDepth) &&
+                 compact_item(v.object, column, depth)) {
         // written
       } else {
         out_ += '\n';
-        value(item.get(), kind, scalar, column + 2, depth + 1);
+        value(v, column + 2, depth + 1);
       }
     }
   }

@@ -6,7 +6,7 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
-#include "convert/numbers.h"
+#include "korvel/common/float_text.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/i18n/translate.h"
 
@@ -75,13 +75,13 @@ void append_element(std::string& out, const char* p, const ArrayFormat& format) 
     case Element::Float32: {
       float x;
       std::memcpy(&x, p, 4);
-      append_shortest_float(out, x);
+      append_float_text(out, x);
       return;
     }
     case Element::Float64: {
       double x;
       std::memcpy(&x, p, 8);
-      append_shortest_float(out, x);
+      append_float_text(out, x);
       return;
     }
   }

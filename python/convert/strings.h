@@ -1,4 +1,5 @@
-// Python strings from UTF-8 bytes, with an ASCII fast path.
+// Python strings and UTF-8 text: new strings with an ASCII fast path, and
+// the UTF-8 view of an existing one.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,16 @@ inline PyObject* new_str(std::string_view text) {
     return s;
   }
   return require(PyUnicode_DecodeUTF8(text.data(), size, "surrogatepass"));
+}
+
+/// The UTF-8 text of `str`, kept by the object itself: valid while `str`
+/// lives. A str holding lone surrogates has none: the codec's
+/// UnicodeEncodeError is set and PythonError thrown.
+inline std::string_view utf8_view(PyObject* str) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
+  if (data == nullptr) throw PythonError{};
+  return {data, static_cast<size_t>(size)};
 }
 
 }  // namespace korvel::py

@@ -1,17 +1,13 @@
 #include "convert/to_node.h"
 
-#include <cmath>
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/ref.h"
-#include "convert/numbers.h"
+#include "convert/classify.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
-#include "korvel/schema/resolve.h"
 
 namespace korvel::py {
 
@@ -19,53 +15,9 @@ namespace {
 
 constexpr size_t kMaxDepth = 1000;
 
-std::string_view utf8_of(PyObject* str) {
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
-  if (data == nullptr) throw PythonError{};
-  return {data, static_cast<size_t>(size)};
-}
-
-bool is_numpy_bool(PyObject* obj) {
-  const char* name = Py_TYPE(obj)->tp_name;
-  return std::strcmp(name, "numpy.bool_") == 0 || std::strcmp(name, "numpy.bool") == 0;
-}
-
-bool is_numpy_array(PyObject* obj) {
-  return std::strcmp(Py_TYPE(obj)->tp_name, "numpy.ndarray") == 0;
-}
-
-// The float text the dumpers write: shortest round-trip digits, the core
-// schema's forms of infinity and not-a-number, and ".0" where the digits
-// alone would read back as an integer.
-std::string float_text(double value) {
-  if (std::isnan(value)) return ".nan";
-  if (std::isinf(value)) return value > 0 ? ".inf" : "-.inf";
-  std::string out;
-  append_shortest_float(out, value);
-  if (schema::resolve_builtin(schema::BuiltinSchema::Core, out).kind !=
-      schema::ScalarValue::Kind::Float) {
-    out += ".0";
-  }
-  return out;
-}
-
-// An integer (already an int) as its exact decimal digits.
-tree::NodeId integer_node(tree::Tree& tree, PyObject* integer) {
-  int overflow = 0;
-  long long value = PyLong_AsLongLongAndOverflow(integer, &overflow);
-  if (value == -1 && PyErr_Occurred()) throw PythonError{};
-  if (overflow == 0) return tree.add_scalar(std::to_string(value));
-  // Beyond 64 bits the digits are kept exactly, as loading and dumping do.
-  Ref digits = require_ref(PyNumber_ToBase(integer, 10));
-  return tree.add_scalar(utf8_of(digits.get()));
-}
-
-tree::NodeId string_node(tree::Tree& tree, PyObject* str) {
-  std::string_view text = utf8_of(str);
-  return tree.add_scalar(text, emit::needs_quotes(text) ? ScalarStyle::DoubleQuoted
-                                                        : ScalarStyle::Plain);
-}
+// Floats read back as floats ("2.0", not "2"), with the core schema's own
+// spellings of infinity and not-a-number.
+constexpr FloatSpelling kFloatSpelling{.point = true, .dotted_non_finite = true};
 
 class Converter {
  public:
@@ -74,36 +26,33 @@ class Converter {
   tree::NodeId convert(PyObject* obj, size_t depth) {
     if (depth >= kMaxDepth) {
       raise(ExceptionKind::MaxDepth,
-                 i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}}));
+            i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}}));
     }
-    if (obj == Py_None) return tree_.add_null();
-    if (PyDict_Check(obj)) return mapping(obj, depth);
-    if (PyList_Check(obj)) return sequence(obj, depth);
-    if (PyBool_Check(obj) || is_numpy_bool(obj)) {
-      int truth = PyObject_IsTrue(obj);
-      if (truth < 0) throw PythonError{};
-      return tree_.add_scalar(truth ? "true" : "false");
-    }
-    if (PyLong_Check(obj)) return integer_node(tree_, obj);
-    if (PyUnicode_Check(obj)) return string_node(tree_, obj);
-    if (PyFloat_Check(obj)) return tree_.add_scalar(float_text(PyFloat_AS_DOUBLE(obj)));
-    if (is_numpy_array(obj)) {
-      Ref list = require_ref(PyObject_CallMethod(obj, "tolist", nullptr));
-      return convert(list.get(), depth);
-    }
-    if (!PyTuple_Check(obj)) {
-      // Integers by __index__ (NumPy integers), then floats by __float__
-      // (Decimal, NumPy floats); a failed conversion is not an error here.
-      if (PyIndex_Check(obj)) {
-        if (PyObject* index = PyNumber_Index(obj)) {
-          Ref owned = Ref::steal(index);
-          return integer_node(tree_, index);
-        }
-        PyErr_Clear();
+    const PyValue v = classify(obj);
+    switch (v.kind) {
+      case ValueKind::None:
+        return tree_.add_null();
+      case ValueKind::Str:
+        return tree_.add_scalar(
+            v.text, emit::needs_quotes(v.text) ? ScalarStyle::DoubleQuoted : ScalarStyle::Plain);
+      case ValueKind::Bool:
+      case ValueKind::Int:
+      case ValueKind::BigInt:
+      case ValueKind::Float: {
+        std::string text;
+        append_scalar_text(text, v, kFloatSpelling);
+        return tree_.add_scalar(text);
       }
-      double real = PyFloat_AsDouble(obj);
-      if (!(real == -1.0 && PyErr_Occurred())) return tree_.add_scalar(float_text(real));
-      PyErr_Clear();
+      case ValueKind::Dict:
+        return mapping(v.object, depth);
+      case ValueKind::List:
+        return sequence(v.object, depth);
+      case ValueKind::Array: {
+        Ref list = require_ref(PyObject_CallMethod(v.object, "tolist", nullptr));
+        return convert(list.get(), depth);
+      }
+      case ValueKind::Other:
+        break;
     }
     raise(ExceptionKind::Type, i18n::translate("unsupported-type"));
   }
@@ -116,9 +65,7 @@ class Converter {
     tree::NodeId map = tree_.add_mapping(false);
     for (Py_ssize_t i = 0; i < count; ++i) {
       PyObject* item = PyList_GET_ITEM(items.get(), i);
-      PyObject* key = PyTuple_GET_ITEM(item, 0);
-      tree::NodeId key_node =
-          PyUnicode_Check(key) ? string_node(tree_, key) : convert(key, depth + 1);
+      tree::NodeId key_node = convert(PyTuple_GET_ITEM(item, 0), depth + 1);
       tree::NodeId value_node = convert(PyTuple_GET_ITEM(item, 1), depth + 1);
       tree_.append_pair(map, key_node, value_node);
     }

@@ -1,4 +1,4 @@
-// UTF-8 helpers used when reading locale names from the environment.
+// Lower-casing of locale names read from the environment.
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -7,59 +7,6 @@
 
 namespace korvel::i18n {
 namespace {
-
-using namespace std::string_view_literals;
-
-TEST(I18nUnicode, Utf8Validation) {
-  struct Case {
-    std::string_view text;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"ja_JP.UTF-8", true},
-      {"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", true},  // é 中 😀
-      {"\xef\xbf\xbf", true},                          // U+FFFF
-      {"\xf4\x8f\xbf\xbf", true},                      // U+10FFFF
-      {"a\0b"sv, true},
-      {"\xc0\x80", false},                             // overlong NUL
-      {"\xc1\xbf", false},                             // overlong
-      {"\xe0\x9f\xbf", false},                         // overlong 3-byte
-      {"\xf0\x8f\xbf\xbf", false},                     // overlong 4-byte
-      {"\xed\xa0\x80", false},                         // surrogate U+D800
-      {"\xed\xbf\xbf", false},                         // surrogate U+DFFF
-      {"\xf4\x90\x80\x80", false},                     // above U+10FFFF
-      {"\xf5\x80\x80\x80", false},
-      {"\x80", false},                                 // stray continuation
-      {"\xe4\xb8", false},                             // truncated at the end
-      {"\xe4\xb8" "a", false},                         // truncated before ASCII
-      {"\xff", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
-  }
-}
-
-TEST(I18nUnicode, TrimsUnicodeWhiteSpaceOnly) {
-  struct Case {
-    std::string_view text;
-    std::string_view trimmed;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {" \t\n\v\f\r", ""},
-      {"  ja  ", "ja"},
-      {"\xe3\x80\x80ko\xe3\x80\x80", "ko"},           // U+3000
-      {"\xc2\x85\xc2\xa0zh\xe2\x80\xaf\xe2\x80\xa8", "zh"},  // U+0085 U+00A0 / U+202F U+2028
-      {"\xe2\x80\x8a" "en\xe1\x9a\x80", "en"},        // U+200A / U+1680
-      {"a b", "a b"},                                  // inner space kept
-      {"\xe2\x80\x8b" "en", "\xe2\x80\x8b" "en"},      // U+200B is not white space
-      {"\x1c" "en", "\x1c" "en"},                      // nor is an information separator
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(trim_white_space(c.text), c.trimmed) << testing::PrintToString(std::string(c.text));
-  }
-}
 
 TEST(I18nUnicode, LowerCasing) {
   struct Case {

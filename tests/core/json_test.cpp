@@ -1,17 +1,13 @@
 // The strict JSON reader and the JSON -> node tree conversion.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <set>
 #include <string>
 #include <string_view>
 
-#include "korvel/json/float_text.h"
 #include "korvel/json/reader.h"
 #include "korvel/json/to_tree.h"
 #include "korvel/tree/tree.h"
@@ -335,57 +331,6 @@ TEST(JsonReaderStructure, NestingLimit) {
   ASSERT_FALSE(too_deep.ok());
   EXPECT_EQ(too_deep.error().code, ErrorCode::RECURSION_LIMIT_EXCEEDED);
   EXPECT_EQ(too_deep.error().column, 128u * 5 + 1);  // the 129th "{"
-}
-
-// ===========================================================================
-// Float text
-// ===========================================================================
-
-TEST(JsonFloatText, Table) {
-  struct Case {
-    double value;
-    std::string text;
-  };
-  const Case cases[] = {
-      {1.0, "1"},
-      {1.5, "1.5"},
-      {-0.0, "-0"},
-      {0.0, "0"},
-      {0.1, "0.1"},
-      {1e-7, "0.0000001"},
-      {123.456e1, "1234.56"},
-      {1e22, "10000000000000000000000"},
-      {1e23, "1" + std::string(23, '0')},  // shortest digits, not the exact binary value
-      {1e300, "1" + std::string(300, '0')},
-      {5e-324, "0." + std::string(323, '0') + "5"},
-      {-2.5e-3, "-0.0025"},
-      {9223372036854775808.0, "9223372036854776000"},
-      {1.7976931348623157e308, "17976931348623157" + std::string(292, '0')},
-  };
-  for (const Case& c : cases) EXPECT_EQ(json::float_text(c.value), c.text) << c.value;
-}
-
-TEST(JsonFloatText, RandomValuesReadBackWithoutExponent) {
-  const uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
-  for (int i = 0; i < 20000; ++i) {
-    uint64_t bits = rng();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value)) continue;
-    const std::string text = json::float_text(value);
-    ASSERT_EQ(text.find_first_not_of("-0123456789."), std::string::npos) << text;
-    double back = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
-    ASSERT_EQ(res.ec, std::errc()) << text;
-    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
-    // Shortest: no trailing zero after a point, no point at the end.
-    if (text.find('.') != std::string::npos) {
-      ASSERT_NE(text.back(), '0') << text;
-    }
-    ASSERT_NE(text.back(), '.') << text;
-  }
 }
 
 // ===========================================================================

@@ -30,11 +30,110 @@ def test_dump_examples(data, text):
     assert korvel.from_dict(data) == text
 
 
+# (float, what safe_dump writes, what an edit writes): the shortest digits
+# that read back as the value, never an exponent, ".0" where the digits alone
+# would be an integer; edits spell the non-finite values the core schema's way.
+FLOATS = [
+    (0.1, "0.1", "0.1"),
+    (0.30000000000000004, "0.30000000000000004", "0.30000000000000004"),
+    (1e-7, "0.0000001", "0.0000001"),
+    (5e-324, "0." + "0" * 323 + "5", "0." + "0" * 323 + "5"),
+    (100.0, "100.0", "100.0"),
+    (-0.0, "-0.0", "-0.0"),
+    (1e16, "10000000000000000.0", "10000000000000000.0"),
+    (1e22, "1" + "0" * 22 + ".0", "1" + "0" * 22 + ".0"),
+    # Not the exact binary values 99999999999999991611392 and 2**63.
+    (1e23, "1" + "0" * 23 + ".0", "1" + "0" * 23 + ".0"),
+    (2.0**63, "9223372036854776000.0", "9223372036854776000.0"),
+    (1.7976931348623157e308, "17976931348623157" + "0" * 292 + ".0",
+     "17976931348623157" + "0" * 292 + ".0"),
+    (float("inf"), "inf", ".inf"),
+    (float("-inf"), "-inf", "-.inf"),
+    (float("nan"), "NaN", ".nan"),
+]
+
+
+@pytest.mark.parametrize("value, dumped, edited", FLOATS)
+def test_float_text(value, dumped, edited):
+    assert korvel.safe_dump(value) == dumped + "\n"
+    assert korvel.safe_dump([value]) == "- " + dumped + "\n"
+    doc = korvel.parse("v: 0\n")
+    doc["v"] = value
+    assert doc.source() == "v: " + edited + "\n"
+    for text in (dumped, edited):
+        back = korvel.safe_load(text)
+        assert type(back) is float
+        assert (math.isnan(value) and math.isnan(back)) or \
+            (back == value and math.copysign(1, back) == math.copysign(1, value))
+
+
 @pytest.mark.parametrize("bad", [(1, 2), {(1, 2): 1}, {1, 2}, b"x", object()])
 def test_unsupported_types(bad):
     with pytest.raises(korvel.YamlTypeError) as info:
         korvel.safe_dump({"v": bad} if not isinstance(bad, dict) else bad)
     assert str(info.value) == "Unsupported Python type for YAML conversion"
+
+
+class Index:
+    def __index__(self):
+        return 7
+
+
+class Floaty:
+    def __float__(self):
+        return 2.5
+
+
+class NumericTuple(tuple):
+    """A tuple stays a tuple, whatever number it converts to."""
+    def __index__(self):
+        return 1
+
+    def __float__(self):
+        return 1.0
+
+
+def dumped_and_edited(value):
+    """The scalar text safe_dump writes for `value`, and the one an edit writes."""
+    doc = korvel.parse("v: 0\n")
+    doc["v"] = value
+    return korvel.safe_dump(value).removesuffix("\n"), doc.source().removeprefix("v: ").rstrip("\n")
+
+
+# Dumps and edits classify Python values alike.
+@pytest.mark.parametrize("value, text", [
+    (None, "null"),
+    (False, "false"),
+    (-12, "-12"),
+    (2**64, str(2**64)),
+    (2.5, "2.5"),
+    ("text", "text"),
+    ("123", '"123"'),
+    (decimal.Decimal("1.10"), "1.1"),
+    (Index(), "7"),
+    (Floaty(), "2.5"),
+])
+def test_dumps_and_edits_write_the_same_scalar(value, text):
+    assert dumped_and_edited(value) == (text, text)
+
+
+def test_numpy_scalars_and_arrays_of_no_dimensions_are_scalars():
+    np = pytest.importorskip("numpy")
+    cases = [(np.bool_(True), "true"), (np.int64(-3), "-3"), (np.uint8(200), "200"),
+             (np.float32(0.5), "0.5"), (np.float64(1e23), "1" + "0" * 23 + ".0"),
+             (np.array(7), "7"), (np.array(2.5), "2.5"), (np.array(True), "true"),
+             (np.array("a"), "a")]
+    for value, text in cases:
+        assert dumped_and_edited(value) == (text, text), repr(value)
+
+
+@pytest.mark.parametrize("bad", [NumericTuple((1,)), (1, 2), object(), b"x", {1, 2}])
+def test_dumps_and_edits_refuse_alike(bad):
+    with pytest.raises(korvel.YamlTypeError):
+        korvel.safe_dump(bad)
+    doc = korvel.parse("v: 0\n")
+    with pytest.raises(korvel.YamlTypeError):
+        doc["v"] = bad
 
 
 def test_self_containing_list_hits_depth_limit():
