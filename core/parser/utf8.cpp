@@ -98,7 +98,7 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
     }
     uint8_t b = p[i];
     if (b < 0x80) {
-      if (!ascii_ok(b)) return {i, "control characters are not allowed", ascii};
+      if (!ascii_ok(b)) return {i, ErrorCode::CONTROL_CHARACTER, ascii};
       ++i;
       continue;
     }
@@ -115,27 +115,27 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
       width = 4;
       cp = b & 0x07;
     } else {
-      return {i, "invalid leading UTF-8 octet", ascii};
+      return {i, ErrorCode::INVALID_LEADING_UTF8_OCTET, ascii};
     }
     if (i + width > n) {
       // Check what is there, so a bad continuation is reported at once.
       for (size_t k = i + 1; k < n; ++k)
-        if ((p[k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet", ascii};
-      if (at_end) return {i, "incomplete UTF-8 octet sequence", ascii};
-      return {i, nullptr, ascii};
+        if ((p[k] & 0xC0) != 0x80) return {i, ErrorCode::INVALID_TRAILING_UTF8_OCTET, ascii};
+      if (at_end) return {i, ErrorCode::INCOMPLETE_UTF8_SEQUENCE, ascii};
+      return {i, std::nullopt, ascii};
     }
     for (int k = 1; k < width; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return {i, "invalid trailing UTF-8 octet", ascii};
+      if ((p[i + k] & 0xC0) != 0x80) return {i, ErrorCode::INVALID_TRAILING_UTF8_OCTET, ascii};
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if ((width == 2 && cp < 0x80) || (width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000))
-      return {i, "invalid length of a UTF-8 sequence", ascii};
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {i, "invalid Unicode character", ascii};
+      return {i, ErrorCode::OVERLONG_UTF8_SEQUENCE, ascii};
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {i, ErrorCode::INVALID_UNICODE_CHARACTER, ascii};
     if ((cp < 0xA0 && cp != 0x85) || cp == 0xFFFE || cp == 0xFFFF)
-      return {i, "control characters are not allowed", ascii};
+      return {i, ErrorCode::CONTROL_CHARACTER, ascii};
     i += width;
   }
-  return {n, nullptr, ascii};
+  return {n, std::nullopt, ascii};
 }
 
 }  // namespace korvel::parser::detail
