@@ -64,7 +64,6 @@ bool ParserImpl::next(Event& event) {
   return true;
 }
 
-
 bool ParserImpl::fail(ErrorCode code, const Mark& mark) {
   if (!error_) {
     if (input_.failed()) return fail_from_scanner();
@@ -169,13 +168,13 @@ bool ParserImpl::process_directives(Mark& start) {
     if (t->type == TokenType::VersionDirective) {
       if (have_version) return fail(ErrorCode::DUPLICATE_VERSION_DIRECTIVE, t->start);
       std::string_view v = t->value;
-      if (v.substr(0, v.find('.')) != "1") return fail(ErrorCode::UNSUPPORTED_YAML_VERSION, t->start);
+      if (v.substr(0, v.find('.')) != "1")
+        return fail(ErrorCode::UNSUPPORTED_YAML_VERSION, t->start);
       have_version = true;
       version_.assign(v);
     } else if (t->type == TokenType::TagDirective) {
       for (const auto& d : tag_directives_) {
-        if (d.first == t->handle)
-          return fail(ErrorCode::DUPLICATE_TAG_DIRECTIVE, t->start);
+        if (d.first == t->handle) return fail(ErrorCode::DUPLICATE_TAG_DIRECTIVE, t->start);
       }
       tag_directives_.emplace_back(std::string(t->handle), std::string(t->value));
     } else if (t->type != TokenType::ReservedDirective) {
@@ -329,8 +328,7 @@ bool ParserImpl::read_properties(Token*& t, Mark& start, Mark& end, NodeProperti
     }
   }
   if (has_anchor) {
-    if (next_anchor_id_ == UINT32_MAX)
-      return fail(ErrorCode::TOO_MANY_ANCHORS, anchor.start);
+    if (next_anchor_id_ == UINT32_MAX) return fail(ErrorCode::TOO_MANY_ANCHORS, anchor.start);
     props.anchor_id = ++next_anchor_id_;
     props.anchor = anchor.value;
     anchors_[std::string(anchor.value)] = props.anchor_id;
@@ -447,10 +445,11 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     return true;
   }
   if (t->type == TokenType::StreamEnd && !block) {
-    return fail(states_.back() == State::FlowMappingKey || states_.back() == State::FlowMappingEmptyValue
-                    ? ErrorCode::EOF_IN_FLOW_MAPPING
-                    : ErrorCode::EOF_IN_FLOW_SEQUENCE,
-                t->start);
+    return fail(
+        states_.back() == State::FlowMappingKey || states_.back() == State::FlowMappingEmptyValue
+            ? ErrorCode::EOF_IN_FLOW_MAPPING
+            : ErrorCode::EOF_IN_FLOW_SEQUENCE,
+        t->start);
   }
   return fail(ErrorCode::MISSING_NODE_CONTENT, t->start);
 }

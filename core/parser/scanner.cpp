@@ -471,8 +471,9 @@ bool Scanner::stale_simple_keys_slow() {
     bool multiline_ok = level > 0 && brackets_[level - 1] == '{';
     if (too_long || !multiline_ok) {
       if (key.required) {
-        return fail(too_long ? ErrorCode::SIMPLE_KEY_TOO_LONG : ErrorCode::SIMPLE_KEY_EXPECTED_COLON,
-                    key.mark);
+        return fail(
+            too_long ? ErrorCode::SIMPLE_KEY_TOO_LONG : ErrorCode::SIMPLE_KEY_EXPECTED_COLON,
+            key.mark);
       }
       key.possible = false;
       continue;
@@ -719,8 +720,7 @@ bool Scanner::fetch_flow_entry() {
 
 bool Scanner::fetch_block_entry() {
   if (flow_level_ == 0) {
-    if (!simple_key_allowed_)
-      return fail(ErrorCode::BLOCK_ENTRY_NOT_ALLOWED, cur_);
+    if (!simple_key_allowed_) return fail(ErrorCode::BLOCK_ENTRY_NOT_ALLOWED, cur_);
     if (tab_in_ws_) return fail(ErrorCode::TAB_IN_BLOCK_INDENTATION, cur_);
     roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockSequenceStart, cur_);
   } else {
@@ -757,8 +757,7 @@ bool Scanner::fetch_value() {
     simple_key_allowed_ = false;
   } else {
     if (flow_level_ == 0) {
-      if (!simple_key_allowed_)
-        return fail(ErrorCode::MAPPING_VALUE_NOT_ALLOWED, cur_);
+      if (!simple_key_allowed_) return fail(ErrorCode::MAPPING_VALUE_NOT_ALLOWED, cur_);
       roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockMappingStart, cur_);
     }
     simple_key_allowed_ = flow_level_ == 0;
@@ -833,10 +832,8 @@ bool Scanner::scan_directive() {
   uint64_t name_start = cur_.offset;
   while (is_word(ch()) || ch() == '_') adv_ascii(1);
   std::string name(ptr(name_start), static_cast<size_t>(cur_.offset - name_start));
-  if (name.empty())
-    return fail(ErrorCode::EMPTY_DIRECTIVE_NAME, start);
-  if (!is_blankz(ch()))
-    return fail(ErrorCode::INVALID_DIRECTIVE_NAME, cur_);
+  if (name.empty()) return fail(ErrorCode::EMPTY_DIRECTIVE_NAME, start);
+  if (!is_blankz(ch())) return fail(ErrorCode::INVALID_DIRECTIVE_NAME, cur_);
 
   Token token;
   if (name == "YAML") {
@@ -845,40 +842,31 @@ bool Scanner::scan_directive() {
     int digits = 0;
     while (ch() >= '0' && ch() <= '9') {
       adv_ascii(1);
-      if (++digits > 9)
-        return fail(ErrorCode::VERSION_NUMBER_TOO_LONG, cur_);
+      if (++digits > 9) return fail(ErrorCode::VERSION_NUMBER_TOO_LONG, cur_);
     }
-    if (digits == 0)
-      return fail(ErrorCode::MISSING_VERSION_NUMBER, cur_);
-    if (ch() != '.')
-      return fail(ErrorCode::MISSING_VERSION_DOT,
-                  cur_);
+    if (digits == 0) return fail(ErrorCode::MISSING_VERSION_NUMBER, cur_);
+    if (ch() != '.') return fail(ErrorCode::MISSING_VERSION_DOT, cur_);
     adv_ascii(1);
     digits = 0;
     while (ch() >= '0' && ch() <= '9') {
       adv_ascii(1);
-      if (++digits > 9)
-        return fail(ErrorCode::VERSION_NUMBER_TOO_LONG, cur_);
+      if (++digits > 9) return fail(ErrorCode::VERSION_NUMBER_TOO_LONG, cur_);
     }
-    if (digits == 0)
-      return fail(ErrorCode::MISSING_VERSION_NUMBER, cur_);
+    if (digits == 0) return fail(ErrorCode::MISSING_VERSION_NUMBER, cur_);
     bool in_source;
     token.type = TokenType::VersionDirective;
     token.value = view(v_start, cur_.offset, in_source);
   } else if (name == "TAG") {
-    if (!is_blank(ch()))
-      return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
+    if (!is_blank(ch())) return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
     while (is_blank(ch())) adv_ascii(1);
     std::string handle, prefix;
     if (!scan_tag_handle(true, handle)) return false;
     if (handle.back() != '!' && handle != "!")
       return fail(ErrorCode::TAG_DIRECTIVE_WITHOUT_BANG, cur_);
-    if (!is_blank(ch()))
-      return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
+    if (!is_blank(ch())) return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
     while (is_blank(ch())) adv_ascii(1);
     if (!scan_tag_uri(true, false, prefix, start)) return false;
-    if (!is_blankz(ch()))
-      return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
+    if (!is_blankz(ch())) return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
     token.type = TokenType::TagDirective;
     token.handle = arena_.store(handle);
     token.value = arena_.store(prefix);
@@ -896,19 +884,16 @@ bool Scanner::scan_directive() {
   json_like_ = false;
   while (is_blank(ch())) adv_ascii(1);
   if (ch() == '#') {
-    if (!is_blank(*ptr(cur_.offset - 1)))
-      return fail(ErrorCode::COMMENT_WITHOUT_SPACE, cur_);
+    if (!is_blank(*ptr(cur_.offset - 1))) return fail(ErrorCode::COMMENT_WITHOUT_SPACE, cur_);
     if (!scan_comment()) return false;
   }
-  if (!is_breakz(ch()))
-    return fail(ErrorCode::CONTENT_AFTER_DIRECTIVE, cur_);
+  if (!is_breakz(ch())) return fail(ErrorCode::CONTENT_AFTER_DIRECTIVE, cur_);
   return true;
 }
 
 bool Scanner::scan_tag_handle(bool directive, std::string& out) {
   if (ch() != '!') {
-    return fail(directive ? ErrorCode::TAG_DIRECTIVE_WITHOUT_BANG
-                          : ErrorCode::TAG_WITHOUT_BANG,
+    return fail(directive ? ErrorCode::TAG_DIRECTIVE_WITHOUT_BANG : ErrorCode::TAG_WITHOUT_BANG,
                 cur_);
   }
   out.assign(1, '!');
@@ -945,8 +930,7 @@ bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, cons
       std::string bytes;
       int width = 0;
       do {
-        if (!is_hex(ch(1)) || !is_hex(ch(2)))
-          return fail(ErrorCode::INVALID_TAG_ESCAPE, cur_);
+        if (!is_hex(ch(1)) || !is_hex(ch(2))) return fail(ErrorCode::INVALID_TAG_ESCAPE, cur_);
         uint8_t octet = static_cast<uint8_t>((hex_value(ch(1)) << 4) + hex_value(ch(2)));
         if (width == 0) {
           width = (octet & 0x80) == 0x00 ? 1
@@ -954,8 +938,7 @@ bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, cons
                   : (octet & 0xF0) == 0xE0 ? 3
                   : (octet & 0xF8) == 0xF0 ? 4
                                            : 0;
-          if (width == 0)
-            return fail(ErrorCode::INVALID_TAG_LEADING_UTF8_BYTE, cur_);
+          if (width == 0) return fail(ErrorCode::INVALID_TAG_LEADING_UTF8_BYTE, cur_);
         } else if ((octet & 0xC0) != 0x80) {
           return fail(ErrorCode::INVALID_TAG_TRAILING_UTF8_BYTE, cur_);
         }
@@ -965,8 +948,7 @@ bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, cons
       if (static_cast<int>(bytes.size()) < width)
         return fail(ErrorCode::INVALID_TAG_TRAILING_UTF8_BYTE, cur_);
       Utf8Check check = check_utf8(bytes.data(), bytes.size(), true);
-      if (check.error)
-        return fail(ErrorCode::INVALID_TAG_UTF8_CODEPOINT, cur_);
+      if (check.error) return fail(ErrorCode::INVALID_TAG_UTF8_CODEPOINT, cur_);
       out += bytes;
       continue;
     }
@@ -1000,15 +982,12 @@ bool Scanner::scan_block_scalar(bool literal) {
     chomping = c == '+' ? Chomping::Keep : Chomping::Strip;
     adv_ascii(1);
     if (ch() >= '0' && ch() <= '9') {
-      if (ch() == '0')
-        return fail(ErrorCode::ZERO_INDENTATION_INDICATOR,
-                    cur_);
+      if (ch() == '0') return fail(ErrorCode::ZERO_INDENTATION_INDICATOR, cur_);
       increment = ch() - '0';
       adv_ascii(1);
     }
   } else if (c >= '0' && c <= '9') {
-    if (c == '0')
-      return fail(ErrorCode::ZERO_INDENTATION_INDICATOR, cur_);
+    if (c == '0') return fail(ErrorCode::ZERO_INDENTATION_INDICATOR, cur_);
     increment = c - '0';
     adv_ascii(1);
     c = ch();
@@ -1022,13 +1001,10 @@ bool Scanner::scan_block_scalar(bool literal) {
   last_content_line_ = cur_.line;
   while (is_blank(ch())) adv_ascii(1);
   if (ch() == '#') {
-    if (cur_.offset == header_end.offset)
-      return fail(ErrorCode::COMMENT_WITHOUT_SPACE, cur_);
+    if (cur_.offset == header_end.offset) return fail(ErrorCode::COMMENT_WITHOUT_SPACE, cur_);
     if (!scan_comment()) return false;
   }
-  if (!is_breakz(ch()))
-    return fail(ErrorCode::CONTENT_AFTER_BLOCK_SCALAR_HEADER,
-                cur_);
+  if (!is_breakz(ch())) return fail(ErrorCode::CONTENT_AFTER_BLOCK_SCALAR_HEADER, cur_);
   if (is_break(ch())) adv_break();
   Mark end = cur_;
 
@@ -1186,22 +1162,18 @@ bool Scanner::scan_escape(const Mark& start) {
   if (hex == 0) return true;
   uint32_t value = 0;
   for (int k = 0; k < hex; ++k) {
-    if (!is_hex(ch(k)))
-      return fail(ErrorCode::MISSING_ESCAPE_HEX_DIGITS, cur_);
+    if (!is_hex(ch(k))) return fail(ErrorCode::MISSING_ESCAPE_HEX_DIGITS, cur_);
     value = (value << 4) + static_cast<uint32_t>(hex_value(ch(k)));
   }
   adv_ascii(static_cast<size_t>(hex));
   if (hex == 4 && value >= 0xD800 && value <= 0xDBFF) {
-    if (ch() != '\\' || ch(1) != 'u')
-      return fail(ErrorCode::HIGH_SURROGATE_WITHOUT_LOW, at);
+    if (ch() != '\\' || ch(1) != 'u') return fail(ErrorCode::HIGH_SURROGATE_WITHOUT_LOW, at);
     uint32_t low = 0;
     for (int k = 0; k < 4; ++k) {
-      if (!is_hex(ch(2 + k)))
-        return fail(ErrorCode::MISSING_LOW_SURROGATE_HEX_DIGITS, cur_);
+      if (!is_hex(ch(2 + k))) return fail(ErrorCode::MISSING_LOW_SURROGATE_HEX_DIGITS, cur_);
       low = (low << 4) + static_cast<uint32_t>(hex_value(ch(2 + k)));
     }
-    if (low < 0xDC00 || low > 0xDFFF)
-      return fail(ErrorCode::INVALID_LOW_SURROGATE, cur_);
+    if (low < 0xDC00 || low > 0xDFFF) return fail(ErrorCode::INVALID_LOW_SURROGATE, cur_);
     adv_ascii(6);
     value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
   } else if (hex == 4 && value >= 0xDC00 && value <= 0xDFFF) {
@@ -1246,8 +1218,7 @@ bool Scanner::scan_flow_scalar(bool single) {
   };
   std::string leading_break;
   for (;;) {
-    if (at_document_indicator())
-      return fail(ErrorCode::DOCUMENT_INDICATOR_IN_QUOTED_SCALAR, cur_);
+    if (at_document_indicator()) return fail(ErrorCode::DOCUMENT_INDICATOR_IN_QUOTED_SCALAR, cur_);
     if (ch() == '\0') return fail(ErrorCode::UNCLOSED_QUOTE, start);
     bool leading_blanks = false;
     // Non-blank characters (single spaces between words included).
@@ -1366,9 +1337,9 @@ bool Scanner::push_quoted_scalar(const Mark& start, std::string_view value, bool
   t.in_source = in_source;
   t.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
   if (!may_follow_quoted(ch())) {
-    return fail(single ? ErrorCode::CONTENT_AFTER_SINGLE_QUOTED
-                       : ErrorCode::CONTENT_AFTER_DOUBLE_QUOTED,
-                cur_);
+    return fail(
+        single ? ErrorCode::CONTENT_AFTER_SINGLE_QUOTED : ErrorCode::CONTENT_AFTER_DOUBLE_QUOTED,
+        cur_);
   }
   return true;
 }
@@ -1679,8 +1650,7 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
           // A tab inside the indentation of a continuation line.
           size_t k = 0;
           while (is_blank(ch(k))) ++k;
-          if (!is_breakz(ch(k)) && !flow)
-            return fail(ErrorCode::TAB_IN_PLAIN_SCALAR, cur_);
+          if (!is_breakz(ch(k)) && !flow) return fail(ErrorCode::TAB_IN_PLAIN_SCALAR, cur_);
         }
         adv_ascii(1);
       } else {

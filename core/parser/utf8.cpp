@@ -130,7 +130,8 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
     }
     if ((width == 2 && cp < 0x80) || (width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000))
       return {i, ErrorCode::OVERLONG_UTF8_SEQUENCE, ascii};
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {i, ErrorCode::INVALID_UNICODE_CHARACTER, ascii};
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+      return {i, ErrorCode::INVALID_UNICODE_CHARACTER, ascii};
     if ((cp < 0xA0 && cp != 0x85) || cp == 0xFFFE || cp == 0xFFFF)
       return {i, ErrorCode::CONTROL_CHARACTER, ascii};
     i += width;

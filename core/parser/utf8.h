@@ -13,7 +13,7 @@ namespace korvel::parser::detail {
 
 struct Utf8Check {
   size_t valid = 0;             ///< bytes from the start that are valid
-  std::optional<ErrorCode> error; ///< set when the byte at `valid` is invalid
+  std::optional<ErrorCode> error;  ///< set when the byte at `valid` is invalid
   bool ascii = true;            ///< no byte >= 0x80 in the valid part
 };
 

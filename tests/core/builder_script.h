@@ -28,7 +28,8 @@ struct Script {
 Script parse_script(const std::string& text);
 std::string dump(const tree::Tree& t);
 std::string dump(const tree::Tree& t, tree::NodeId id);
-tree::CoreResult<tree::Tree> build_script(const std::string& script, const tree::LoadOptions& options,
+tree::CoreResult<tree::Tree> build_script(const std::string& script,
+                                          const tree::LoadOptions& options,
                                           const std::optional<parser::ParseError>& failure);
 tree::CoreResult<std::vector<tree::Tree>> build_script_documents(const std::string& script,
                                                                  const tree::LoadOptions& options);

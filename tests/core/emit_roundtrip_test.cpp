@@ -210,7 +210,9 @@ std::string round_trip(const Tree& tree, NodeId root, const EmitOptions& options
   auto emitted = korvel::emit::emit_document(tree, root, options);
   if (!emitted.ok()) return "emit failed: " + emitted.error().text();
   auto again = korvel::tree::build_document(emitted.value(), load_options());
-  if (!again.ok()) return "re-read failed: " + again.error().parser_error.describe() + "\n--- emitted:\n" + emitted.value();
+  if (!again.ok())
+    return "re-read failed: " + again.error().parser_error.describe() + "\n--- emitted:\n" +
+           emitted.value();
   std::string diff =
       compare_data(tree, root, again.value(), again.value().root(), options.sort_keys);
   if (!diff.empty()) return diff + "\n--- emitted:\n" + emitted.value();
