@@ -14,8 +14,8 @@
 // Failures: the first failure ends the parse; `error()` then holds it as a
 // value, a stable `ErrorCode` and the Mark where the parse gave up
 // (parse_error.h). Its text is looked up from the code only when someone asks
-// (`ParseError::message`, `describe`), so the scanning path never builds a
-// string, and a failing parse costs no more than the mark it already keeps.
+// (`ParseError::message`, `describe`): failing builds no string, and the
+// scanning path only passes a code to an out-of-line, cold `fail`.
 // Invalid UTF-8, control characters and I/O errors of the source are failures
 // at the position of the bad byte (for I/O, the end of what was read), each
 // with its own code, reported only once the parse reaches it: the events
