@@ -2,11 +2,6 @@
 
 namespace korvel::parser {
 
-std::string ParseError::describe() const {
-  return message + " at char " + std::to_string(mark.index) + " line " +
-         std::to_string(mark.line) + " column " + std::to_string(mark.column);
-}
-
 std::string_view event_type_name(EventType type) {
   switch (type) {
     case EventType::StreamStart: return "StreamStart";

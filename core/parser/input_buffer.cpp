@@ -14,9 +14,9 @@ InputBuffer::InputBuffer(std::string_view text) : data_(text.data()) {
   Utf8Check check = check_utf8(text.data(), text.size(), true);
   size_ = check.valid;
   ascii_only_ = check.ascii;
-  if (check.detail != nullptr) {
+  if (check.error) {
     pending_failure_ = true;
-    failure_ = std::string("input decoding error: ") + check.detail;
+    failure_code_ = *check.error;
     failure_offset_ = check.valid;
   }
 }
@@ -46,7 +46,8 @@ bool InputBuffer::fill(uint64_t keep_from) {
       source_done_ = true;
       if (!source_->error.empty()) {
         pending_failure_ = true;
-        failure_ = "input I/O error: " + source_->error;
+        failure_code_ = ErrorCode::INPUT_IO_ERROR;
+        io_error_ = source_->error;
         failure_offset_ = base_ + raw_size_;
       }
       validate_new(true);
@@ -69,10 +70,10 @@ void InputBuffer::validate_new(bool at_end) {
   size_t todo = raw_size_ - size_;
   Utf8Check check = check_utf8(storage_.data() + size_, todo, at_end);
   if (!check.ascii) ascii_only_ = false;
-  if (check.detail != nullptr) {
+  if (check.error) {
     if (!pending_failure_) {
       pending_failure_ = true;
-      failure_ = std::string("input decoding error: ") + check.detail;
+      failure_code_ = *check.error;
       failure_offset_ = base_ + size_ + check.valid;
     }
   }

@@ -37,8 +37,11 @@ class InputBuffer {
   [[nodiscard]] bool fill(uint64_t keep_from);
 
   bool failed() const { return failed_; }
-  /// "input decoding error: ..." or "input I/O error: ...".
-  const std::string& failure_message() const { return failure_; }
+  /// A decoding code (CONTROL_CHARACTER, INVALID_LEADING_UTF8_OCTET, ...) or
+  /// INPUT_IO_ERROR.
+  ErrorCode failure_code() const { return failure_code_; }
+  /// INPUT_IO_ERROR: the source's error text.
+  const std::string& io_error() const { return io_error_; }
   /// Absolute offset of the bad byte (decoding) or of the end of input (I/O).
   uint64_t failure_offset() const { return failure_offset_; }
 
@@ -59,7 +62,8 @@ class InputBuffer {
   bool ascii_only_ = true;
   bool pending_failure_ = false;
   bool failed_ = false;
-  std::string failure_;
+  ErrorCode failure_code_ = ErrorCode::CONTROL_CHARACTER;
+  std::string io_error_;
   uint64_t failure_offset_ = 0;
 };
 

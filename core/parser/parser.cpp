@@ -64,11 +64,10 @@ bool ParserImpl::next(Event& event) {
   return true;
 }
 
-
-bool ParserImpl::fail(const char* message, const Mark& mark) {
+bool ParserImpl::fail(ErrorCode code, const Mark& mark) {
   if (!error_) {
     if (input_.failed()) return fail_from_scanner();
-    error_ = ParseError{message, mark};
+    error_ = ParseError{code, mark, {}};
   }
   return false;
 }
@@ -77,7 +76,8 @@ bool ParserImpl::fail_from_scanner() {
   if (error_) return false;
   if (input_.failed()) {
     // The input ended in a decoding or I/O failure: report it at its place.
-    error_ = ParseError{input_.failure_message(), scanner_.failure_mark(input_.failure_offset())};
+    error_ = ParseError{input_.failure_code(), scanner_.failure_mark(input_.failure_offset()),
+                        input_.io_error()};
     return false;
   }
   error_ = scanner_.error();
@@ -150,7 +150,7 @@ bool ParserImpl::step() {
 bool ParserImpl::parse_stream_start() {
   Token* t = peek();
   if (t == nullptr) return false;
-  if (t->type != TokenType::StreamStart) return fail("did not find expected <stream-start>", t->start);
+  if (t->type != TokenType::StreamStart) return fail(ErrorCode::MISSING_STREAM_START, t->start);
   Token& tok = *t;
   consume(*t);
   emit(EventType::StreamStart, tok.start, tok.end);
@@ -166,17 +166,15 @@ bool ParserImpl::process_directives(Mark& start) {
     Token* t = peek();
     if (t == nullptr) return false;
     if (t->type == TokenType::VersionDirective) {
-      if (have_version) return fail("duplicate version directive", t->start);
+      if (have_version) return fail(ErrorCode::DUPLICATE_VERSION_DIRECTIVE, t->start);
       std::string_view v = t->value;
-      if (v.substr(0, v.find('.')) != "1") return fail("unsupported YAML major version", t->start);
+      if (v.substr(0, v.find('.')) != "1")
+        return fail(ErrorCode::UNSUPPORTED_YAML_VERSION, t->start);
       have_version = true;
       version_.assign(v);
     } else if (t->type == TokenType::TagDirective) {
       for (const auto& d : tag_directives_) {
-        if (d.first == t->handle)
-          return fail("the TAG directive must only be given at most once per handle in the same "
-                      "document",
-                      t->start);
+        if (d.first == t->handle) return fail(ErrorCode::DUPLICATE_TAG_DIRECTIVE, t->start);
       }
       tag_directives_.emplace_back(std::string(t->handle), std::string(t->value));
     } else if (t->type != TokenType::ReservedDirective) {
@@ -222,7 +220,7 @@ bool ParserImpl::parse_document_start(bool implicit) {
   if (!process_directives(start)) return false;
   t = peek();
   if (t == nullptr) return false;
-  if (t->type != TokenType::DocumentStart) return fail("did not find expected <document start>", t->start);
+  if (t->type != TokenType::DocumentStart) return fail(ErrorCode::MISSING_DOCUMENT_START, t->start);
   if (start.offset == UINT64_MAX) start = t->start;
   Token& tok = *t;
   consume(*t);
@@ -261,9 +259,9 @@ bool ParserImpl::parse_document_end() {
     explicit_end = true;
   } else if (t->type == TokenType::VersionDirective || t->type == TokenType::TagDirective ||
              t->type == TokenType::ReservedDirective) {
-    return fail("missing explicit document end marker before directive", t->start);
+    return fail(ErrorCode::MISSING_DOCUMENT_END_BEFORE_DIRECTIVE, t->start);
   } else if (t->type != TokenType::DocumentStart && t->type != TokenType::StreamEnd) {
-    return fail("did not find expected <document start>", t->start);
+    return fail(ErrorCode::MISSING_DOCUMENT_START, t->start);
   }
   state_ = explicit_end ? State::ImplicitDocumentStart : State::DocumentStart;
   Event& e = emit(EventType::DocumentEnd, start, end);
@@ -324,14 +322,13 @@ bool ParserImpl::read_properties(Token*& t, Mark& start, Mark& end, NodeProperti
         } else if (tag.handle == "!") {
           props.tag_handle = "!";
         } else {
-          return fail("the handle wasn't declared", tag.start);
+          return fail(ErrorCode::UNDECLARED_TAG_HANDLE, tag.start);
         }
       }
     }
   }
   if (has_anchor) {
-    if (next_anchor_id_ == UINT32_MAX)
-      return fail("while parsing anchor, anchor count exceeded supported limit", anchor.start);
+    if (next_anchor_id_ == UINT32_MAX) return fail(ErrorCode::TOO_MANY_ANCHORS, anchor.start);
     props.anchor_id = ++next_anchor_id_;
     props.anchor = anchor.value;
     anchors_[std::string(anchor.value)] = props.anchor_id;
@@ -348,7 +345,7 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     Token& tok = *t;
     consume(*t);
     auto it = anchors_.find(std::string(tok.value));
-    if (it == anchors_.end()) return fail("while parsing node, found unknown anchor", tok.start);
+    if (it == anchors_.end()) return fail(ErrorCode::UNKNOWN_ANCHOR, tok.start);
     pop_state();
     Event& e = emit(EventType::Alias, tok.start, tok.end);
     e.value = tok.value;
@@ -448,12 +445,13 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     return true;
   }
   if (t->type == TokenType::StreamEnd && !block) {
-    return fail(states_.back() == State::FlowMappingKey || states_.back() == State::FlowMappingEmptyValue
-                    ? "unexpected EOF while parsing a flow mapping"
-                    : "unexpected EOF while parsing a flow sequence",
-                t->start);
+    return fail(
+        states_.back() == State::FlowMappingKey || states_.back() == State::FlowMappingEmptyValue
+            ? ErrorCode::EOF_IN_FLOW_MAPPING
+            : ErrorCode::EOF_IN_FLOW_SEQUENCE,
+        t->start);
   }
-  return fail("while parsing a node, did not find expected node content", t->start);
+  return fail(ErrorCode::MISSING_NODE_CONTENT, t->start);
 }
 
 // ===========================================================================
@@ -476,7 +474,7 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
   }
   if (t->type == TokenType::BlockEnd)
     return end_collection(*t, EventType::SequenceEnd);
-  return fail("while parsing a block collection, did not find expected '-' indicator", t->start);
+  return fail(ErrorCode::MISSING_BLOCK_ENTRY, t->start);
 }
 
 bool ParserImpl::parse_indentless_sequence_entry() {
@@ -519,7 +517,7 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
   }
   if (t->type == TokenType::BlockEnd)
     return end_collection(*t, EventType::MappingEnd);
-  return fail("while parsing a block mapping, did not find expected key", t->start);
+  return fail(ErrorCode::MISSING_BLOCK_MAPPING_KEY, t->start);
 }
 
 bool ParserImpl::parse_block_mapping_value() {
@@ -553,9 +551,9 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
         t = peek();
         if (t == nullptr) return false;
       } else if (t->type == TokenType::StreamEnd) {
-        return fail("unexpected EOF while parsing a flow sequence", t->start);
+        return fail(ErrorCode::EOF_IN_FLOW_SEQUENCE, t->start);
       } else {
-        return fail("while parsing a flow sequence, expected ',' or ']'", t->start);
+        return fail(ErrorCode::MISSING_FLOW_SEQUENCE_SEPARATOR, t->start);
       }
     }
     if (t->type == TokenType::Key || t->type == TokenType::Value) {
@@ -615,9 +613,9 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
         t = peek();
         if (t == nullptr) return false;
       } else if (t->type == TokenType::StreamEnd) {
-        return fail("unexpected EOF while parsing a flow mapping", t->start);
+        return fail(ErrorCode::EOF_IN_FLOW_MAPPING, t->start);
       } else {
-        return fail("while parsing a flow mapping, did not find expected ',' or '}'", t->start);
+        return fail(ErrorCode::MISSING_FLOW_MAPPING_SEPARATOR, t->start);
       }
     }
     if (t->type == TokenType::Key) {

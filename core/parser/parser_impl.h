@@ -68,7 +68,7 @@ class ParserImpl {
     scanner_.skip();
   }
   void release_comments(detail::Token& token, bool inline_only, bool standalone_only);
-  [[nodiscard]] bool fail(const char* message, const Mark& mark);
+  [[nodiscard, gnu::cold, gnu::noinline]] bool fail(ErrorCode code, const Mark& mark);
   [[nodiscard]] bool fail_from_scanner();
   void pop_state() {
     state_ = states_.back();

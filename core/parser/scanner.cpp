@@ -27,6 +27,22 @@ constexpr std::array<bool, 256> make_indicator_table() {
 }
 constexpr std::array<bool, 256> kIndicator = make_indicator_table();
 
+// The failure for an indicator that cannot start a token where it stands:
+// the reserved "@" and "`", "%" away from the start of a line or inside a
+// flow collection, "|" and ">" inside one, "?" before a flow indicator.
+// Every other character starts a token or was skipped before the dispatch
+// (blanks, breaks, comments), so these six are all that get this far.
+constexpr ErrorCode unexpected_indicator(char c) {
+  switch (c) {
+    case '%': return ErrorCode::UNEXPECTED_PERCENT_SIGN;
+    case '@': return ErrorCode::UNEXPECTED_AT_SIGN;
+    case '`': return ErrorCode::UNEXPECTED_BACKTICK;
+    case '|': return ErrorCode::UNEXPECTED_VERTICAL_BAR;
+    case '>': return ErrorCode::UNEXPECTED_GREATER_THAN_SIGN;
+    default: return ErrorCode::UNEXPECTED_QUESTION_MARK;
+  }
+}
+
 // The first byte in [p, e) that `stop` accepts. PERF: with SSE2 (part of
 // every x86-64) sixteen bytes per step: `stop_lanes` gives, for sixteen
 // bytes, all ones in the lanes of the bytes `stop` accepts. The tail goes
@@ -178,17 +194,13 @@ std::string_view Scanner::view_copy(uint64_t from, uint64_t to) {
   return arena_.store(std::string_view(ptr(from), static_cast<size_t>(to - from)));
 }
 
-bool Scanner::fail(const char* message, const Mark& mark) {
+bool Scanner::fail(ErrorCode code, const Mark& mark) {
   if (!failed_) {
     failed_ = true;
-    error_.message = message;
+    error_.code = code;
     error_.mark = mark;
   }
   return false;
-}
-
-bool Scanner::fail(const std::string& message, const Mark& mark) {
-  return fail(message.c_str(), mark);
 }
 
 Mark Scanner::failure_mark(uint64_t offset) const {
@@ -338,7 +350,7 @@ bool Scanner::scan_to_next_token_slow() {
         // Before the "---" of the next document.
         allowed = ch(3) == '-' && ch(4) == '-' && ch(5) == '-' && is_blankz(ch(6));
       }
-      if (!allowed) return fail("a BOM must not appear inside a document", cur_);
+      if (!allowed) return fail(ErrorCode::BOM_INSIDE_DOCUMENT, cur_);
       cur_.offset += 3;
       cur_.index += 1;
       document_open_ = false;
@@ -363,7 +375,7 @@ bool Scanner::scan_to_next_token_slow() {
     }
     if (c == '#') {
       if (cur_.offset == last_token_end_ && cur_.column != 0)
-        return fail("comments must be separated from other tokens by whitespace", cur_);
+        return fail(ErrorCode::COMMENT_WITHOUT_SPACE, cur_);
       if (!scan_comment()) return false;
       c = ch();
     }
@@ -402,7 +414,7 @@ inline bool Scanner::line_rest(size_t& n) {
     for (size_t i = 0; i + 2 < n; ++i) {
       if (text[i] == '\xEF' && text[i + 1] == '\xBB' && text[i + 2] == '\xBF') {
         adv_run(i);
-        return fail("a BOM must not appear inside a document", cur_);
+        return fail(ErrorCode::BOM_INSIDE_DOCUMENT, cur_);
       }
     }
   }
@@ -417,7 +429,7 @@ bool Scanner::scan_comment() {
   if (!line_rest(n)) return false;
   adv_run(n);
   if (comments_end_ - attached_end_ >= kMaxPendingComments)
-    return fail("too many consecutive comments before resolving collection entry", start);
+    return fail(ErrorCode::TOO_MANY_PENDING_COMMENTS, start);
   // Trim surrounding white space.
   uint64_t b = text_start, e = cur_.offset;
   while (b < e && is_blank(*ptr(b))) ++b;
@@ -459,8 +471,9 @@ bool Scanner::stale_simple_keys_slow() {
     bool multiline_ok = level > 0 && brackets_[level - 1] == '{';
     if (too_long || !multiline_ok) {
       if (key.required) {
-        return fail(too_long ? "simple key is no longer valid" : "simple key expected ':'",
-                    key.mark);
+        return fail(
+            too_long ? ErrorCode::SIMPLE_KEY_TOO_LONG : ErrorCode::SIMPLE_KEY_EXPECTED_COLON,
+            key.mark);
       }
       key.possible = false;
       continue;
@@ -489,7 +502,7 @@ bool Scanner::save_simple_key_slow() {
 
 bool Scanner::remove_simple_key() {
   SimpleKey& key = simple_keys_.back();
-  if (key.possible && key.required) return fail("simple key expected ':'", key.mark);
+  if (key.possible && key.required) return fail(ErrorCode::SIMPLE_KEY_EXPECTED_COLON, key.mark);
   if (key.possible) drop_possible(simple_keys_.size() - 1);
   return true;
 }
@@ -570,12 +583,12 @@ bool Scanner::fetch_next_token() {
   if (flow_level_ > 0 && first_on_line &&
       (static_cast<int64_t>(cur_.column) <= indent_ ||
        (line_tab_col_ >= 0 && line_tab_col_ <= indent_)))
-    return fail("invalid indentation in flow construct", cur_);
+    return fail(ErrorCode::INVALID_FLOW_INDENTATION, cur_);
   if (flow_level_ == 0 && first_on_line && line_tab_col_ >= 0) {
     // A tab may separate tokens but never indent a block line.
     bool block_indicator = (c == '-' || c == '?' || c == ':') && is_blankz(ch(1));
     if (block_indicator || line_tab_col_ <= indent_)
-      return fail("tabs disallowed within this context (block indentation)", cur_);
+      return fail(ErrorCode::TAB_IN_BLOCK_INDENTATION, cur_);
   }
   document_open_ = true;
 
@@ -615,12 +628,9 @@ bool Scanner::fetch_next_token() {
     return fetch_plain_scalar();
   }
   if (c == '-' && flow_level_ > 0 && is_flow_ind(n))
-    return fail("plain scalar cannot start with '-' followed by ,[]{}", cur_);
-  if (c == '\t') return fail("tabs disallowed in this context", cur_);
-  std::string msg = "unexpected character: `";
-  msg.append(ptr(cur_.offset), static_cast<size_t>(utf8_width(c)));
-  msg += "'";
-  return fail(msg, cur_);
+    return fail(ErrorCode::DASH_BEFORE_FLOW_INDICATOR, cur_);
+  if (c == '\t') return fail(ErrorCode::TAB_NOT_ALLOWED, cur_);
+  return fail(unexpected_indicator(c), cur_);
 }
 
 bool Scanner::fetch_stream_start() {
@@ -669,7 +679,7 @@ bool Scanner::fetch_document_indicator(TokenType type) {
     // Only a comment may follow "..." on its line.
     while (is_blank(ch())) adv_ascii(1);
     char c = ch();
-    if (!is_breakz(c) && c != '#') return fail("invalid content after document end marker", cur_);
+    if (!is_breakz(c) && c != '#') return fail(ErrorCode::CONTENT_AFTER_DOCUMENT_END, cur_);
   } else {
     document_open_ = true;
   }
@@ -686,15 +696,12 @@ bool Scanner::fetch_flow_collection_start(TokenType type) {
 
 bool Scanner::fetch_flow_collection_end(TokenType type) {
   char close = ch();
-  if (flow_level_ == 0) return fail("misplaced bracket", cur_);
+  if (flow_level_ == 0) return fail(ErrorCode::MISPLACED_BRACKET, cur_);
   char open = brackets_.back();
   if ((open == '[') != (close == ']')) {
-    std::string msg = "mismatched bracket '";
-    msg += open;
-    msg += "' closed by '";
-    msg += close;
-    msg += "'";
-    return fail(msg, cur_);
+    return fail(open == '[' ? ErrorCode::SQUARE_BRACKET_CLOSED_BY_CURLY
+                            : ErrorCode::CURLY_BRACKET_CLOSED_BY_SQUARE,
+                cur_);
   }
   if (!remove_simple_key()) return false;
   decrease_flow_level();
@@ -704,7 +711,7 @@ bool Scanner::fetch_flow_collection_end(TokenType type) {
 }
 
 bool Scanner::fetch_flow_entry() {
-  if (flow_level_ == 0) return fail("misplaced bracket", cur_);
+  if (flow_level_ == 0) return fail(ErrorCode::MISPLACED_BRACKET, cur_);
   if (!remove_simple_key()) return false;
   simple_key_allowed_ = true;
   push_indicator(TokenType::FlowEntry, false);
@@ -713,12 +720,11 @@ bool Scanner::fetch_flow_entry() {
 
 bool Scanner::fetch_block_entry() {
   if (flow_level_ == 0) {
-    if (!simple_key_allowed_)
-      return fail("block sequence entries are not allowed in this context", cur_);
-    if (tab_in_ws_) return fail("tabs disallowed within this context (block indentation)", cur_);
+    if (!simple_key_allowed_) return fail(ErrorCode::BLOCK_ENTRY_NOT_ALLOWED, cur_);
+    if (tab_in_ws_) return fail(ErrorCode::TAB_IN_BLOCK_INDENTATION, cur_);
     roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockSequenceStart, cur_);
   } else {
-    return fail("\"-\" is only valid inside a block", cur_);
+    return fail(ErrorCode::BLOCK_ENTRY_IN_FLOW, cur_);
   }
   if (!remove_simple_key()) return false;
   simple_key_allowed_ = true;
@@ -728,8 +734,8 @@ bool Scanner::fetch_block_entry() {
 
 bool Scanner::fetch_key() {
   if (flow_level_ == 0) {
-    if (!simple_key_allowed_) return fail("mapping keys are not allowed in this context", cur_);
-    if (tab_in_ws_) return fail("tabs disallowed within this context (block indentation)", cur_);
+    if (!simple_key_allowed_) return fail(ErrorCode::MAPPING_KEY_NOT_ALLOWED, cur_);
+    if (tab_in_ws_) return fail(ErrorCode::TAB_IN_BLOCK_INDENTATION, cur_);
     roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockMappingStart, cur_);
   }
   if (!remove_simple_key()) return false;
@@ -743,7 +749,7 @@ bool Scanner::fetch_value() {
   if (key.possible) {
     size_t index = head_ + static_cast<size_t>(key.token_number - tokens_parsed_);
     if (flow_level_ == 0 && key.tab_before && indent_ < static_cast<int64_t>(key.mark.column))
-      return fail("tabs disallowed within this context (block indentation)", key.mark);
+      return fail(ErrorCode::TAB_IN_BLOCK_INDENTATION, key.mark);
     insert_token(index, TokenType::Key, key.mark, key.mark);
     roll_indent(static_cast<int64_t>(key.mark.column), static_cast<int64_t>(key.token_number),
                 TokenType::BlockMappingStart, key.mark);
@@ -751,8 +757,7 @@ bool Scanner::fetch_value() {
     simple_key_allowed_ = false;
   } else {
     if (flow_level_ == 0) {
-      if (!simple_key_allowed_)
-        return fail("mapping values are not allowed in this context", cur_);
+      if (!simple_key_allowed_) return fail(ErrorCode::MAPPING_VALUE_NOT_ALLOWED, cur_);
       roll_indent(static_cast<int64_t>(cur_.column), -1, TokenType::BlockMappingStart, cur_);
     }
     simple_key_allowed_ = flow_level_ == 0;
@@ -770,13 +775,11 @@ bool Scanner::fetch_anchor(TokenType type) {
   for (;;) {
     char c = ch();
     if (is_blankz(c) || is_flow_ind(c)) break;
-    if (at_bom()) return fail("a BOM must not appear inside a document", cur_);
+    if (at_bom()) return fail(ErrorCode::BOM_INSIDE_DOCUMENT, cur_);
     adv_char();
   }
   if (cur_.offset == name_start) {
-    return fail("while scanning an anchor or alias, did not find expected alphabetic or numeric "
-                "character",
-                start);
+    return fail(ErrorCode::EMPTY_ANCHOR_NAME, start);
   }
   bool in_source;
   std::string_view name = view(name_start, cur_.offset, in_source);
@@ -796,7 +799,7 @@ bool Scanner::fetch_tag() {
   if (ch(1) == '<') {
     adv_ascii(2);
     if (!scan_tag_uri(false, true, suffix, start)) return false;
-    if (ch() != '>') return fail("while scanning a verbatim tag, did not find the expected '>'", cur_);
+    if (ch() != '>') return fail(ErrorCode::UNCLOSED_VERBATIM_TAG, cur_);
     adv_ascii(1);
   } else {
     if (!scan_tag_handle(false, handle)) return false;
@@ -811,7 +814,7 @@ bool Scanner::fetch_tag() {
   }
   char c = ch();
   if (!is_blankz(c) && !(flow_level_ > 0 && is_flow_ind(c)))
-    return fail("while scanning a tag, did not find expected whitespace or line break", cur_);
+    return fail(ErrorCode::MISSING_SPACE_AFTER_TAG, cur_);
   Token& t = push_token(TokenType::Tag, start, cur_);
   t.handle = arena_.store(handle);
   t.value = arena_.store(suffix);
@@ -829,10 +832,8 @@ bool Scanner::scan_directive() {
   uint64_t name_start = cur_.offset;
   while (is_word(ch()) || ch() == '_') adv_ascii(1);
   std::string name(ptr(name_start), static_cast<size_t>(cur_.offset - name_start));
-  if (name.empty())
-    return fail("while scanning a directive, could not find expected directive name", start);
-  if (!is_blankz(ch()))
-    return fail("while scanning a directive, found unexpected non-alphabetical character", cur_);
+  if (name.empty()) return fail(ErrorCode::EMPTY_DIRECTIVE_NAME, start);
+  if (!is_blankz(ch())) return fail(ErrorCode::INVALID_DIRECTIVE_NAME, cur_);
 
   Token token;
   if (name == "YAML") {
@@ -841,40 +842,31 @@ bool Scanner::scan_directive() {
     int digits = 0;
     while (ch() >= '0' && ch() <= '9') {
       adv_ascii(1);
-      if (++digits > 9)
-        return fail("while scanning a YAML directive, found extremely long version number", cur_);
+      if (++digits > 9) return fail(ErrorCode::VERSION_NUMBER_TOO_LONG, cur_);
     }
-    if (digits == 0)
-      return fail("while scanning a YAML directive, did not find expected version number", cur_);
-    if (ch() != '.')
-      return fail("while scanning a YAML directive, did not find expected digit or '.' character",
-                  cur_);
+    if (digits == 0) return fail(ErrorCode::MISSING_VERSION_NUMBER, cur_);
+    if (ch() != '.') return fail(ErrorCode::MISSING_VERSION_DOT, cur_);
     adv_ascii(1);
     digits = 0;
     while (ch() >= '0' && ch() <= '9') {
       adv_ascii(1);
-      if (++digits > 9)
-        return fail("while scanning a YAML directive, found extremely long version number", cur_);
+      if (++digits > 9) return fail(ErrorCode::VERSION_NUMBER_TOO_LONG, cur_);
     }
-    if (digits == 0)
-      return fail("while scanning a YAML directive, did not find expected version number", cur_);
+    if (digits == 0) return fail(ErrorCode::MISSING_VERSION_NUMBER, cur_);
     bool in_source;
     token.type = TokenType::VersionDirective;
     token.value = view(v_start, cur_.offset, in_source);
   } else if (name == "TAG") {
-    if (!is_blank(ch()))
-      return fail("while scanning TAG, did not find expected whitespace or line break", cur_);
+    if (!is_blank(ch())) return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
     while (is_blank(ch())) adv_ascii(1);
     std::string handle, prefix;
     if (!scan_tag_handle(true, handle)) return false;
     if (handle.back() != '!' && handle != "!")
-      return fail("while parsing a tag directive, did not find expected '!'", cur_);
-    if (!is_blank(ch()))
-      return fail("while scanning TAG, did not find expected whitespace or line break", cur_);
+      return fail(ErrorCode::TAG_DIRECTIVE_WITHOUT_BANG, cur_);
+    if (!is_blank(ch())) return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
     while (is_blank(ch())) adv_ascii(1);
     if (!scan_tag_uri(true, false, prefix, start)) return false;
-    if (!is_blankz(ch()))
-      return fail("while scanning TAG, did not find expected whitespace or line break", cur_);
+    if (!is_blankz(ch())) return fail(ErrorCode::MISSING_SPACE_IN_TAG_DIRECTIVE, cur_);
     token.type = TokenType::TagDirective;
     token.handle = arena_.store(handle);
     token.value = arena_.store(prefix);
@@ -892,19 +884,16 @@ bool Scanner::scan_directive() {
   json_like_ = false;
   while (is_blank(ch())) adv_ascii(1);
   if (ch() == '#') {
-    if (!is_blank(*ptr(cur_.offset - 1)))
-      return fail("comments must be separated from other tokens by whitespace", cur_);
+    if (!is_blank(*ptr(cur_.offset - 1))) return fail(ErrorCode::COMMENT_WITHOUT_SPACE, cur_);
     if (!scan_comment()) return false;
   }
-  if (!is_breakz(ch()))
-    return fail("while scanning a directive, did not find expected comment or line break", cur_);
+  if (!is_breakz(ch())) return fail(ErrorCode::CONTENT_AFTER_DIRECTIVE, cur_);
   return true;
 }
 
 bool Scanner::scan_tag_handle(bool directive, std::string& out) {
   if (ch() != '!') {
-    return fail(directive ? "while parsing a tag directive, did not find expected '!'"
-                          : "while scanning a tag, did not find expected '!'",
+    return fail(directive ? ErrorCode::TAG_DIRECTIVE_WITHOUT_BANG : ErrorCode::TAG_WITHOUT_BANG,
                 cur_);
   }
   out.assign(1, '!');
@@ -916,7 +905,7 @@ bool Scanner::scan_tag_handle(bool directive, std::string& out) {
     out.push_back('!');
     adv_ascii(1);
   } else if (directive && out != "!") {
-    return fail("while parsing a tag directive, did not find expected '!'", cur_);
+    return fail(ErrorCode::TAG_DIRECTIVE_WITHOUT_BANG, cur_);
   }
   return true;
 }
@@ -935,14 +924,13 @@ bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, cons
     }
     if (!ok) break;
     if (static_cast<uint8_t>(c) >= 0x80 && at_bom())
-      return fail("a BOM must not appear inside a document", cur_);
+      return fail(ErrorCode::BOM_INSIDE_DOCUMENT, cur_);
     if (c == '%') {
       // Percent-encoded UTF-8: decode and check it.
       std::string bytes;
       int width = 0;
       do {
-        if (!is_hex(ch(1)) || !is_hex(ch(2)))
-          return fail("while parsing a tag, found an invalid escape sequence", cur_);
+        if (!is_hex(ch(1)) || !is_hex(ch(2))) return fail(ErrorCode::INVALID_TAG_ESCAPE, cur_);
         uint8_t octet = static_cast<uint8_t>((hex_value(ch(1)) << 4) + hex_value(ch(2)));
         if (width == 0) {
           width = (octet & 0x80) == 0x00 ? 1
@@ -950,19 +938,17 @@ bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, cons
                   : (octet & 0xF0) == 0xE0 ? 3
                   : (octet & 0xF8) == 0xF0 ? 4
                                            : 0;
-          if (width == 0)
-            return fail("while parsing a tag, found an incorrect leading UTF-8 byte", cur_);
+          if (width == 0) return fail(ErrorCode::INVALID_TAG_LEADING_UTF8_BYTE, cur_);
         } else if ((octet & 0xC0) != 0x80) {
-          return fail("while parsing a tag, found an incorrect trailing UTF-8 byte", cur_);
+          return fail(ErrorCode::INVALID_TAG_TRAILING_UTF8_BYTE, cur_);
         }
         bytes.push_back(static_cast<char>(octet));
         adv_ascii(3);
       } while (static_cast<int>(bytes.size()) < width && ch() == '%');
       if (static_cast<int>(bytes.size()) < width)
-        return fail("while parsing a tag, found an incorrect trailing UTF-8 byte", cur_);
+        return fail(ErrorCode::INVALID_TAG_TRAILING_UTF8_BYTE, cur_);
       Utf8Check check = check_utf8(bytes.data(), bytes.size(), true);
-      if (check.detail != nullptr)
-        return fail("while parsing a tag, found an invalid UTF-8 codepoint", cur_);
+      if (check.error) return fail(ErrorCode::INVALID_TAG_UTF8_CODEPOINT, cur_);
       out += bytes;
       continue;
     }
@@ -971,7 +957,7 @@ bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, cons
     out.append(ptr(s), static_cast<size_t>(cur_.offset - s));
   }
   if (out.size() == initial && (verbatim || directive))
-    return fail("while parsing a tag, did not find expected tag URI", start);
+    return fail(ErrorCode::EMPTY_TAG_URI, start);
   return true;
 }
 
@@ -996,15 +982,12 @@ bool Scanner::scan_block_scalar(bool literal) {
     chomping = c == '+' ? Chomping::Keep : Chomping::Strip;
     adv_ascii(1);
     if (ch() >= '0' && ch() <= '9') {
-      if (ch() == '0')
-        return fail("while scanning a block scalar, found an indentation indicator equal to 0",
-                    cur_);
+      if (ch() == '0') return fail(ErrorCode::ZERO_INDENTATION_INDICATOR, cur_);
       increment = ch() - '0';
       adv_ascii(1);
     }
   } else if (c >= '0' && c <= '9') {
-    if (c == '0')
-      return fail("while scanning a block scalar, found an indentation indicator equal to 0", cur_);
+    if (c == '0') return fail(ErrorCode::ZERO_INDENTATION_INDICATOR, cur_);
     increment = c - '0';
     adv_ascii(1);
     c = ch();
@@ -1018,13 +1001,10 @@ bool Scanner::scan_block_scalar(bool literal) {
   last_content_line_ = cur_.line;
   while (is_blank(ch())) adv_ascii(1);
   if (ch() == '#') {
-    if (cur_.offset == header_end.offset)
-      return fail("comments must be separated from other tokens by whitespace", cur_);
+    if (cur_.offset == header_end.offset) return fail(ErrorCode::COMMENT_WITHOUT_SPACE, cur_);
     if (!scan_comment()) return false;
   }
-  if (!is_breakz(ch()))
-    return fail("while scanning a block scalar, did not find expected comment or line break",
-                cur_);
+  if (!is_breakz(ch())) return fail(ErrorCode::CONTENT_AFTER_BLOCK_SCALAR_HEADER, cur_);
   if (is_break(ch())) adv_break();
   Mark end = cur_;
 
@@ -1112,7 +1092,7 @@ bool Scanner::scan_block_scalar_breaks(int64_t& indent, size_t& breaks, const Ma
       // Still looking for the indentation: a tab after enough spaces is
       // content, a tab inside the parent's indentation is an error.
       if (static_cast<int64_t>(cur_.column) > indent_) break;
-      return fail("a block scalar content cannot start with a tab", cur_);
+      return fail(ErrorCode::TAB_BEFORE_BLOCK_SCALAR_CONTENT, cur_);
     }
     if (ch() == '\0' && cur_.offset > line_start) {
       // The last line ends at the end of input without a break.
@@ -1132,7 +1112,7 @@ bool Scanner::scan_block_scalar_breaks(int64_t& indent, size_t& breaks, const Ma
     if (auto_detect && ch() != '\0' && static_cast<int64_t>(cur_.column) < indent &&
         static_cast<int64_t>(cur_.column) > indent_ && !at_document_indicator() &&
         !is_break(ch()))
-      return fail("wrongly indented line in block scalar", cur_);
+      return fail(ErrorCode::WRONGLY_INDENTED_BLOCK_SCALAR_LINE, cur_);
   }
   return true;
 }
@@ -1176,38 +1156,30 @@ bool Scanner::scan_escape(const Mark& start) {
     case 'x': hex = 2; break;
     case 'u': hex = 4; break;
     case 'U': hex = 8; break;
-    default: return fail("while parsing a quoted scalar, found unknown escape character", at);
+    default: return fail(ErrorCode::UNKNOWN_ESCAPE, at);
   }
   adv_ascii(2);
   if (hex == 0) return true;
   uint32_t value = 0;
   for (int k = 0; k < hex; ++k) {
-    if (!is_hex(ch(k)))
-      return fail("while parsing a quoted scalar, did not find expected hexadecimal number", cur_);
+    if (!is_hex(ch(k))) return fail(ErrorCode::MISSING_ESCAPE_HEX_DIGITS, cur_);
     value = (value << 4) + static_cast<uint32_t>(hex_value(ch(k)));
   }
   adv_ascii(static_cast<size_t>(hex));
   if (hex == 4 && value >= 0xD800 && value <= 0xDBFF) {
-    if (ch() != '\\' || ch(1) != 'u')
-      return fail("while parsing a quoted scalar, found high surrogate without following low "
-                  "surrogate",
-                  at);
+    if (ch() != '\\' || ch(1) != 'u') return fail(ErrorCode::HIGH_SURROGATE_WITHOUT_LOW, at);
     uint32_t low = 0;
     for (int k = 0; k < 4; ++k) {
-      if (!is_hex(ch(2 + k)))
-        return fail("while parsing a quoted scalar, did not find expected hexadecimal number for "
-                    "low surrogate",
-                    cur_);
+      if (!is_hex(ch(2 + k))) return fail(ErrorCode::MISSING_LOW_SURROGATE_HEX_DIGITS, cur_);
       low = (low << 4) + static_cast<uint32_t>(hex_value(ch(2 + k)));
     }
-    if (low < 0xDC00 || low > 0xDFFF)
-      return fail("while parsing a quoted scalar, found invalid low surrogate", cur_);
+    if (low < 0xDC00 || low > 0xDFFF) return fail(ErrorCode::INVALID_LOW_SURROGATE, cur_);
     adv_ascii(6);
     value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
   } else if (hex == 4 && value >= 0xDC00 && value <= 0xDFFF) {
-    return fail("while parsing a quoted scalar, found unpaired low surrogate", at);
+    return fail(ErrorCode::UNPAIRED_LOW_SURROGATE, at);
   } else if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-    return fail("while parsing a quoted scalar, found invalid Unicode character escape code", at);
+    return fail(ErrorCode::INVALID_ESCAPED_CHARACTER, at);
   }
   append_utf8(scratch_, value);
   return true;
@@ -1246,9 +1218,8 @@ bool Scanner::scan_flow_scalar(bool single) {
   };
   std::string leading_break;
   for (;;) {
-    if (at_document_indicator())
-      return fail("while scanning a quoted scalar, found unexpected document indicator", cur_);
-    if (ch() == '\0') return fail("unclosed quote", start);
+    if (at_document_indicator()) return fail(ErrorCode::DOCUMENT_INDICATOR_IN_QUOTED_SCALAR, cur_);
+    if (ch() == '\0') return fail(ErrorCode::UNCLOSED_QUOTE, start);
     bool leading_blanks = false;
     // Non-blank characters (single spaces between words included).
     for (;;) {
@@ -1277,7 +1248,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       char c = ch();
       if (is_blankz(c)) break;
       if (c == '\xEF') {
-        if (at_bom()) return fail("a BOM must not appear inside a document", cur_);
+        if (at_bom()) return fail(ErrorCode::BOM_INSIDE_DOCUMENT, cur_);
         uint64_t s = cur_.offset;
         adv_char();
         if (copying) scratch_.append(ptr(s), static_cast<size_t>(cur_.offset - s));
@@ -1311,7 +1282,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       adv_ascii(1);
     }
     if (ch() == quote) break;
-    if (ch() == '\0') return fail("unclosed quote", start);
+    if (ch() == '\0') return fail(ErrorCode::UNCLOSED_QUOTE, start);
     // Blanks and breaks.
     const uint64_t ws_start = cur_.offset;
     whitespace_.clear();
@@ -1321,7 +1292,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       if (is_blank(ch())) {
         if (leading_blanks && flow_level_ == 0 && ch() == '\t' &&
             static_cast<int64_t>(cur_.column) <= indent_)
-          return fail("tab cannot be used as indentation", cur_);
+          return fail(ErrorCode::TAB_AS_INDENTATION, cur_);
         if (!leading_blanks) whitespace_.push_back(ch());
         adv_ascii(1);
       } else {
@@ -1338,7 +1309,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       begin_copy(ws_start);
       if (flow_level_ == 0 && ch() != '\0' && static_cast<int64_t>(cur_.column) <= indent_ &&
           !at_document_indicator())
-        return fail("invalid indentation in multiline quoted scalar", cur_);
+        return fail(ErrorCode::INVALID_QUOTED_SCALAR_INDENTATION, cur_);
       if (leading_break == "\n") {
         if (breaks_.empty())
           scratch_.push_back(' ');
@@ -1366,9 +1337,9 @@ bool Scanner::push_quoted_scalar(const Mark& start, std::string_view value, bool
   t.in_source = in_source;
   t.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
   if (!may_follow_quoted(ch())) {
-    return fail(single ? "invalid trailing content after single-quoted scalar"
-                       : "invalid trailing content after double-quoted scalar",
-                cur_);
+    return fail(
+        single ? ErrorCode::CONTENT_AFTER_SINGLE_QUOTED : ErrorCode::CONTENT_AFTER_DOUBLE_QUOTED,
+        cur_);
   }
   return true;
 }
@@ -1626,7 +1597,7 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
       if (c == '\xEF') {
         if (ch(i + 1) == '\xBB' && ch(i + 2) == '\xBF') {
           adv_run(i);
-          return fail("a BOM must not appear inside a document", cur_);
+          return fail(ErrorCode::BOM_INSIDE_DOCUMENT, cur_);
         }
         ++i;
         continue;
@@ -1679,8 +1650,7 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
           // A tab inside the indentation of a continuation line.
           size_t k = 0;
           while (is_blank(ch(k))) ++k;
-          if (!is_breakz(ch(k)) && !flow)
-            return fail("while scanning a plain scalar, found a tab", cur_);
+          if (!is_breakz(ch(k)) && !flow) return fail(ErrorCode::TAB_IN_PLAIN_SCALAR, cur_);
         }
         adv_ascii(1);
       } else {
@@ -1696,7 +1666,7 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
     if (!flow && static_cast<int64_t>(cur_.column) < indent) break;
     if (flow && leading_blanks && ch() != '\0' &&
         static_cast<int64_t>(cur_.column) <= indent_ && indent_ >= 0)
-      return fail("invalid indentation in flow construct", cur_);
+      return fail(ErrorCode::INVALID_FLOW_INDENTATION, cur_);
   }
   return true;
 }

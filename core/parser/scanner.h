@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "korvel/parser/event.h"
+#include "korvel/parser/parse_error.h"
 #include "parser/arena.h"
 #include "parser/char_class.h"
 #include "parser/input_buffer.h"
@@ -123,8 +124,7 @@ class Scanner {
   Token* peek_slow();
   [[nodiscard]] bool fetch_more_tokens();
   [[nodiscard]] bool fetch_next_token();
-  [[nodiscard]] bool fail(const char* message, const Mark& mark);
-  [[nodiscard]] bool fail(const std::string& message, const Mark& mark);
+  [[nodiscard, gnu::cold, gnu::noinline]] bool fail(ErrorCode code, const Mark& mark);
   Token& push_token(TokenType type, const Mark& start, const Mark& end) {
     return push_token_inline(type, start, end);
   }

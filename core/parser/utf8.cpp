@@ -100,7 +100,7 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
     }
     uint8_t b = p[i];
     if (b < 0x80) {
-      if (!ascii_ok(b)) return {i, "control characters are not allowed", ascii};
+      if (!ascii_ok(b)) return {i, ErrorCode::CONTROL_CHARACTER, ascii};
       ++i;
       continue;
     }
@@ -111,24 +111,24 @@ Utf8Check check_utf8(const char* text, size_t n, bool at_end) {
       case Ok:
         break;
       case BadLead:
-        return {i, "invalid leading UTF-8 octet", ascii};
+        return {i, ErrorCode::INVALID_LEADING_UTF8_OCTET, ascii};
       case BadContinuation:
-        return {i, "invalid trailing UTF-8 octet", ascii};
+        return {i, ErrorCode::INVALID_TRAILING_UTF8_OCTET, ascii};
       case Truncated:
         // The next chunk may complete the sequence.
-        if (at_end) return {i, "incomplete UTF-8 octet sequence", ascii};
-        return {i, nullptr, ascii};
+        if (at_end) return {i, ErrorCode::INCOMPLETE_UTF8_SEQUENCE, ascii};
+        return {i, std::nullopt, ascii};
       case Overlong:
-        return {i, "invalid length of a UTF-8 sequence", ascii};
+        return {i, ErrorCode::OVERLONG_UTF8_SEQUENCE, ascii};
       case Surrogate:
       case TooLarge:
-        return {i, "invalid Unicode character", ascii};
+        return {i, ErrorCode::INVALID_UNICODE_CHARACTER, ascii};
     }
     if ((c.cp < 0xA0 && c.cp != 0x85) || c.cp == 0xFFFE || c.cp == 0xFFFF)
-      return {i, "control characters are not allowed", ascii};
+      return {i, ErrorCode::CONTROL_CHARACTER, ascii};
     i += c.length;
   }
-  return {n, nullptr, ascii};
+  return {n, std::nullopt, ascii};
 }
 
 }  // namespace korvel::parser::detail

@@ -3,15 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/utf8_encode.h"
+#include "korvel/parser/parse_error.h"
 
 namespace korvel::parser::detail {
 
 struct Utf8Check {
   size_t valid = 0;             ///< bytes from the start that are valid
-  const char* detail = nullptr; ///< set when the byte at `valid` is invalid
+  std::optional<ErrorCode> error;  ///< set when the byte at `valid` is invalid
   bool ascii = true;            ///< no byte >= 0x80 in the valid part
 };
 

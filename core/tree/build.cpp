@@ -3,7 +3,6 @@
 #include "korvel/tree/build.h"
 
 #include <optional>
-#include <string>
 
 #include "korvel/parser/parser.h"
 #include "korvel/schema/resolve.h"
@@ -19,11 +18,7 @@ auto run(const SharedText& text, const LoadOptions& options, bool collect, Finis
   parser::Parser parser(text.view());
   parser::Event event;
   while (parser.next(event)) builder.on_event(event);
-  std::optional<std::string> failure;
-  if (parser.error()) failure = parser.error()->describe();
-  std::optional<std::string_view> failure_view;
-  if (failure) failure_view = *failure;
-  return finish(builder, failure_view);
+  return finish(builder, parser.error());
 }
 
 }  // namespace

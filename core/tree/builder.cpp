@@ -407,17 +407,15 @@ void TreeBuilder::on_comment(const Event& event) {
 // ===========================================================================
 
 std::optional<CoreError> TreeBuilder::final_error(
-    std::optional<std::string_view> parse_failure) const {
-  if (parse_failure) return CoreError::parse("YAML parse error: " + std::string(*parse_failure));
-  if (text_too_large_) {
-    return CoreError::parse("YAML parse error: a scalar, comment or name exceeds 4 GiB");
-  }
+    const std::optional<parser::ParseError>& parse_failure) const {
+  if (parse_failure) return CoreError::from_parser(*parse_failure);
+  if (text_too_large_) return CoreError::text_too_large();
   if (error_) return error_;
   if (depth_exceeded_) return CoreError::max_depth_exceeded(options_.max_depth);
   return std::nullopt;
 }
 
-CoreResult<Tree> TreeBuilder::finish(std::optional<std::string_view> parse_failure) {
+CoreResult<Tree> TreeBuilder::finish(const std::optional<parser::ParseError>& parse_failure) {
   if (auto error = final_error(parse_failure)) return std::move(*error);
   Tree result = std::move(tree_);
   result.set_built_two_space_layout(two_space_layout_);
@@ -430,7 +428,7 @@ CoreResult<Tree> TreeBuilder::finish(std::optional<std::string_view> parse_failu
 }
 
 CoreResult<std::vector<Tree>> TreeBuilder::finish_documents(
-    std::optional<std::string_view> parse_failure) {
+    const std::optional<parser::ParseError>& parse_failure) {
   if (auto error = final_error(parse_failure)) return std::move(*error);
   std::vector<Tree> result = std::move(documents_);
   if (result.empty()) {

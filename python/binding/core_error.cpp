@@ -1,3 +1,5 @@
+// The exception texts of the core's build failures. The core hands over
+// codes and positions; the words are put together here, when raising.
 #include "binding/core_error.h"
 
 #include <string>
@@ -9,6 +11,20 @@
 namespace korvel::py {
 
 namespace {
+
+/// The English text of a Parse failure (parser texts are never translated).
+std::string parse_failure_text(const tree::CoreError& error) {
+  using Source = tree::CoreError::ParseSource;
+  switch (error.source) {
+    case Source::Parser:
+      return "YAML parse error: " + error.parser_error.describe();
+    case Source::TextTooLarge:
+      return "YAML parse error: a scalar, comment or name exceeds 4 GiB";
+    case Source::Detail:
+      break;
+  }
+  return error.detail;
+}
 
 }  // namespace
 
@@ -25,7 +41,8 @@ void raise_core_error(const tree::CoreError& error, uint64_t max_depth) {
     case Kind::Parse:
       break;
   }
-  raise(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", error.message}}));
+  raise(ExceptionKind::Parse,
+        i18n::translate("yaml-parse-error", {{"detail", parse_failure_text(error)}}));
 }
 
 }  // namespace korvel::py

@@ -29,7 +29,7 @@ std::string outcome(const korvel::tree::CoreResult<korvel::tree::Tree>& r) {
   if (r.ok()) return dump(r.value());
   const CoreError& e = r.error();
   switch (e.kind) {
-    case CoreError::Kind::Parse: return "error:parse:" + e.message;
+    case CoreError::Kind::Parse: return "error:parse:" + e.parser_error.describe();
     case CoreError::Kind::DuplicateKey: return "error:dup:" + e.key;
     case CoreError::Kind::MaxDepthExceeded: return "error:depth:" + std::to_string(e.max_depth);
   }
@@ -61,9 +61,26 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"merge", "b: &b {x: 1, y: 2}\nc:\n  y: 3\n  <<: *b",
                  "B{b: &b {x: 1, y: 2}, c: B{x: 1, y: 3}}"},
         TextCase{"depth", "[[1]]", "[[1]]"},
-        TextCase{"parse_error", "a: 'x",
-                 "error:parse:YAML parse error: unclosed quote at char 3 line 1 column 3"}),
+        TextCase{"parse_error", "a: 'x", "error:parse:unclosed quote at char 3 line 1 column 3"}),
     CaseName());
+
+// The parser's failure reaches the caller as data: its code and position,
+// from both entry operations.
+TEST(BuildText, ParseFailureKeepsCodeAndPosition) {
+  auto check = [](const CoreError& e, uint64_t offset, const char* described) {
+    EXPECT_EQ(e.kind, CoreError::Kind::Parse);
+    EXPECT_EQ(e.source, CoreError::ParseSource::Parser);
+    EXPECT_EQ(e.code(), korvel::parser::ErrorCode::UNCLOSED_QUOTE);
+    EXPECT_EQ(e.offset(), offset);
+    EXPECT_EQ(e.parser_error.describe(), described);
+  };
+  auto one = build_document(std::string_view("a: 'x"), LoadOptions{});
+  ASSERT_FALSE(one.ok());
+  check(one.error(), 3, "unclosed quote at char 3 line 1 column 3");
+  auto all = build_documents(std::string_view("a: 1\n---\nb: 'x"), LoadOptions{});
+  ASSERT_FALSE(all.ok());
+  check(all.error(), 12, "unclosed quote at char 12 line 3 column 3");
+}
 
 TEST(BuildText, DepthLimits) {
   auto nested = [](size_t n) { return std::string(n, '[') + std::string(n, ']'); };

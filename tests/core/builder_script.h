@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "korvel/parser/event.h"
+#include "korvel/parser/parse_error.h"
 #include "korvel/tree/core_error.h"
 #include "korvel/tree/load_options.h"
 #include "korvel/tree/tree.h"
@@ -27,8 +28,9 @@ struct Script {
 Script parse_script(const std::string& text);
 std::string dump(const tree::Tree& t);
 std::string dump(const tree::Tree& t, tree::NodeId id);
-tree::CoreResult<tree::Tree> build_script(const std::string& script, const tree::LoadOptions& options,
-                                          std::optional<std::string_view> failure);
+tree::CoreResult<tree::Tree> build_script(const std::string& script,
+                                          const tree::LoadOptions& options,
+                                          const std::optional<parser::ParseError>& failure);
 tree::CoreResult<std::vector<tree::Tree>> build_script_documents(const std::string& script,
                                                                  const tree::LoadOptions& options);
 

@@ -211,8 +211,9 @@ std::string dump(const Tree& t) { return t.root() == tree::kNoNode ? "<none>" : 
 
 /// Feeds a script to a builder over `source` (events are not views into it
 /// unless a test arranges that).
-tree::CoreResult<Tree> build_script(const std::string& script_text, const tree::LoadOptions& options,
-                                    std::optional<std::string_view> failure) {
+tree::CoreResult<Tree> build_script(const std::string& script_text,
+                                    const tree::LoadOptions& options,
+                                    const std::optional<parser::ParseError>& failure) {
   Script script = parse_script(script_text);
   tree::TreeBuilder builder(tree::SharedText(), options, false);
   for (const Event& ev : script.events) builder.on_event(ev);

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
+
 #include "korvel/parser/event.h"
 #include "korvel/tree/builder.h"
 #include "korvel/tree/equality.h"
@@ -18,6 +22,9 @@
 namespace {
 
 using korvel::testing::CaseName;
+
+using korvel::parser::ErrorCode;
+using korvel::parser::ParseError;
 
 using korvel::testing::build_script;
 using korvel::testing::build_script_documents;
@@ -126,23 +133,32 @@ struct ErrorCase {
   const char* name;
   const char* script;
   LoadOptions options;
-  const char* parse_failure;  // parser failure text, or null
+  const ParseError* parse_failure;  // the parser's failure, or null
   CoreError::Kind kind;
-  const char* detail;  // message, key, or max_depth in decimal
+  const char* detail;  // parse failure described, key, or max_depth in decimal
 };
+
+// A parser failure after the script's events, as the parser reports one.
+const ParseError kUnclosedQuoteAt5{ErrorCode::UNCLOSED_QUOTE, {5, 5, 1, 5}, {}};
 
 class BuildErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(BuildErrorTest, ReportsError) {
   const ErrorCase& c = GetParam();
-  std::optional<std::string_view> failure;
-  if (c.parse_failure) failure = c.parse_failure;
+  std::optional<ParseError> failure;
+  if (c.parse_failure) failure = *c.parse_failure;
   auto result = build_script(c.script, c.options, failure);
   ASSERT_FALSE(result.ok()) << dump(result.value());
   const CoreError& e = result.error();
   ASSERT_EQ(e.kind, c.kind);
   switch (e.kind) {
-    case CoreError::Kind::Parse: EXPECT_EQ(e.message, c.detail); break;
+    case CoreError::Kind::Parse:
+      // The parser's failure is handed on as it is: code, position, text.
+      EXPECT_EQ(e.source, CoreError::ParseSource::Parser);
+      EXPECT_EQ(e.code(), c.parse_failure->code);
+      EXPECT_EQ(e.offset(), c.parse_failure->mark.offset);
+      EXPECT_EQ(e.parser_error.describe(), c.detail);
+      break;
     case CoreError::Kind::DuplicateKey: EXPECT_EQ(e.key, c.detail); break;
     case CoreError::Kind::MaxDepthExceeded: EXPECT_EQ(std::to_string(e.max_depth), c.detail); break;
   }
@@ -189,10 +205,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "+MAP\n=VAL :a\n=VAL :1\n=VAL :a\n=VAL :2\n=VAL :s\n+SEQ\n+SEQ\n-SEQ\n-SEQ\n-MAP",
                   opts(false, 2), nullptr, CoreError::Kind::DuplicateKey, "a"},
         // A parse failure wins over everything the builder found.
-        ErrorCase{"parse_failure_wins", kDupAB, opts(),
-                  "unclosed quote at char 5 line 1 column 5", CoreError::Kind::Parse,
-                  "YAML parse error: unclosed quote at char 5 line 1 column 5"}),
+        ErrorCase{"parse_failure_wins", kDupAB, opts(), &kUnclosedQuoteAt5,
+                  CoreError::Kind::Parse, "unclosed quote at char 5 line 1 column 5"}),
     CaseName());
+
+// A text the tree cannot hold (its lengths are 32-bit) fails the build as a
+// parse failure of its own, without position. The scalar's view spans 4 GiB
+// of reserved address space, which the builder measures but never reads.
+TEST(BuilderTextTooLarge, FailsWithItsOwnSource) {
+#if defined(__unix__) || defined(__APPLE__)
+  const size_t size = size_t{1} << 32;
+  void* span = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (span == MAP_FAILED) GTEST_SKIP() << "no 4 GiB of address space";
+  korvel::tree::TreeBuilder builder(korvel::tree::SharedText(), opts(), false);
+  korvel::parser::Event ev;
+  ev.type = korvel::parser::EventType::Scalar;
+  ev.value = std::string_view(static_cast<const char*>(span), size);
+  builder.on_event(ev);
+  auto result = builder.finish(std::nullopt);
+  munmap(span, size);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, CoreError::Kind::Parse);
+  EXPECT_EQ(result.error().source, CoreError::ParseSource::TextTooLarge);
+#else
+  GTEST_SKIP() << "needs mmap";
+#endif
+}
 
 // A duplicate in a mapping large enough for the builder's key index, and a
 // null-like key among them.

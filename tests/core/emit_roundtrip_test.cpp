@@ -210,7 +210,9 @@ std::string round_trip(const Tree& tree, NodeId root, const EmitOptions& options
   auto emitted = korvel::emit::emit_document(tree, root, options);
   if (!emitted.ok()) return "emit failed: " + emitted.error().text();
   auto again = korvel::tree::build_document(emitted.value(), load_options());
-  if (!again.ok()) return "re-read failed: " + again.error().message + "\n--- emitted:\n" + emitted.value();
+  if (!again.ok())
+    return "re-read failed: " + again.error().parser_error.describe() + "\n--- emitted:\n" +
+           emitted.value();
   std::string diff =
       compare_data(tree, root, again.value(), again.value().root(), options.sort_keys);
   if (!diff.empty()) return diff + "\n--- emitted:\n" + emitted.value();
@@ -486,7 +488,7 @@ TEST(EmitRoundTrip, SplicedFragments) {
           ASSERT_TRUE(item.ok());
           std::string doc = "p:\n" + pad + "- first\n" + item.value() + pad + "- last\n";
           auto read = korvel::tree::build_document(doc, load_options());
-          ASSERT_TRUE(read.ok()) << doc << read.error().message;
+          ASSERT_TRUE(read.ok()) << doc << read.error().parser_error.describe();
           const Tree& t = read.value();
           NodeId seq = t.pairs(t.root())[0].value;
           ASSERT_EQ(t.size(seq), 3u) << doc;
@@ -501,7 +503,7 @@ TEST(EmitRoundTrip, SplicedFragments) {
             ASSERT_TRUE(entry.ok());
             std::string mdoc = "p:\n" + pad + "first: 1\n" + entry.value() + pad + "last: 2\n";
             auto mread = korvel::tree::build_document(mdoc, load_options());
-            ASSERT_TRUE(mread.ok()) << mdoc << mread.error().message;
+            ASSERT_TRUE(mread.ok()) << mdoc << mread.error().parser_error.describe();
             const Tree& m = mread.value();
             NodeId map = m.pairs(m.root())[0].value;
             ASSERT_EQ(m.size(map), 3u) << mdoc;

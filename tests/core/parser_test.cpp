@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,48 +166,71 @@ TEST(Marks, NonAsciiText) {
 
 struct ErrorCase {
   const char* text;
+  ErrorCode code;
   const char* described;
 };
 
 const ErrorCase kErrorCases[] = {
-    {"a: 'x", "unclosed quote at char 3 line 1 column 3"},
-    {"[a, b", "unexpected EOF while parsing a flow sequence at char 5 line 2 column 0"},
-    {"{a: 1", "unexpected EOF while parsing a flow mapping at char 5 line 2 column 0"},
-    {"a: *x\n", "while parsing node, found unknown anchor at char 3 line 1 column 3"},
-    {"a: 1\nb\n", "simple key expected ':' at char 5 line 2 column 0"},
-    {"a: b\n- c\n", "while parsing a block mapping, did not find expected key at char 5 line 2 column 0"},
-    {"- a\nb: c\n",
+    {"a: 'x", ErrorCode::UNCLOSED_QUOTE, "unclosed quote at char 3 line 1 column 3"},
+    {"[a, b", ErrorCode::EOF_IN_FLOW_SEQUENCE,
+     "unexpected EOF while parsing a flow sequence at char 5 line 2 column 0"},
+    {"{a: 1", ErrorCode::EOF_IN_FLOW_MAPPING,
+     "unexpected EOF while parsing a flow mapping at char 5 line 2 column 0"},
+    {"a: *x\n", ErrorCode::UNKNOWN_ANCHOR,
+     "while parsing node, found unknown anchor at char 3 line 1 column 3"},
+    {"a: 1\nb\n", ErrorCode::SIMPLE_KEY_EXPECTED_COLON,
+     "simple key expected ':' at char 5 line 2 column 0"},
+    {"a: b\n- c\n", ErrorCode::MISSING_BLOCK_MAPPING_KEY,
+     "while parsing a block mapping, did not find expected key at char 5 line 2 column 0"},
+    {"- a\nb: c\n", ErrorCode::MISSING_BLOCK_ENTRY,
      "while parsing a block collection, did not find expected '-' indicator at char 4 line 2 "
      "column 0"},
-    {"a: b: c\n", "mapping values are not allowed in this context at char 4 line 1 column 4"},
-    {"k: [a,\nb]\n", "invalid indentation in flow construct at char 7 line 2 column 0"},
-    {"a:\n\tb: 1\n",
+    {"a: b: c\n", ErrorCode::MAPPING_VALUE_NOT_ALLOWED,
+     "mapping values are not allowed in this context at char 4 line 1 column 4"},
+    {"k: [a,\nb]\n", ErrorCode::INVALID_FLOW_INDENTATION,
+     "invalid indentation in flow construct at char 7 line 2 column 0"},
+    {"a:\n\tb: 1\n", ErrorCode::TAB_IN_BLOCK_INDENTATION,
      "tabs disallowed within this context (block indentation) at char 4 line 2 column 1"},
-    {"\"\\q\"", "while parsing a quoted scalar, found unknown escape character at char 1 line 1 "
-                "column 1"},
-    {"\"\\uD800x\"", "while parsing a quoted scalar, found high surrogate without following low "
-                     "surrogate at char 1 line 1 column 1"},
-    {"\"\\uDC00\"", "while parsing a quoted scalar, found unpaired low surrogate at char 1 line 1 "
-                    "column 1"},
-    {"%YAML 2.0\n---\n", "unsupported YAML major version at char 0 line 1 column 0"},
-    {"%YAML 1.2\n%YAML 1.2\n---\n", "duplicate version directive at char 10 line 2 column 0"},
-    {"a: 1\n%YAML 1.2\n---\n",
+    {"\"\\q\"", ErrorCode::UNKNOWN_ESCAPE,
+     "while parsing a quoted scalar, found unknown escape character at char 1 line 1 "
+     "column 1"},
+    {"\"\\uD800x\"", ErrorCode::HIGH_SURROGATE_WITHOUT_LOW,
+     "while parsing a quoted scalar, found high surrogate without following low "
+     "surrogate at char 1 line 1 column 1"},
+    {"\"\\uDC00\"", ErrorCode::UNPAIRED_LOW_SURROGATE,
+     "while parsing a quoted scalar, found unpaired low surrogate at char 1 line 1 "
+     "column 1"},
+    {"%YAML 2.0\n---\n", ErrorCode::UNSUPPORTED_YAML_VERSION,
+     "unsupported YAML major version at char 0 line 1 column 0"},
+    {"%YAML 1.2\n%YAML 1.2\n---\n", ErrorCode::DUPLICATE_VERSION_DIRECTIVE,
+     "duplicate version directive at char 10 line 2 column 0"},
+    {"a: 1\n%YAML 1.2\n---\n", ErrorCode::MISSING_DOCUMENT_END_BEFORE_DIRECTIVE,
      "missing explicit document end marker before directive at char 5 line 2 column 0"},
-    {"!x!y a\n", "the handle wasn't declared at char 0 line 1 column 0"},
-    {"--- |0\n", "while scanning a block scalar, found an indentation indicator equal to 0 at char 5 "
-                 "line 1 column 5"},
-    {"[a}", "mismatched bracket '[' closed by '}' at char 2 line 1 column 2"},
-    {"a: ]", "misplaced bracket at char 3 line 1 column 3"},
-    {"\"a\"b", "invalid trailing content after double-quoted scalar at char 3 line 1 column 3"},
-    {"[a]#c", "comments must be separated from other tokens by whitespace at char 3 line 1 column 3"},
-    {"... x\n", "invalid content after document end marker at char 4 line 1 column 4"},
+    {"!x!y a\n", ErrorCode::UNDECLARED_TAG_HANDLE,
+     "the handle wasn't declared at char 0 line 1 column 0"},
+    {"--- |0\n", ErrorCode::ZERO_INDENTATION_INDICATOR,
+     "while scanning a block scalar, found an indentation indicator equal to 0 at char 5 "
+     "line 1 column 5"},
+    {"[a}", ErrorCode::SQUARE_BRACKET_CLOSED_BY_CURLY,
+     "mismatched bracket '[' closed by '}' at char 2 line 1 column 2"},
+    {"a: ]", ErrorCode::MISPLACED_BRACKET, "misplaced bracket at char 3 line 1 column 3"},
+    {"\"a\"b", ErrorCode::CONTENT_AFTER_DOUBLE_QUOTED,
+     "invalid trailing content after double-quoted scalar at char 3 line 1 column 3"},
+    {"[a]#c", ErrorCode::COMMENT_WITHOUT_SPACE,
+     "comments must be separated from other tokens by whitespace at char 3 line 1 column 3"},
+    {"... x\n", ErrorCode::CONTENT_AFTER_DOCUMENT_END,
+     "invalid content after document end marker at char 4 line 1 column 4"},
     // Input failures: reported where the bad bytes are, as a failure.
-    {"\xC3\xA9: a\xFF", "input decoding error: invalid leading UTF-8 octet at char 4 line 1 column 4"},
-    {"a: \xC3", "input decoding error: incomplete UTF-8 octet sequence at char 3 line 1 column 3"},
-    {"a: \x01", "input decoding error: control characters are not allowed at char 3 line 1 column 3"},
-    {"a: 1\n\xEF\xBB\xBF" "b: 2\n",
+    {"\xC3\xA9: a\xFF", ErrorCode::INVALID_LEADING_UTF8_OCTET,
+     "input decoding error: invalid leading UTF-8 octet at char 4 line 1 column 4"},
+    {"a: \xC3", ErrorCode::INCOMPLETE_UTF8_SEQUENCE,
+     "input decoding error: incomplete UTF-8 octet sequence at char 3 line 1 column 3"},
+    {"a: \x01", ErrorCode::CONTROL_CHARACTER,
+     "input decoding error: control characters are not allowed at char 3 line 1 column 3"},
+    {"a: 1\n\xEF\xBB\xBF" "b: 2\n", ErrorCode::BOM_INSIDE_DOCUMENT,
      "a BOM must not appear inside a document at char 5 line 2 column 0"},
-    {"a: x\xEF\xBB\xBFy\n", "a BOM must not appear inside a document at char 4 line 1 column 4"},
+    {"a: x\xEF\xBB\xBFy\n", ErrorCode::BOM_INSIDE_DOCUMENT,
+     "a BOM must not appear inside a document at char 4 line 1 column 4"},
 };
 
 TEST(Failures, MessageAndPosition) {
@@ -216,7 +240,9 @@ TEST(Failures, MessageAndPosition) {
     while (p.next(e)) {
     }
     ASSERT_TRUE(p.error().has_value()) << c.text;
+    EXPECT_EQ(p.error()->code, c.code) << c.text << ": " << p.error()->describe();
     EXPECT_EQ(p.error()->describe(), c.described) << c.text;
+    EXPECT_EQ(p.error()->offset(), p.error()->mark.offset) << c.text;
     // Nothing follows a failure.
     EXPECT_FALSE(p.next(e));
   }
@@ -226,10 +252,14 @@ TEST(Failures, MessageAndPosition) {
 // found at every position of a block, and a clean text of any length must
 // pass, whatever its length modulo the block size.
 TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
-  const std::pair<char, const char*> kBad[] = {
-      {'\x01', "control characters are not allowed"},
-      {'\x7F', "control characters are not allowed"},
-      {'\x80', "invalid leading UTF-8 octet"},
+  const struct {
+    char byte;
+    ErrorCode code;
+    const char* message;
+  } kBad[] = {
+      {'\x01', ErrorCode::CONTROL_CHARACTER, "control characters are not allowed"},
+      {'\x7F', ErrorCode::CONTROL_CHARACTER, "control characters are not allowed"},
+      {'\x80', ErrorCode::INVALID_LEADING_UTF8_OCTET, "invalid leading UTF-8 octet"},
   };
   // Long enough for every width the validator steps by (8, 16 and 64 bytes).
   for (size_t length = 1; length <= 140; ++length) {
@@ -238,7 +268,7 @@ TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
     // Tab and CR are allowed control characters, whatever block they fall in.
     EXPECT_EQ(events_of(clean + "\ty\r\n"), "+MAP =k =" + std::string(length, 'x') + "\ty -MAP")
         << length;
-    for (const auto& [byte, message] : kBad) {
+    for (const auto& [byte, code, message] : kBad) {
       std::string text = clean;
       size_t at = text.size() - 1;
       text[at] = byte;
@@ -247,6 +277,8 @@ TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
       while (p.next(e)) {
       }
       ASSERT_TRUE(p.error().has_value()) << length;
+      EXPECT_EQ(p.error()->code, code) << length;
+      EXPECT_EQ(p.error()->offset(), at) << length;
       EXPECT_EQ(p.error()->describe(), std::string("input decoding error: ") + message + " at char " +
                                            std::to_string(at) + " line 1 column " +
                                            std::to_string(at))
@@ -450,6 +482,151 @@ TEST(Incremental, IoFailureIsReported) {
   std::string out = all_events(p);
   EXPECT_NE(out.find("!input I/O error: disk on fire at char 9 line 2 column 4"), std::string::npos)
       << out;
+  ASSERT_TRUE(p.error().has_value());
+  EXPECT_EQ(p.error()->code, ErrorCode::INPUT_IO_ERROR);
+  EXPECT_EQ(p.error()->io_detail, "disk on fire");
+  EXPECT_EQ(p.error()->offset(), 9u);
+}
+
+// ---------------------------------------------------------------------------
+// Error codes
+// ---------------------------------------------------------------------------
+
+// Every code in the order of the enum, with an input that fails with exactly
+// that code at byte `offset`, or why no input can.
+struct CodeCase {
+  ErrorCode code;
+  std::string text;
+  uint64_t offset = 0;
+  const char* unreachable = nullptr;
+  bool failing_source = false;  // fed through a source whose read fails at the end
+};
+
+std::vector<CodeCase> code_cases() {
+  using C = ErrorCode;
+  // One more standalone comment than may wait for the next token.
+  std::string comments;
+  for (size_t i = 0; i <= (size_t{1} << 20); ++i) comments += "#\n";
+  return {
+      {C::CONTROL_CHARACTER, "a: \x01", 3},
+      {C::INVALID_LEADING_UTF8_OCTET, "a: \xFF", 3},
+      {C::INVALID_TRAILING_UTF8_OCTET, "a: \xC3x", 3},
+      {C::INCOMPLETE_UTF8_SEQUENCE, "a: \xC3", 3},
+      {C::OVERLONG_UTF8_SEQUENCE, "a: \xC0\x80", 3},
+      {C::INVALID_UNICODE_CHARACTER, "a: \xED\xA0\x80", 3},
+      {C::INPUT_IO_ERROR, "a: 1\n", 5, nullptr, true},
+      {C::BOM_INSIDE_DOCUMENT, "a: x\xEF\xBB\xBFy\n", 4},
+      {C::COMMENT_WITHOUT_SPACE, "[a]#c", 3},
+      {C::TOO_MANY_PENDING_COMMENTS, comments + "a", 2 * (size_t{1} << 20)},
+      {C::CONTENT_AFTER_DOCUMENT_END, "... x\n", 4},
+      {C::SIMPLE_KEY_TOO_LONG, "a: 1\n" + std::string(1100, 'x') + "\n", 5},
+      {C::SIMPLE_KEY_EXPECTED_COLON, "a: 1\nb\n", 5},
+      {C::INVALID_FLOW_INDENTATION, "k: [a,\nb]\n", 7},
+      {C::TAB_IN_BLOCK_INDENTATION, "a:\n\tb: 1\n", 4},
+      {C::TAB_NOT_ALLOWED, "", 0, "tabs are skipped as separation before a token is dispatched"},
+      {C::DASH_BEFORE_FLOW_INDICATOR, "[-]", 1},
+      {C::UNEXPECTED_PERCENT_SIGN, "a: %x", 3},
+      {C::UNEXPECTED_AT_SIGN, "@a", 0},
+      {C::UNEXPECTED_BACKTICK, "`a", 0},
+      {C::UNEXPECTED_VERTICAL_BAR, "[|]", 1},
+      {C::UNEXPECTED_GREATER_THAN_SIGN, "[>]", 1},
+      {C::UNEXPECTED_QUESTION_MARK, "[?]", 1},
+      {C::MISPLACED_BRACKET, "a: ]", 3},
+      {C::SQUARE_BRACKET_CLOSED_BY_CURLY, "[a}", 2},
+      {C::CURLY_BRACKET_CLOSED_BY_SQUARE, "{a]", 2},
+      {C::BLOCK_ENTRY_NOT_ALLOWED, "a: - b", 3},
+      {C::BLOCK_ENTRY_IN_FLOW, "[- a]", 1},
+      {C::MAPPING_KEY_NOT_ALLOWED, "a: ? b", 3},
+      {C::MAPPING_VALUE_NOT_ALLOWED, "a: b: c\n", 4},
+      {C::EMPTY_ANCHOR_NAME, "& a", 0},
+      {C::UNCLOSED_VERBATIM_TAG, "!<x a", 3},
+      {C::MISSING_SPACE_AFTER_TAG, "!<x>y", 4},
+      {C::TAG_WITHOUT_BANG, "", 0, "a tag is only scanned from its '!'"},
+      {C::INVALID_TAG_ESCAPE, "!a%zz b", 2},
+      {C::INVALID_TAG_LEADING_UTF8_BYTE, "!a%FF b", 2},
+      {C::INVALID_TAG_TRAILING_UTF8_BYTE, "!a%C3%41 b", 5},
+      {C::INVALID_TAG_UTF8_CODEPOINT, "!a%ED%A0%80 b", 11},
+      {C::EMPTY_TAG_URI, "!<> a", 0},
+      {C::EMPTY_DIRECTIVE_NAME, "%\n---\n", 0},
+      {C::INVALID_DIRECTIVE_NAME, "%YAML: 1.2\n---\n", 5},
+      {C::VERSION_NUMBER_TOO_LONG, "%YAML 1234567890.1\n---\n", 16},
+      {C::MISSING_VERSION_NUMBER, "%YAML x\n---\n", 6},
+      {C::MISSING_VERSION_DOT, "%YAML 1\n---\n", 7},
+      {C::MISSING_SPACE_IN_TAG_DIRECTIVE, "%TAG\n---\n", 4},
+      {C::TAG_DIRECTIVE_WITHOUT_BANG, "%TAG x y\n---\n", 5},
+      {C::CONTENT_AFTER_DIRECTIVE, "%YAML 1.2 x\n---\n", 10},
+      {C::ZERO_INDENTATION_INDICATOR, "--- |0\n", 5},
+      {C::CONTENT_AFTER_BLOCK_SCALAR_HEADER, "a: |x\n", 4},
+      {C::TAB_BEFORE_BLOCK_SCALAR_CONTENT, "a: |\n\tx\n", 5},
+      {C::WRONGLY_INDENTED_BLOCK_SCALAR_LINE, "a: |\n    \n  x\n", 12},
+      {C::UNKNOWN_ESCAPE, "\"\\q\"", 1},
+      {C::MISSING_ESCAPE_HEX_DIGITS, "\"\\x4\"", 3},
+      {C::HIGH_SURROGATE_WITHOUT_LOW, "\"\\uD800x\"", 1},
+      {C::MISSING_LOW_SURROGATE_HEX_DIGITS, "\"\\uD800\\uDCx\"", 7},
+      {C::INVALID_LOW_SURROGATE, "\"\\uD800\\u0041\"", 7},
+      {C::UNPAIRED_LOW_SURROGATE, "\"\\uDC00\"", 1},
+      {C::INVALID_ESCAPED_CHARACTER, "\"\\U00110000\"", 1},
+      {C::DOCUMENT_INDICATOR_IN_QUOTED_SCALAR, "'a\n--- b'", 3},
+      {C::UNCLOSED_QUOTE, "a: 'x", 3},
+      {C::TAB_AS_INDENTATION, "a:\n  b: 'x\n\ty'", 11},
+      {C::INVALID_QUOTED_SCALAR_INDENTATION, "a:\n  b: 'x\ny'", 11},
+      {C::CONTENT_AFTER_SINGLE_QUOTED, "'a'b", 3},
+      {C::CONTENT_AFTER_DOUBLE_QUOTED, "\"a\"b", 3},
+      {C::TAB_IN_PLAIN_SCALAR, "a: x\n\ty", 5},
+      {C::MISSING_STREAM_START, "", 0, "the scanner's first token is always STREAM-START"},
+      {C::DUPLICATE_VERSION_DIRECTIVE, "%YAML 1.2\n%YAML 1.2\n---\n", 10},
+      {C::UNSUPPORTED_YAML_VERSION, "%YAML 2.0\n---\n", 0},
+      {C::DUPLICATE_TAG_DIRECTIVE, "%TAG !a! x\n%TAG !a! y\n---\n", 11},
+      {C::MISSING_DOCUMENT_START, "%YAML 1.2\na", 10},
+      {C::MISSING_DOCUMENT_END_BEFORE_DIRECTIVE, "a: 1\n%YAML 1.2\n---\n", 5},
+      {C::UNDECLARED_TAG_HANDLE, "!x!y a\n", 0},
+      {C::TOO_MANY_ANCHORS, "", 0, "takes 2^32 anchors in one parse"},
+      {C::UNKNOWN_ANCHOR, "a: *x\n", 3},
+      {C::EOF_IN_FLOW_MAPPING, "{a: 1", 5},
+      {C::EOF_IN_FLOW_SEQUENCE, "[a, b", 5},
+      {C::MISSING_NODE_CONTENT, "[\n---", 2},
+      {C::MISSING_BLOCK_ENTRY, "- a\nb: c\n", 4},
+      {C::MISSING_BLOCK_MAPPING_KEY, "a: b\n- c\n", 5},
+      {C::MISSING_FLOW_SEQUENCE_SEPARATOR, "['a' b]", 5},
+      {C::MISSING_FLOW_MAPPING_SEPARATOR, "{a: 'b' c}", 8},
+  };
+}
+
+ParseError failure_of(Parser& p) {
+  Event e;
+  while (p.next(e)) {
+  }
+  return p.error().value_or(ParseError{});
+}
+
+TEST(ErrorCodes, EveryCodeHasItsTextAndAnInput) {
+  const std::vector<CodeCase> cases = code_cases();
+  ASSERT_EQ(cases.size(), kErrorCodeCount);
+  std::set<std::string_view> texts;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const CodeCase& c = cases[i];
+    ASSERT_EQ(static_cast<size_t>(c.code), i) << "the table follows the enum";
+    const std::string_view text = error_message(c.code);
+    SCOPED_TRACE(std::string(text));
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(texts.insert(text).second) << "text shared with another code";
+    if (c.unreachable != nullptr) continue;
+    // The same failure whether the text is whole or arrives in chunks.
+    std::vector<ParseError> failures;
+    if (!c.failing_source) {
+      Parser whole{std::string_view(c.text)};
+      failures.push_back(failure_of(whole));
+    }
+    Chunks source(c.text, 7);
+    source.fail_at_end_ = c.failing_source;
+    Parser chunked(source);
+    failures.push_back(failure_of(chunked));
+    for (const ParseError& f : failures) {
+      EXPECT_EQ(f.code, c.code) << f.describe();
+      EXPECT_EQ(f.offset(), c.offset) << f.describe();
+      EXPECT_EQ(f.describe().substr(0, text.size()), text);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -464,7 +641,8 @@ TEST(DeepNesting, MillionOpenBracketsFailCleanly) {
   while (p.next(e)) starts += e.type == EventType::SequenceStart;
   EXPECT_EQ(starts, 1000000u);
   ASSERT_TRUE(p.error().has_value());
-  EXPECT_EQ(p.error()->message, "unexpected EOF while parsing a flow sequence");
+  EXPECT_EQ(p.error()->code, ErrorCode::EOF_IN_FLOW_SEQUENCE);
+  EXPECT_EQ(p.error()->message(), "unexpected EOF while parsing a flow sequence");
 }
 
 TEST(DeepNesting, MillionNestedSequencesParse) {

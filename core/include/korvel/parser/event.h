@@ -34,10 +34,15 @@
 // inline comment ("# ..." after content on the same line) is reported right
 // after the event of the node it follows (for a collection that ends on that
 // line, after the end event).
+//
+// Failures are not events: the first one ends the stream of events, and the
+// parser then holds it as a `ParseError` (parse_error.h), a stable code and
+// the Mark where the parse gave up. Events delivered before it stay valid
+// results; for "[a, b" they are StreamStart, DocumentStart, SequenceStart,
+// Scalar "a" and Scalar "b", then EOF_IN_FLOW_SEQUENCE at the end of input.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "korvel/style.h"
@@ -106,16 +111,6 @@ struct Event {
 
   /// DocumentStart: the %YAML directive's version ("1.2"), empty if none.
   std::string_view version;
-};
-
-/// The first failure of a parse. `message` is one of the parser's fixed
-/// failure texts; `mark` is where the parser gave up.
-struct ParseError {
-  std::string message;
-  Mark mark;
-
-  /// "<message> at char N line L column C".
-  std::string describe() const;
 };
 
 /// Printable name of an event type, for diagnostics and tests.

@@ -11,9 +11,16 @@
 // stacks; the input's length does not matter. Decoded texts live in a
 // per-parse arena whose blocks are recycled once their tokens are consumed.
 //
-// Failures: the first failure ends the parse. Invalid UTF-8, control
-// characters and I/O errors of the source are failures at the position of the
-// bad byte, reported only once the parse reaches it.
+// Failures: the first failure ends the parse; `error()` then holds it as a
+// value, a stable `ErrorCode` and the Mark where the parse gave up
+// (parse_error.h). Its text is looked up from the code only when someone asks
+// (`ParseError::message`, `describe`): failing builds no string, and the
+// scanning path only passes a code to an out-of-line, cold `fail`.
+// Invalid UTF-8, control characters and I/O errors of the source are failures
+// at the position of the bad byte (for I/O, the end of what was read), each
+// with its own code, reported only once the parse reaches it: the events
+// before the bad byte come out first, whichever source is used. Only an I/O
+// failure carries text of its own, the source's `error`.
 #pragma once
 
 #include <cstddef>
@@ -23,13 +30,14 @@
 #include <type_traits>
 
 #include "korvel/parser/event.h"
+#include "korvel/parser/parse_error.h"
 
 namespace korvel::parser {
 
 /// Bytes fed to the parser in chunks. `read` fills up to `capacity` bytes and
 /// returns how many it wrote; 0 means end of input. A failure is reported by
-/// returning 0 and setting `error` (its text becomes
-/// "input I/O error: <error>").
+/// returning 0 and setting `error`: the parse then fails with INPUT_IO_ERROR,
+/// whose `io_detail` is that text (described as "input I/O error: <error>").
 class InputSource {
  public:
   virtual ~InputSource() = default;
@@ -54,6 +62,7 @@ class Parser {
   /// events follow).
   bool next(Event& event);
 
+  /// The failure that ended the parse; empty while it runs or after success.
   const std::optional<ParseError>& error() const;
 
  private:

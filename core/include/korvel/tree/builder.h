@@ -7,9 +7,7 @@
 //     parser::Parser parser(source.view());
 //     parser::Event event;
 //     while (parser.next(event)) builder.on_event(event);
-//     std::optional<std::string> failure;
-//     if (parser.error()) failure = parser.error()->describe();
-//     CoreResult<Tree> tree = builder.finish(failure);
+//     CoreResult<Tree> tree = builder.finish(parser.error());
 //
 // It keeps a stack of open collections (no recursion: any nesting depth is
 // heap only), refuses collections beyond `max_depth`, applies the
@@ -40,6 +38,7 @@
 #include <vector>
 
 #include "korvel/parser/event.h"
+#include "korvel/parser/parse_error.h"
 #include "korvel/tree/core_error.h"
 #include "korvel/tree/load_options.h"
 #include "korvel/tree/shared_text.h"
@@ -65,16 +64,17 @@ class TreeBuilder {
   void on_event(const parser::Event& event);
 
   /// Result of a single-document build: the last top-level node, or a Null
-  /// root when there was none. `parse_failure` is the parser's failure text
-  /// (`ParseError::describe()`) when the parse failed. Errors in order of
-  /// precedence: the parser's failure (message "YAML parse error: " + text),
-  /// the last duplicate key, an exceeded depth. Merge keys are resolved here
-  /// when the options ask for it and a "<<" scalar was seen.
-  [[nodiscard]] CoreResult<Tree> finish(std::optional<std::string_view> parse_failure);
+  /// root when there was none. `parse_failure` is the parser's failure
+  /// (`Parser::error()`) when the parse failed. Errors in order of
+  /// precedence: the parser's failure (kind Parse, source Parser, with its
+  /// code and position), a text too large for the tree (source
+  /// TextTooLarge), the last duplicate key, an exceeded depth. Merge keys are
+  /// resolved here when the options ask for it and a "<<" scalar was seen.
+  [[nodiscard]] CoreResult<Tree> finish(const std::optional<parser::ParseError>& parse_failure);
   /// Result of a stream build: one tree per document; when no document
   /// ended, a one-element list with the last root (or a Null root).
   [[nodiscard]] CoreResult<std::vector<Tree>> finish_documents(
-      std::optional<std::string_view> parse_failure);
+      const std::optional<parser::ParseError>& parse_failure);
 
  private:
   struct Frame {
@@ -114,7 +114,8 @@ class TreeBuilder {
   std::optional<uint32_t> find_duplicate(Frame& frame, NodeId key);
   void attach_inline(NodeId node, TextRef text);
   void start_new_tree();
-  std::optional<CoreError> final_error(std::optional<std::string_view> parse_failure) const;
+  std::optional<CoreError> final_error(
+      const std::optional<parser::ParseError>& parse_failure) const;
 
   SharedText source_;
   LoadOptions options_;
