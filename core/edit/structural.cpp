@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "korvel/edit/resolve.h"
-#include "korvel/edit/structural_carry.h"
 #include "korvel/emit/emitter.h"
+#include "korvel/splice/carry_over.h"
+#include "korvel/splice/edit_frame.h"
 #include "korvel/tree/equality.h"
 
 namespace korvel::edit {
@@ -14,6 +15,11 @@ namespace korvel::edit {
 using tree::NodeId;
 using tree::NodeKind;
 using tree::kNoNode;
+using splice::carry_over;
+using splice::EditFrame;
+using splice::emit_failure;
+using splice::TextEdit;
+using splice::unspliceable;
 
 namespace {
 

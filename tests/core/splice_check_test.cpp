@@ -1,7 +1,7 @@
 // Which sources are admitted to splice mode, how splice mode starts, and the
 // chain checks that decide whether one edit can be spliced, on trees built
 // from YAML text.
-#include "korvel/edit/splice_check.h"
+#include "korvel/splice/splice_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 #include "edit_fixtures.h"
 #include "korvel/edit/path.h"
-#include "korvel/edit/regions.h"
+#include "korvel/splice/line_regions.h"
 #include "korvel/edit/resolve.h"
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/build.h"
 #include "korvel/tree/shared_text.h"
 
@@ -58,7 +58,7 @@ TEST_P(SpliceCheck, Verdict) {
   const CheckCase& c = GetParam();
   const SharedText text = SharedText::copy_of(c.yaml);
   const Tree tree = build(text);
-  EXPECT_EQ(korvel::edit::passes_splice_check(text.view(), tree), c.accepted);
+  EXPECT_EQ(korvel::splice::passes_splice_check(text.view(), tree), c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +106,7 @@ TEST(SpliceCheckDeep, NestedSequencesOnOneLine) {
     const std::string yaml = dashes + "a:\n" + std::string(2 * kDepth + extra, ' ') + "b: 1\n";
     const SharedText text = SharedText::copy_of(yaml);
     const Tree tree = build(text, kDepth + 10);
-    EXPECT_EQ(korvel::edit::passes_splice_check(text.view(), tree), extra == 2) << extra;
+    EXPECT_EQ(korvel::splice::passes_splice_check(text.view(), tree), extra == 2) << extra;
   }
 }
 
@@ -122,7 +122,7 @@ TEST(SpliceCheckDash, ByteAfterTheDash) {
   for (const Variant& v : {Variant{"- x\n- y\n", true}, Variant{"- x\n-#y\n", true},
                            Variant{"- x\n-zy\n", false}, Variant{"- x\n-\ty\n", false},
                            Variant{"- x\n  y\n", false}}) {
-    EXPECT_EQ(korvel::edit::passes_splice_check(v.text, tree), v.accepted) << v.text;
+    EXPECT_EQ(korvel::splice::passes_splice_check(v.text, tree), v.accepted) << v.text;
   }
 }
 
@@ -139,7 +139,7 @@ TEST(SpliceCheckOrder, PairsOutOfTextOrder) {
     const auto pairs = tree.pairs(tree.root());
     const std::vector<korvel::tree::Pair> swapped = {pairs[1], pairs[0]};
     tree.set_pairs(tree.root(), swapped);
-    EXPECT_EQ(korvel::edit::passes_splice_check(v.text, tree), v.accepted) << v.text;
+    EXPECT_EQ(korvel::splice::passes_splice_check(v.text, tree), v.accepted) << v.text;
   }
 }
 
@@ -161,14 +161,14 @@ TEST_P(SpliceBegin, State) {
   std::optional<SharedText> source;
   if (c.source) source = SharedText::copy_of(*c.source);
   const Tree tree = build(source ? *source : SharedText());
-  std::optional<korvel::edit::SpliceState> splice;
+  std::optional<korvel::splice::SpliceState> splice;
   if (c.splicing_before) {
-    splice = korvel::edit::SpliceState::over(SharedText::from_static("earlier"));
-    splice->pieces.push_back(korvel::edit::Piece::replacement("!", 7, 7));
+    splice = korvel::splice::SpliceState::over(SharedText::from_static("earlier"));
+    splice->pieces.push_back(korvel::splice::Piece::replacement("!", 7, 7));
   }
   bool tried = c.tried_before;
 
-  const bool on = korvel::edit::begin_splice(splice, tried, source, tree);
+  const bool on = korvel::splice::begin_splice(splice, tried, source, tree);
 
   EXPECT_EQ(on, c.splicing_after);
   EXPECT_EQ(splice.has_value(), c.splicing_after);
@@ -183,12 +183,12 @@ TEST_P(SpliceBegin, State) {
   // A new state shares the source and covers it whole.
   EXPECT_EQ(splice->base.data(), source->data());
   ASSERT_EQ(splice->pieces.size(), 1u);
-  EXPECT_EQ(splice->pieces[0].kind, korvel::edit::Piece::Kind::BaseRange);
+  EXPECT_EQ(splice->pieces[0].kind, korvel::splice::Piece::Kind::BaseRange);
   EXPECT_EQ(splice->pieces[0].start, 0u);
   EXPECT_EQ(splice->pieces[0].end, source->size());
   // The check's line index is kept for the edits that follow.
   ASSERT_TRUE(splice->line_starts.has_value());
-  EXPECT_EQ(*splice->line_starts, korvel::edit::build_line_index(source->view()));
+  EXPECT_EQ(*splice->line_starts, korvel::splice::build_line_index(source->view()));
 }
 
 const char* kGood = "a: 1\nb:\n  - x\n";
@@ -220,7 +220,7 @@ class SpliceBlockChain : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(SpliceBlockChain, Verdict) {
   const ChainCase& c = GetParam();
   const Tree tree = build(SharedText::copy_of(c.yaml));
-  EXPECT_EQ(korvel::edit::passes_block_chain(tree, chain_of(tree, c.path)), c.passes);
+  EXPECT_EQ(korvel::splice::passes_block_chain(tree, chain_of(tree, c.path)), c.passes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SpliceBlockChainState, EmptyChainFails) {
   const Tree tree = build(SharedText::copy_of("a: 1\n"));
-  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, {}));
+  EXPECT_FALSE(korvel::splice::passes_block_chain(tree, {}));
 }
 
 // A value replaced by an edit has no source range: a second edit of it, or of
@@ -252,9 +252,9 @@ TEST(SpliceBlockChainState, EmptyChainFails) {
 TEST(SpliceBlockChainState, ReplacedValueBlocksOnlyEditsReachingIt) {
   Tree tree = build(SharedText::copy_of("a: 1\nb: 2\n"));
   tree.replace_value(tree.root(), 0, tree.add_scalar("5"));
-  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, chain_of(tree, {k("a")})));
-  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, chain_of(tree, {})));
-  EXPECT_TRUE(korvel::edit::passes_block_chain(tree, chain_of(tree, {k("b")})));
+  EXPECT_FALSE(korvel::splice::passes_block_chain(tree, chain_of(tree, {k("a")})));
+  EXPECT_FALSE(korvel::splice::passes_block_chain(tree, chain_of(tree, {})));
+  EXPECT_TRUE(korvel::splice::passes_block_chain(tree, chain_of(tree, {k("b")})));
 }
 
 // ---- compact item mapping ----------------------------------------------
@@ -273,7 +273,7 @@ TEST_P(SpliceCompactItem, Found) {
   const CompactCase& c = GetParam();
   const Tree tree = build(SharedText::copy_of(c.yaml));
   const std::vector<NodeId> chain = chain_of(tree, c.path);
-  const auto found = korvel::edit::compact_item_mapping(tree, chain);
+  const auto found = korvel::splice::compact_item_mapping(tree, chain);
   ASSERT_EQ(found.has_value(), c.first_key.has_value());
   if (!found) return;
   ASSERT_GT(tree.size(*found), 0u);

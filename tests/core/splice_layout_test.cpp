@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "korvel/edit/splice_check.h"
+#include "korvel/splice/splice_check.h"
 #include "korvel/tree/build.h"
 
 namespace {
 
-using korvel::edit::passes_splice_check;
+using korvel::splice::passes_splice_check;
 using korvel::tree::LoadOptions;
 
 LoadOptions without_merges() {

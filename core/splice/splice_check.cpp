@@ -1,13 +1,13 @@
-#include "korvel/edit/splice_check.h"
+#include "korvel/splice/splice_check.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "korvel/edit/regions.h"
+#include "korvel/splice/line_regions.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 namespace {
 
@@ -199,4 +199,4 @@ std::optional<NodeId> compact_item_mapping(const Tree& tree, std::span<const Nod
   return std::nullopt;
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

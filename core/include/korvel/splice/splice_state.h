@@ -21,7 +21,7 @@
 #include "korvel/emit/emit_error.h"
 #include "korvel/tree/shared_text.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 /// One piece of the current text.
 struct Piece {
@@ -60,4 +60,4 @@ struct SpliceState {
 /// an `Internal` emit error (it cannot arise from well-formed edits).
 [[nodiscard]] emit::EmitResult<std::string> concatenate(const SpliceState& splice);
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

@@ -29,10 +29,10 @@
 #include <string_view>
 #include <vector>
 
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/tree.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 /// The line index of `text`: 0 and each offset that follows a "\n", in one
 /// pass.
@@ -79,4 +79,4 @@ class LineRegions {
 LineRegions edit_regions(std::optional<SpliceState>& splice, std::string_view source,
                          std::vector<uint64_t>& scratch);
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

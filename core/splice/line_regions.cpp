@@ -1,4 +1,4 @@
-#include "korvel/edit/regions.h"
+#include "korvel/splice/line_regions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 namespace {
 
@@ -95,4 +95,4 @@ uint64_t LineRegions::with_comment_lines(uint64_t s) const {
   return starts_[line];
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

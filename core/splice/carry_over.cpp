@@ -1,11 +1,11 @@
-#include "korvel/edit/structural_carry.h"
+#include "korvel/splice/carry_over.h"
 
 #include <cstdint>
 #include <string_view>
 
 #include "korvel/emit/scalar_writer.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 using tree::NodeId;
 using tree::NodeKind;
@@ -61,4 +61,4 @@ void carry_over(tree::Tree& tree, NodeId fresh, NodeId old) {
   tree.set_style(fresh, tree.style(old));
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

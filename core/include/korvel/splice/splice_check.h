@@ -27,11 +27,11 @@
 #include <span>
 #include <string_view>
 
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/shared_text.h"
 #include "korvel/tree/tree.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 /// True when `text` holds no "\r", does not start with a byte order mark and
 /// lays out the block collections of `tree` (whose ranges point into `text`)
@@ -71,4 +71,4 @@ bool passes_block_chain(const tree::Tree& tree, std::span<const tree::NodeId> ch
 std::optional<tree::NodeId> compact_item_mapping(const tree::Tree& tree,
                                                  std::span<const tree::NodeId> chain);
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

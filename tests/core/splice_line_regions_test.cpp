@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "korvel/edit/regions.h"
-#include "korvel/edit/splice_state.h"
-#include "korvel/edit/text_edit.h"
+#include "korvel/splice/line_regions.h"
+#include "korvel/splice/splice_state.h"
+#include "korvel/splice/text_edit.h"
 #include "korvel/tree/shared_text.h"
 
 namespace {
 
-using korvel::edit::build_line_index;
-using korvel::edit::LineRegions;
+using korvel::splice::build_line_index;
+using korvel::splice::LineRegions;
 
 struct LineIndexCase {
   const char* name;
@@ -40,14 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(RegionLineIndexState, BuiltOnceAndKeptInTheSpliceState) {
-  auto splice = korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of("a\nb\n"));
+  auto splice = korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of("a\nb\n"));
   EXPECT_FALSE(splice.line_starts.has_value());
-  const std::vector<uint64_t>& first = korvel::edit::ensure_line_index(splice);
+  const std::vector<uint64_t>& first = korvel::splice::ensure_line_index(splice);
   EXPECT_EQ(first, (std::vector<uint64_t>{0, 2, 4}));
-  const std::vector<uint64_t>& second = korvel::edit::ensure_line_index(splice);
+  const std::vector<uint64_t>& second = korvel::splice::ensure_line_index(splice);
   EXPECT_EQ(&first, &second);
   // A copy (a transaction snapshot) carries the index along.
-  korvel::edit::SpliceState copy = splice;
+  korvel::splice::SpliceState copy = splice;
   EXPECT_EQ(copy.line_starts, splice.line_starts);
 }
 
@@ -57,13 +57,13 @@ TEST(RegionLineIndexState, BuiltOnceAndKeptInTheSpliceState) {
 TEST(RegionLineIndexState, EditRegionsPickTheTextOfTheMode) {
   const std::string source = "x: 1\ny: 2\n";
   std::vector<uint64_t> scratch;
-  std::optional<korvel::edit::SpliceState> splice;
-  const LineRegions plain = korvel::edit::edit_regions(splice, source, scratch);
+  std::optional<korvel::splice::SpliceState> splice;
+  const LineRegions plain = korvel::splice::edit_regions(splice, source, scratch);
   EXPECT_EQ(plain.text().data(), source.data());
   EXPECT_EQ(plain.next_line_start(0), 5u);
 
-  splice = korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of("long line: 1\nb: 2\n"));
-  const LineRegions spliced = korvel::edit::edit_regions(splice, source, scratch);
+  splice = korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of("long line: 1\nb: 2\n"));
+  const LineRegions spliced = korvel::splice::edit_regions(splice, source, scratch);
   EXPECT_EQ(spliced.text().data(), splice->base.data());
   EXPECT_EQ(spliced.next_line_start(0), 13u);
   EXPECT_TRUE(splice->line_starts.has_value());
@@ -161,12 +161,12 @@ TEST(RegionSplice, ReplacingOnePairKeepsTheOtherLines) {
   const LineRegions regions(text, index);
   // The pair «a: 1»: key [0, 1), value [3, 4).
   const auto span = regions.line_span(0, 3);
-  std::optional<korvel::edit::SpliceState> splice =
-      korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of(text));
-  ASSERT_EQ(korvel::edit::apply_text_edit(
-                splice, korvel::edit::TextEdit::replace(span.start, span.end, "a: 5\n")),
-            korvel::edit::ApplyOutcome::Applied);
-  auto joined = korvel::edit::concatenate(*splice);
+  std::optional<korvel::splice::SpliceState> splice =
+      korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of(text));
+  ASSERT_EQ(korvel::splice::apply_text_edit(
+                splice, korvel::splice::TextEdit::replace(span.start, span.end, "a: 5\n")),
+            korvel::splice::ApplyOutcome::Applied);
+  auto joined = korvel::splice::concatenate(*splice);
   ASSERT_TRUE(joined.ok());
   EXPECT_EQ(joined.value(), "a: 5\n# note\nb: 2\n");
 }
@@ -178,13 +178,13 @@ TEST(RegionSplice, DeletionTakesAdjacentCommentLinesOnly) {
   const std::vector<uint64_t> index = build_line_index(text);
   const LineRegions regions(text, index);
   const uint64_t key = text.find("b: 2");
-  std::optional<korvel::edit::SpliceState> splice =
-      korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of(text));
-  ASSERT_EQ(korvel::edit::apply_text_edit(
-                splice, korvel::edit::TextEdit::erase(regions.with_comment_lines(key),
+  std::optional<korvel::splice::SpliceState> splice =
+      korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of(text));
+  ASSERT_EQ(korvel::splice::apply_text_edit(
+                splice, korvel::splice::TextEdit::erase(regions.with_comment_lines(key),
                                                       regions.next_line_start(key + 3))),
-            korvel::edit::ApplyOutcome::Applied);
-  auto joined = korvel::edit::concatenate(*splice);
+            korvel::splice::ApplyOutcome::Applied);
+  auto joined = korvel::splice::concatenate(*splice);
   ASSERT_TRUE(joined.ok());
   EXPECT_EQ(joined.value(), "a: 1\n# far\n\nc: 3\n");
 }

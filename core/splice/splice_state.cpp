@@ -1,6 +1,6 @@
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 namespace {
 
@@ -50,4 +50,4 @@ emit::EmitResult<std::string> concatenate(const SpliceState& splice) {
   return out;
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice
