@@ -1,117 +1,102 @@
 #include "korvel/splice/splice_check.h"
 
-#include <algorithm>
-#include <cstring>
 #include <span>
 #include <vector>
 
+#include "korvel/parser/event.h"
+#include "korvel/splice/layout_check.h"
 #include "korvel/splice/line_regions.h"
 
 namespace korvel::splice {
 
 namespace {
 
+using parser::Event;
+using parser::EventType;
 using tree::NodeId;
 using tree::NodeKind;
 using tree::Tree;
 
-// The line that holds a given offset, over the text's line index. Keys and
-// items are visited in text order, so the cursor normally only moves
-// forward; an offset behind it (never produced by the builder) is found by
-// binary search.
-class LineCursor {
- public:
-  LineCursor(std::string_view text, std::span<const uint64_t> starts)
-      : text_(text), starts_(starts) {}
+// Feeds `check` the events a parse of the tree's nodes would give, in tree
+// order: a node's start mark is the start of its source range (with its
+// column on its line of `lines`), or a point past the end of the text when
+// it has none. Stops as soon as the check has failed. Iterative: any nesting
+// depth costs heap only.
+void feed_tree_events(const LineRegions& lines, const Tree& tree, LayoutCheck& check) {
+  // One open collection; `step` is the next child: for a mapping, 2*i is
+  // key i and 2*i+1 value i; for a sequence, i is item i.
+  struct Open {
+    NodeId node;
+    uint64_t step;
+  };
+  const uint64_t nowhere = static_cast<uint64_t>(lines.text().size()) + 1;
+  std::vector<Open> stack;
+  Event event;
+  event.type = EventType::DocumentStart;
+  check.on_event(event);
 
-  // Moves to the line holding byte `o` (clamped to the text).
-  void seek(uint64_t o) {
-    if (o > text_.size()) o = text_.size();
-    if (o < starts_[line_]) {
-      line_ = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), o) -
-                                  starts_.begin()) - 1;
-      return;
+  auto start_node = [&](NodeId id) {
+    const auto range = tree.source_range(id);
+    event.start = parser::Mark{};
+    if (range && range->start < nowhere) {
+      // PERF: with its column the check finds the line without scanning.
+      event.start.offset = range->start;
+      event.start.column = range->start - lines.line_start(range->start);
+    } else {
+      event.start.offset = nowhere;
     }
-    while (line_ + 1 < starts_.size() && starts_[line_ + 1] <= o) ++line_;
-  }
+    event.flow = false;
+    switch (tree.kind(id)) {
+      case NodeKind::Mapping:
+      case NodeKind::Sequence:
+        event.type =
+            tree.kind(id) == NodeKind::Mapping ? EventType::MappingStart : EventType::SequenceStart;
+        event.flow = tree.flow_style(id);
+        stack.push_back(Open{id, 0});
+        break;
+      case NodeKind::Alias:
+        event.type = EventType::Alias;
+        break;
+      case NodeKind::Scalar:
+      case NodeKind::Null:
+        event.type = EventType::Scalar;
+        break;
+    }
+    check.on_event(event);
+  };
 
-  uint64_t begin() const { return starts_[line_]; }
-  // Offset of the line's "\n", or the text length on a last line without one.
-  uint64_t end() const { return line_ + 1 < starts_.size() ? starts_[line_ + 1] - 1 : text_.size(); }
-
- private:
-  std::string_view text_;
-  std::span<const uint64_t> starts_;
-  size_t line_ = 0;
-};
-
-bool is_block_collection(const Tree& tree, NodeId id) {
-  return tree.is_collection(id) && !tree.flow_style(id);
-}
-
-bool has_bom(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF"; }
-
-// One open block collection of the layout walk. `step` counts what has been
-// done: for a mapping, 2*i is "check key i", 2*i+1 "descend into value i";
-// for a sequence, i is "check item i".
-struct Frame {
-  NodeId node;
-  uint64_t column;
-  uint64_t step;
-};
-
-bool layout_is_two_space(std::string_view text, std::span<const uint64_t> starts,
-                         const Tree& tree) {
-  const NodeId root = tree.root();
-  if (root == tree::kNoNode || !is_block_collection(tree, root)) return true;
-
-  LineCursor cursor(text, starts);
-  std::vector<Frame> stack;
-  stack.push_back(Frame{root, 0, 0});
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    const NodeId node = frame.node;
-    const uint64_t column = frame.column;
-    const uint64_t step = frame.step++;
-
+  if (tree.root() != tree::kNoNode) start_node(tree.root());
+  while (!stack.empty() && check.two_space()) {
+    Open& open = stack.back();
+    const NodeId node = open.node;
+    const uint64_t step = open.step++;
     if (tree.kind(node) == NodeKind::Mapping) {
       const auto pairs = tree.pairs(node);
-      if (step / 2 >= pairs.size()) {
-        stack.pop_back();
+      if (step / 2 < pairs.size()) {
+        // `open` may dangle after the push; nothing below reads it.
+        start_node(step % 2 == 0 ? pairs[step / 2].key : pairs[step / 2].value);
         continue;
       }
-      const tree::Pair pair = pairs[step / 2];
-      if (step % 2 == 1) {
-        // `frame` may dangle after a push; nothing below reads it.
-        if (is_block_collection(tree, pair.value)) stack.push_back(Frame{pair.value, column + 2, 0});
+      event.type = EventType::MappingEnd;
+    } else {
+      const auto items = tree.items(node);
+      if (step < items.size()) {
+        start_node(items[step]);
         continue;
       }
-      if (tree.kind(pair.key) == NodeKind::Alias) return false;
-      const auto range = tree.source_range(pair.key);
-      if (!range) return false;
-      cursor.seek(range->start);
-      if (range->start - cursor.begin() != column) return false;
-      if (is_block_collection(tree, pair.key)) stack.push_back(Frame{pair.key, column + 2, 0});
-      continue;
+      event.type = EventType::SequenceEnd;
     }
-
-    // A block sequence.
-    const auto items = tree.items(node);
-    if (step >= items.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const NodeId item = items[step];
-    if (tree.kind(item) == NodeKind::Alias) return false;
-    const auto range = tree.source_range(item);
-    if (!range) return false;
-    cursor.seek(range->start);
-    const uint64_t dash = cursor.begin() + column;
-    if (dash >= cursor.end() || text[dash] != '-') return false;
-    if (dash + 1 < cursor.end() && text[dash + 1] != ' ' && text[dash + 1] != '#') return false;
-    if (is_block_collection(tree, item)) stack.push_back(Frame{item, column + 2, 0});
+    stack.pop_back();
+    check.on_event(event);
   }
-  return true;
+}
+
+// `passes_splice_check` with the line index of `text` at hand.
+bool layout_passes(std::string_view text, std::span<const uint64_t> line_starts, const Tree& tree) {
+  if (!text_allows_splicing(text)) return false;
+  LayoutCheck check(text);
+  feed_tree_events(LineRegions(text, line_starts), tree, check);
+  return check.two_space();
 }
 
 // True when the node exists, is no Alias and has a source range.
@@ -122,14 +107,7 @@ bool is_ranged(const Tree& tree, NodeId id) {
 }  // namespace
 
 bool passes_splice_check(std::string_view text, const Tree& tree) {
-  return passes_splice_check(text, build_line_index(text), tree);
-}
-
-bool passes_splice_check(std::string_view text, std::span<const uint64_t> line_starts,
-                         const Tree& tree) {
-  if (text.find('\r') != std::string_view::npos) return false;
-  if (has_bom(text)) return false;
-  return layout_is_two_space(text, line_starts, tree);
+  return layout_passes(text, build_line_index(text), tree);
 }
 
 bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
@@ -137,17 +115,15 @@ bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
   if (splice || splice_tried) return splice.has_value();
   splice_tried = true;
   if (!source) return false;
-  // The line index the check walks is the one the edits of this period of
-  // splice mode need, so it is built once and kept.
-  std::vector<uint64_t> starts = build_line_index(source->view());
-  if (auto verdict = tree.built_two_space_layout()) {
-    // PERF: the builder already checked the layout while reading the text;
-    // only the whole-text tests remain.
-    std::string_view text = source->view();
-    if (!*verdict || text.find('\r') != std::string_view::npos || has_bom(text)) return false;
-  } else if (!passes_splice_check(source->view(), starts, tree)) {
-    return false;
-  }
+  const std::string_view text = source->view();
+  // PERF: the build ran the layout check beside the tree builder; only the
+  // whole-text tests remain then.
+  const std::optional<bool> verdict = tree.built_two_space_layout();
+  if (verdict && (!*verdict || !text_allows_splicing(text))) return false;
+  // The line index the check of the tree uses is the one the edits of this
+  // period of splice mode need, so it is built once and kept.
+  std::vector<uint64_t> starts = build_line_index(text);
+  if (!verdict && !layout_passes(text, starts, tree)) return false;
   splice = SpliceState::over(*source);
   splice->line_starts = std::move(starts);
   return true;
@@ -174,29 +150,6 @@ bool passes_block_chain(const Tree& tree, std::span<const NodeId> chain) {
     default:
       return true;
   }
-}
-
-std::optional<NodeId> compact_item_mapping(const Tree& tree, std::span<const NodeId> chain) {
-  for (size_t i = 1; i < chain.size(); ++i) {
-    const NodeId node = chain[i];
-    if (tree.kind(chain[i - 1]) != NodeKind::Sequence) continue;
-    if (tree.kind(node) != NodeKind::Mapping || tree.flow_style(node)) continue;
-    if (tree.comment(node) || tree.anchor(node) || tree.tag(node) || tree.size(node) == 0) continue;
-    bool compact = true;
-    for (const tree::Pair& pair : tree.pairs(node)) {
-      const NodeKind key = tree.kind(pair.key);
-      if (key == NodeKind::Mapping || key == NodeKind::Sequence) {
-        compact = false;
-        break;
-      }
-      if (is_block_collection(tree, pair.value)) {
-        compact = false;
-        break;
-      }
-    }
-    if (compact) return node;
-  }
-  return std::nullopt;
 }
 
 }  // namespace korvel::splice

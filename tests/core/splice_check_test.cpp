@@ -1,6 +1,6 @@
 // Which sources are admitted to splice mode, how splice mode starts, and the
-// chain checks that decide whether one edit can be spliced, on trees built
-// from YAML text.
+// checks that decide whether one edit can be spliced, on trees built from
+// YAML text and on document edits.
 #include "korvel/splice/splice_check.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "edit_fixtures.h"
+#include "korvel/edit/document.h"
 #include "korvel/edit/path.h"
-#include "korvel/splice/line_regions.h"
 #include "korvel/edit/resolve.h"
+#include "korvel/edit/structural.h"
+#include "korvel/emit/emitter.h"
+#include "korvel/splice/line_regions.h"
 #include "korvel/splice/splice_state.h"
 #include "korvel/tree/build.h"
 #include "korvel/tree/shared_text.h"
@@ -257,52 +260,67 @@ TEST(SpliceBlockChainState, ReplacedValueBlocksOnlyEditsReachingIt) {
   EXPECT_TRUE(korvel::splice::passes_block_chain(tree, chain_of(tree, {k("b")})));
 }
 
-// ---- compact item mapping ----------------------------------------------
+// ---- item mappings on the "-" line -------------------------------------
 
-struct CompactCase {
+// The first pair of a block mapping written on its item's "-" line
+// («- a: 1») shares that line with the "-": setting it alone cannot be
+// spliced, and the document is re-rendered. Another pair of the mapping, a
+// whole item, or a mapping that does not share the "-" line splices.
+struct ItemMappingCase {
   const char* name;
   const char* yaml;
   Path path;
-  /// The text of the first key of the mapping found, or nullopt for none.
-  std::optional<const char*> first_key;
+  /// The text after setting `path` to 5; nullptr: the emitter's rendering
+  /// (splice mode ended).
+  const char* spliced;
 };
 
-class SpliceCompactItem : public ::testing::TestWithParam<CompactCase> {};
+class SpliceItemMapping : public ::testing::TestWithParam<ItemMappingCase> {};
 
-TEST_P(SpliceCompactItem, Found) {
-  const CompactCase& c = GetParam();
-  const Tree tree = build(SharedText::copy_of(c.yaml));
-  const std::vector<NodeId> chain = chain_of(tree, c.path);
-  const auto found = korvel::splice::compact_item_mapping(tree, chain);
-  ASSERT_EQ(found.has_value(), c.first_key.has_value());
-  if (!found) return;
-  ASSERT_GT(tree.size(*found), 0u);
-  EXPECT_EQ(tree.scalar_text(tree.pairs(*found)[0].key), *c.first_key);
+TEST_P(SpliceItemMapping, SetValue) {
+  const ItemMappingCase& c = GetParam();
+  korvel::edit::DocumentState doc = korvel::testing::open_document(c.yaml);
+  Tree values;
+  const korvel::edit::ValueNode five{&values, values.add_scalar("5")};
+  ASSERT_FALSE(korvel::edit::set_path(doc, c.path, five, false).has_value());
+  EXPECT_EQ(doc.splice().has_value(), c.spliced != nullptr);
+  const std::string expected =
+      c.spliced ? c.spliced : korvel::emit::emit_document(doc.tree(), doc.tree().root()).value();
+  ASSERT_FALSE(doc.flush().has_value());
+  EXPECT_EQ(doc.source()->view(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SpliceCases, SpliceCompactItem,
+    SpliceCases, SpliceItemMapping,
     ::testing::Values(
-        CompactCase{"root_item", "- a: 1\n  b: 2\n", {i(0), k("b")}, "a"},
-        CompactCase{"item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, "a"},
-        CompactCase{"flow_and_null_and_alias_values",
-                    "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n", {i(0), k("a")}, "a"},
-        CompactCase{"the_item_itself_is_the_target", "- a: 1\n", {i(0)}, "a"},
-        CompactCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, "a"},
-        CompactCase{"first_qualifying_node_of_chain", "- a: 1\n  b:\n    - c: 1\n",
-                    {i(0), k("b"), i(0), k("c")}, "c"},
-        CompactCase{"second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n",
-                    {i(0), i(1), k("b")}, "b"},
-        CompactCase{"target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")},
-                    "a"},
-        CompactCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"collection_key", "- [k]: 1\n", {i(0)}, std::nullopt},
-        CompactCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, std::nullopt},
-        CompactCase{"chain_above_the_item", "- a: 1\n", {}, std::nullopt}),
+        ItemMappingCase{"root_item", "- a: 1\n  b: 2\n", {i(0), k("b")}, "- a: 1\n  b: 5\n"},
+        ItemMappingCase{
+            "item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, nullptr},
+        ItemMappingCase{"flow_and_null_and_alias_values",
+                        "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n",
+                        {i(0), k("a")},
+                        nullptr},
+        ItemMappingCase{"the_item_itself_is_the_target", "- a: 1\n", {i(0)}, "- 5\n"},
+        ItemMappingCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, nullptr},
+        ItemMappingCase{"first_qualifying_node_of_chain",
+                        "- a: 1\n  b:\n    - c: 1\n",
+                        {i(0), k("b"), i(0), k("c")},
+                        nullptr},
+        ItemMappingCase{
+            "second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n", {i(0), i(1), k("b")}, nullptr},
+        ItemMappingCase{
+            "target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")}, nullptr},
+        // The value below does not take the first pair off the "-" line.
+        ItemMappingCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, nullptr},
+        // Refused already by the splice check: "-" at the key's column.
+        ItemMappingCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, nullptr},
+        ItemMappingCase{"collection_key", "- [k]: 1\n", {i(0)}, "- 5\n"},
+        ItemMappingCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, "- &m\n  a: 5\n"},
+        ItemMappingCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, "- !t\n  a: 5\n"},
+        ItemMappingCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, nullptr},
+        ItemMappingCase{
+            "mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, "m:\n  a: 5\n"},
+        ItemMappingCase{"chain_above_the_item", "- a: 1\n", {}, "5\n"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Line regions on small texts: line starts, indentation, spans of whole lines
-// and the comment lines an edit takes along.
+// and the comment lines an edit takes along; the regions an edit frame uses.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "edit_fixtures.h"
+#include "korvel/edit/document.h"
+#include "korvel/splice/edit_frame.h"
 #include "korvel/splice/line_regions.h"
 #include "korvel/splice/splice_state.h"
 #include "korvel/splice/text_edit.h"
@@ -51,22 +54,35 @@ TEST(RegionLineIndexState, BuiltOnceAndKeptInTheSpliceState) {
   EXPECT_EQ(copy.line_starts, splice.line_starts);
 }
 
-// In splice mode an edit works on the base text (whatever the document's
-// current source) and the index kept in the state; otherwise on the source,
-// with a throwaway index.
-TEST(RegionLineIndexState, EditRegionsPickTheTextOfTheMode) {
-  const std::string source = "x: 1\ny: 2\n";
-  std::vector<uint64_t> scratch;
-  std::optional<korvel::splice::SpliceState> splice;
-  const LineRegions plain = korvel::splice::edit_regions(splice, source, scratch);
-  EXPECT_EQ(plain.text().data(), source.data());
-  EXPECT_EQ(plain.next_line_start(0), 5u);
+// An edit in splice mode works on the base text and the line index kept in
+// the splice state; outside splice mode it has no line regions at all.
+TEST(RegionEditFrame, RegionsOfTheBaseTextInSpliceMode) {
+  struct Variant {
+    const char* text;
+    uint64_t first_pair_end;
+  };
+  for (const Variant& v : {Variant{"x: 1\ny: 2\n", 5}, Variant{"long line: 1\nb: 2\n", 13}}) {
+    korvel::edit::DocumentState doc = korvel::testing::open_document(v.text);
+    const korvel::splice::EditFrame frame(doc);
+    ASSERT_TRUE(frame.splicing()) << v.text;
+    ASSERT_TRUE(doc.splice().has_value());
+    EXPECT_EQ(doc.splice()->base.data(), doc.source()->data());
+    EXPECT_EQ(frame.text_size(), doc.source()->size());
+    ASSERT_TRUE(doc.splice()->line_starts.has_value());
+    EXPECT_EQ(*doc.splice()->line_starts, build_line_index(v.text));
+    const korvel::tree::Pair first = doc.tree().pairs(doc.tree().root())[0];
+    EXPECT_EQ(frame.pair_lines(first.key, first.value),
+              (korvel::tree::SourceRange{0, v.first_pair_end}));
+  }
+}
 
-  splice = korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of("long line: 1\nb: 2\n"));
-  const LineRegions spliced = korvel::splice::edit_regions(splice, source, scratch);
-  EXPECT_EQ(spliced.text().data(), splice->base.data());
-  EXPECT_EQ(spliced.next_line_start(0), 13u);
-  EXPECT_TRUE(splice->line_starts.has_value());
+TEST(RegionEditFrame, NoRegionsOutsideSpliceMode) {
+  korvel::edit::DocumentState doc = korvel::testing::open_document("x: 1\r\ny: 2\r\n");
+  const korvel::splice::EditFrame frame(doc);
+  EXPECT_FALSE(frame.splicing());
+  EXPECT_EQ(frame.text_size(), 0u);
+  const korvel::tree::Pair first = doc.tree().pairs(doc.tree().root())[0];
+  EXPECT_FALSE(frame.pair_lines(first.key, first.value).has_value());
 }
 
 // One helper call on one text. `b` is only used by line_span.
