@@ -192,6 +192,4 @@ void EditFrame::commit(std::span<const TextEdit> edits) {
   doc_.record_edit();
 }
 
-void EditFrame::commit_unspliced() { commit(unspliceable()); }
-
 }  // namespace korvel::splice

@@ -99,8 +99,6 @@ class EditFrame {
   /// splice mode instead), then counts the edit (revision + 1, dirty).
   void commit(std::span<const TextEdit> edits);
   void commit(const TextEdit& edit) { commit(std::span<const TextEdit>(&edit, 1)); }
-  /// Counts the edit without a text edit (splice mode ends).
-  void commit_unspliced();
 
  private:
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;

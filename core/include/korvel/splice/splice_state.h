@@ -1,16 +1,49 @@
-// Pending text replacements over a document's source text.
+// The splice layer: edits that keep a document's source text.
 //
-// While a document splices, its current text is the concatenation of a piece
-// list over the immutable `base` text the document was parsed from: ranges of
-// the base, kept as offsets, and owned replacement texts. Node source ranges
-// keep pointing into `base`; they are never shifted.
+// Design
+// ------
+// A document edited by path keeps the text it was parsed from. While it is
+// in splice mode, every edit changes the tree and records, beside it, text
+// edits over that immutable base text; the document's current text is the
+// concatenation of a piece list: ranges of the base, kept as offsets, and
+// owned replacement texts. Node source ranges keep pointing into the base
+// and are never shifted; bytes no edit touched stay as they were.
 //
-//     base «a: 1\nb: 2\n», setting a to 5:
+// The layer, one concern per header:
+//   layout_check.h   the layout rule: which texts can be spliced at all
+//                    (block collections laid out as the emitter writes
+//                    them); an event consumer that runs beside the tree
+//                    builder and over the events of finished trees
+//   splice_check.h   starting splice mode on a document's first edit, and
+//                    the check of the nodes one edit reaches
+//   splice_state.h   the piece list and its concatenation (this header)
+//   text_edit.h      text edits and how they join the piece list
+//   line_regions.h   the whole-line byte ranges edits replace
+//   edit_frame.h     the frame every document edit runs in
+//   carry_over.h     what a replacing node takes over from the old one
+//
+// Splice mode, from start to end:
+//   1. The build runs the layout check; each tree carries its verdict.
+//   2. The first edit of a document starts splice mode when the verdict and
+//      the text allow it: one base range over the whole source.
+//   3. Every edit adds its text edits. One that cannot be expressed over the
+//      base (not spliceable, or cutting into an earlier edit) ends splice
+//      mode: the state is dropped, never left half-applied.
+//   4. The next flush concatenates the pieces or, without a state, lets the
+//      emitter re-render the tree. Either way splice mode ends; it starts
+//      again only once the document is parsed anew (or a rollback returns
+//      to before its first edit).
+//
+// Worked example, base «a: 1\nb: 2\n», setting a to 5:
 //       pieces  Text "a: 5\n" for [0, 5)  |  BaseRange [5, 10)
 //       current «a: 5\nb: 2\n»
 //
-// This header holds the state and its concatenation; the edits that add
-// pieces build on it.
+// Contracts: pieces are in increasing base order, without overlaps; a base
+// range lies within the base, on UTF-8 character boundaries.
+//
+// Thread safety: a splice state belongs to one document and follows its
+// access rules (shared access to read, exclusive access to change); a copy
+// (a transaction snapshot) shares the base text and copies the pieces.
 #pragma once
 
 #include <cstdint>
