@@ -52,13 +52,6 @@ const std::vector<uint64_t>& ensure_line_index(SpliceState& splice) {
   return *splice.line_starts;
 }
 
-LineRegions edit_regions(std::optional<SpliceState>& splice, std::string_view source,
-                         std::vector<uint64_t>& scratch) {
-  if (splice) return LineRegions(splice->base.view(), ensure_line_index(*splice));
-  scratch = build_line_index(source);
-  return LineRegions(source, scratch);
-}
-
 size_t LineRegions::line_of(uint64_t o) const {
   // The greatest entry <= o; entry 0 is always 0, so there is one.
   auto it = std::upper_bound(starts_.begin(), starts_.end(), o);

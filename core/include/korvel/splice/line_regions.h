@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -72,11 +71,5 @@ class LineRegions {
   std::string_view text_;
   std::span<const uint64_t> starts_;
 };
-
-/// Regions of the text an edit works on: in splice mode the base text with
-/// the state's kept index (built on first use); otherwise `source` with a
-/// temporary index built into `scratch`, which must outlive the result.
-LineRegions edit_regions(std::optional<SpliceState>& splice, std::string_view source,
-                         std::vector<uint64_t>& scratch);
 
 }  // namespace korvel::splice
