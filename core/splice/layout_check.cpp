@@ -2,23 +2,13 @@
 
 namespace korvel::splice {
 
-namespace {
-
-// Open block collections a check expects before its stack grows.
-constexpr size_t kExpectedDepth = 64;
-
-}  // namespace
-
 bool text_allows_splicing(std::string_view text) {
   return text.find('\r') == std::string_view::npos && !text.starts_with("\xEF\xBB\xBF");
 }
 
-LayoutCheck::LayoutCheck(std::string_view text) : text_(text) {
-  enclosing_.reserve(kExpectedDepth);
-}
-
 void LayoutCheck::start_document() {
-  enclosing_.clear();
+  depth_ = 0;
+  deep_.clear();
   top_ = kRoot;
   checked_states_ = kCheckedStates;
   column_ = static_cast<uint64_t>(-2);

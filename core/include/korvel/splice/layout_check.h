@@ -28,12 +28,13 @@
 //
 // Cost (PERF): per event a switch and a few bit operations; for keys and
 // items of block collections, a look at the bytes of their line before them;
-// one byte of stack per open collection. Once a document has failed, only
-// its nesting is followed.
+// one byte of stack per open collection, on the heap only for deep nesting.
+// Once a document has failed, only its nesting is followed.
 //
 // Thread safety: a check belongs to one parse; it only reads the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,7 @@ class LayoutCheck {
   /// a mark (at most the bytes since its line's start, as the parser's
   /// character columns are; 0 always does) only speeds up finding the line
   /// start.
-  explicit LayoutCheck(std::string_view text);
+  explicit LayoutCheck(std::string_view text) : text_(text) {}
 
   void on_event(const parser::Event& event) {
     using parser::EventType;
@@ -109,7 +110,7 @@ class LayoutCheck {
   void fail() { checked_states_ = 0; }
 
   void open(const parser::Event& event) {
-    enclosing_.push_back(top_);
+    push_enclosing();
     if (event.flow || top_ >= kFlow) {
       top_ = kFlow;
       return;
@@ -119,11 +120,25 @@ class LayoutCheck {
   }
 
   void close() {
-    if (enclosing_.empty()) return;
+    if (depth_ == 0) return;
     if (top_ < kFlow) column_ -= 2;
-    top_ = enclosing_.back();
-    enclosing_.pop_back();
+    --depth_;
+    if (depth_ < kNearDepth) {
+      top_ = near_[depth_];
+    } else {
+      top_ = deep_.back();
+      deep_.pop_back();
+    }
     top_ ^= kValueNext;  // the collection is a completed node
+  }
+
+  void push_enclosing() {
+    if (depth_ < kNearDepth) {
+      near_[depth_] = top_;
+    } else {
+      deep_.push_back(top_);
+    }
+    ++depth_;
   }
 
   std::string_view text_;
@@ -132,7 +147,12 @@ class LayoutCheck {
   // The column of the innermost open block collection's keys or "-"s; the
   // root's children are at 0, so with no collection open it is -2.
   uint64_t column_ = static_cast<uint64_t>(-2);
-  std::vector<uint8_t> enclosing_;  // `top_` of the enclosing collections
+  // `top_` of the enclosing collections, outermost first. PERF: the first
+  // levels live in the check itself, so a build allocates nothing for it.
+  static constexpr size_t kNearDepth = 48;
+  size_t depth_ = 0;
+  uint8_t near_[kNearDepth];
+  std::vector<uint8_t> deep_;  // levels from kNearDepth on
 };
 
 }  // namespace korvel::splice
