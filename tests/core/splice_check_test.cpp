@@ -308,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr},
         ItemMappingCase{
             "second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n", {i(0), i(1), k("b")}, nullptr},
+        // Inside flow collections the block-chain check refuses splicing.
         ItemMappingCase{
             "target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")}, nullptr},
         // The value below does not take the first pair off the "-" line.
@@ -317,6 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemMappingCase{"collection_key", "- [k]: 1\n", {i(0)}, "- 5\n"},
         ItemMappingCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, "- &m\n  a: 5\n"},
         ItemMappingCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, "- !t\n  a: 5\n"},
+        // The mapping is in flow form.
         ItemMappingCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, nullptr},
         ItemMappingCase{
             "mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, "m:\n  a: 5\n"},
