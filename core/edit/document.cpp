@@ -20,7 +20,7 @@ std::optional<emit::EmitError> DocumentState::flush() {
   std::string text;
   bool spliced = false;
   if (splice_ && !splice_->pieces.empty()) {
-    auto joined = concatenate(*splice_);
+    auto joined = splice::concatenate(*splice_);
     if (!joined.ok()) return joined.error();
     text = std::move(joined.value());
     spliced = true;

@@ -7,6 +7,10 @@ namespace korvel::edit {
 using tree::NodeId;
 using tree::NodeKind;
 using tree::kNoNode;
+using splice::EditFrame;
+using splice::emit_failure;
+using splice::TextEdit;
+using splice::unspliceable;
 
 std::pair<std::string, std::string> parse_tag_text(std::string_view text) {
   if (text.size() >= 3 && text.starts_with("!<") && text.ends_with(">")) {

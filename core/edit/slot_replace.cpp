@@ -11,6 +11,10 @@ namespace korvel::edit {
 namespace {
 
 using tree::kNoNode;
+using splice::EditFrame;
+using splice::emit_failure;
+using splice::TextEdit;
+using splice::unspliceable;
 using tree::NodeId;
 
 // ---- text edits -------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
-#include "korvel/edit/structural_carry.h"
+#include "korvel/splice/carry_over.h"
 #include "korvel/tree/equality.h"
 
 namespace korvel::edit {
@@ -14,6 +14,11 @@ namespace korvel::edit {
 using tree::NodeId;
 using tree::NodeKind;
 using tree::kNoNode;
+using splice::carry_over;
+using splice::EditFrame;
+using splice::emit_failure;
+using splice::TextEdit;
+using splice::unspliceable;
 
 namespace {
 

@@ -65,7 +65,6 @@ void TreeBuilder::start_new_tree() {
     }
   }
   tree_ = std::move(fresh);
-  two_space_layout_ = true;
 }
 
 // A view from an event: a slice of the source when it points into it, else
@@ -103,7 +102,6 @@ void TreeBuilder::on_event(const Event& event) {
       break;
     case EventType::DocumentEnd:
       if (collect_documents_ && tree_.root() != kNoNode && stack_.empty()) {
-        tree_.set_built_two_space_layout(two_space_layout_);
         documents_.push_back(std::move(tree_));
         start_new_tree();
       }
@@ -143,7 +141,6 @@ void TreeBuilder::on_scalar(const Event& event) {
   if (refused_depth_ > 0) return;  // inside a refused collection: the tree is discarded
   if (event.value == "<<") has_merge_key_ = true;
   bool block = event.style == ScalarStyle::Literal || event.style == ScalarStyle::Folded;
-  check_layout(event.start, false);
   NodeId node = tree_.add_scalar_ref(text_of(event.value), event.style,
                                      block ? event.chomping : Chomping::Clip);
   tree_.set_source_range(node, SourceRange{event.start.offset, event.end.offset});
@@ -159,7 +156,6 @@ void TreeBuilder::on_alias(const Event& event) {
   if (refused_depth_ > 0) return;
   // An alias carries no metadata: no range, and the pending comment waits
   // for the next node.
-  check_layout(event.start, true);
   complete(tree_.add_alias_ref(text_of(event.value)));
 }
 
@@ -169,13 +165,9 @@ void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
     ++refused_depth_;
     return;
   }
-  const bool in_block = stack_.empty() || stack_.back().layout_checked;
-  const uint64_t column = check_layout(event.start, false);
   NodeId node = mapping ? tree_.add_mapping(event.flow) : tree_.add_sequence(event.flow);
   apply_anchor_and_tag(node, event);
   Frame frame{};
-  frame.layout_checked = in_block && !event.flow;
-  frame.layout_column = column;
   frame.node = node;
   frame.child_begin = static_cast<uint32_t>(mapping ? pairs_.size() : items_.size());
   frame.mapping = mapping;
@@ -222,58 +214,6 @@ void TreeBuilder::on_collection_end(const Event& event) {
 // ===========================================================================
 // Completing nodes
 // ===========================================================================
-
-// The layout rule source splicing relies on, checked as nodes arrive (the
-// same rule the splice check walks a finished tree for): a block mapping's
-// keys start at its column, a block sequence's items sit after a "-" at its
-// column followed by a space, "#" or the line end, neither is an alias, and a
-// block collection that is a key, value or item has its column two further.
-uint64_t TreeBuilder::check_layout(const parser::Mark& start, bool is_alias) {
-  if (stack_.empty()) return 0;
-  const Frame& frame = stack_.back();
-  const uint64_t child_column = frame.layout_column + 2;
-  if (!frame.layout_checked || !two_space_layout_) return child_column;
-  if (frame.mapping && frame.has_pending_key) return child_column;  // a value
-  if (is_alias) {
-    two_space_layout_ = false;
-    return child_column;
-  }
-  std::string_view text = source_.view();
-  const uint64_t offset = start.offset;
-  if (offset > text.size()) {
-    two_space_layout_ = false;
-    return child_column;
-  }
-  // PERF: the line starts `column` bytes back when its start is ASCII, and
-  // then a "\n" stands right before that point (any other byte there means
-  // wider characters or a lone "\r" break). Otherwise the line is found by
-  // scanning back.
-  uint64_t line;
-  if (start.column <= offset &&
-      (start.column == offset || text[offset - start.column - 1] == '\n')) {
-    line = offset - start.column;
-  } else {
-    line = offset;
-    while (line > 0 && text[line - 1] != '\n') --line;
-  }
-  if (frame.mapping) {
-    if (offset - line != frame.layout_column) two_space_layout_ = false;
-    return child_column;
-  }
-  const uint64_t dash = line + frame.layout_column;
-  // No break lies between the line start and the node, so when the "-" and
-  // the byte after it come before the node the line's end need not be found.
-  uint64_t line_end = offset;
-  if (dash + 1 >= offset) {
-    line_end = text.find('\n', line);
-    if (line_end == std::string_view::npos) line_end = text.size();
-  }
-  if (dash >= line_end || text[dash] != '-' ||
-      (dash + 1 < line_end && text[dash + 1] != ' ' && text[dash + 1] != '#')) {
-    two_space_layout_ = false;
-  }
-  return child_column;
-}
 
 void TreeBuilder::complete(NodeId node) {
   if (stack_.empty()) {
@@ -418,12 +358,8 @@ std::optional<CoreError> TreeBuilder::final_error(
 CoreResult<Tree> TreeBuilder::finish(const std::optional<parser::ParseError>& parse_failure) {
   if (auto error = final_error(parse_failure)) return std::move(*error);
   Tree result = std::move(tree_);
-  result.set_built_two_space_layout(two_space_layout_);
   if (result.root() == kNoNode) result.set_root(result.add_null());
-  if (options_.resolve_merges && has_merge_key_) {
-    resolve_merge_keys(result);
-    result.set_built_two_space_layout(std::nullopt);  // merged copies change it
-  }
+  if (resolves_merge_keys()) resolve_merge_keys(result);
   return result;
 }
 
@@ -433,15 +369,11 @@ CoreResult<std::vector<Tree>> TreeBuilder::finish_documents(
   std::vector<Tree> result = std::move(documents_);
   if (result.empty()) {
     Tree last = std::move(tree_);
-    last.set_built_two_space_layout(two_space_layout_);
     if (last.root() == kNoNode) last.set_root(last.add_null());
     result.push_back(std::move(last));
   }
-  if (options_.resolve_merges && has_merge_key_) {
-    for (Tree& tree : result) {
-      resolve_merge_keys(tree);
-      tree.set_built_two_space_layout(std::nullopt);  // merged copies change it
-    }
+  if (resolves_merge_keys()) {
+    for (Tree& tree : result) resolve_merge_keys(tree);
   }
   return result;
 }

@@ -9,15 +9,15 @@
 
 #include "edit_fixtures.h"
 #include "korvel/edit/resolve.h"
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/tree/build.h"
 
 namespace {
 
 using korvel::edit::DocumentState;
-using korvel::edit::Piece;
-using korvel::edit::SpliceState;
+using korvel::splice::Piece;
+using korvel::splice::SpliceState;
 using korvel::tree::NodeId;
 using korvel::tree::SharedText;
 using korvel::tree::Tree;
@@ -236,7 +236,7 @@ TEST(Concatenate, JoinsPiecesInOrder) {
   SpliceState splice = SpliceState::over(SharedText::copy_of("héllo world"));
   splice.pieces = {Piece::base_range(0, 3), Piece::replacement("LLO", 3, 6),
                    Piece::replacement("!", 6, 6), Piece::base_range(6, 12)};
-  auto text = korvel::edit::concatenate(splice);
+  auto text = korvel::splice::concatenate(splice);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value(), "hé" "LLO!" " world");
 }
@@ -244,7 +244,7 @@ TEST(Concatenate, JoinsPiecesInOrder) {
 TEST(Concatenate, RangeInsideACharacterIsAnInternalFault) {
   SpliceState splice = SpliceState::over(SharedText::copy_of("héllo"));
   splice.pieces = {Piece::base_range(0, 2)};  // cuts "é" in half
-  auto text = korvel::edit::concatenate(splice);
+  auto text = korvel::splice::concatenate(splice);
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error().kind, korvel::emit::EmitError::Kind::Internal);
 }

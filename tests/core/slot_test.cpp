@@ -15,7 +15,7 @@
 
 namespace {
 
-using korvel::edit::EditFrame;
+using korvel::splice::EditFrame;
 using korvel::edit::Path;
 using korvel::edit::Slot;
 using korvel::edit::SlotKind;

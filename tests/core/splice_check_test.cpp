@@ -1,7 +1,7 @@
 // Which sources are admitted to splice mode, how splice mode starts, and the
-// chain checks that decide whether one edit can be spliced, on trees built
-// from YAML text.
-#include "korvel/edit/splice_check.h"
+// checks that decide whether one edit can be spliced, on trees built from
+// YAML text and on document edits.
+#include "korvel/splice/splice_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "edit_fixtures.h"
+#include "korvel/edit/document.h"
 #include "korvel/edit/path.h"
-#include "korvel/edit/regions.h"
 #include "korvel/edit/resolve.h"
-#include "korvel/edit/splice_state.h"
+#include "korvel/edit/structural.h"
+#include "korvel/emit/emitter.h"
+#include "korvel/splice/line_regions.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/build.h"
 #include "korvel/tree/shared_text.h"
 
@@ -58,7 +61,7 @@ TEST_P(SpliceCheck, Verdict) {
   const CheckCase& c = GetParam();
   const SharedText text = SharedText::copy_of(c.yaml);
   const Tree tree = build(text);
-  EXPECT_EQ(korvel::edit::passes_splice_check(text.view(), tree), c.accepted);
+  EXPECT_EQ(korvel::splice::passes_splice_check(text.view(), tree), c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +109,7 @@ TEST(SpliceCheckDeep, NestedSequencesOnOneLine) {
     const std::string yaml = dashes + "a:\n" + std::string(2 * kDepth + extra, ' ') + "b: 1\n";
     const SharedText text = SharedText::copy_of(yaml);
     const Tree tree = build(text, kDepth + 10);
-    EXPECT_EQ(korvel::edit::passes_splice_check(text.view(), tree), extra == 2) << extra;
+    EXPECT_EQ(korvel::splice::passes_splice_check(text.view(), tree), extra == 2) << extra;
   }
 }
 
@@ -122,7 +125,7 @@ TEST(SpliceCheckDash, ByteAfterTheDash) {
   for (const Variant& v : {Variant{"- x\n- y\n", true}, Variant{"- x\n-#y\n", true},
                            Variant{"- x\n-zy\n", false}, Variant{"- x\n-\ty\n", false},
                            Variant{"- x\n  y\n", false}}) {
-    EXPECT_EQ(korvel::edit::passes_splice_check(v.text, tree), v.accepted) << v.text;
+    EXPECT_EQ(korvel::splice::passes_splice_check(v.text, tree), v.accepted) << v.text;
   }
 }
 
@@ -139,7 +142,7 @@ TEST(SpliceCheckOrder, PairsOutOfTextOrder) {
     const auto pairs = tree.pairs(tree.root());
     const std::vector<korvel::tree::Pair> swapped = {pairs[1], pairs[0]};
     tree.set_pairs(tree.root(), swapped);
-    EXPECT_EQ(korvel::edit::passes_splice_check(v.text, tree), v.accepted) << v.text;
+    EXPECT_EQ(korvel::splice::passes_splice_check(v.text, tree), v.accepted) << v.text;
   }
 }
 
@@ -161,14 +164,14 @@ TEST_P(SpliceBegin, State) {
   std::optional<SharedText> source;
   if (c.source) source = SharedText::copy_of(*c.source);
   const Tree tree = build(source ? *source : SharedText());
-  std::optional<korvel::edit::SpliceState> splice;
+  std::optional<korvel::splice::SpliceState> splice;
   if (c.splicing_before) {
-    splice = korvel::edit::SpliceState::over(SharedText::from_static("earlier"));
-    splice->pieces.push_back(korvel::edit::Piece::replacement("!", 7, 7));
+    splice = korvel::splice::SpliceState::over(SharedText::from_static("earlier"));
+    splice->pieces.push_back(korvel::splice::Piece::replacement("!", 7, 7));
   }
   bool tried = c.tried_before;
 
-  const bool on = korvel::edit::begin_splice(splice, tried, source, tree);
+  const bool on = korvel::splice::begin_splice(splice, tried, source, tree);
 
   EXPECT_EQ(on, c.splicing_after);
   EXPECT_EQ(splice.has_value(), c.splicing_after);
@@ -183,12 +186,12 @@ TEST_P(SpliceBegin, State) {
   // A new state shares the source and covers it whole.
   EXPECT_EQ(splice->base.data(), source->data());
   ASSERT_EQ(splice->pieces.size(), 1u);
-  EXPECT_EQ(splice->pieces[0].kind, korvel::edit::Piece::Kind::BaseRange);
+  EXPECT_EQ(splice->pieces[0].kind, korvel::splice::Piece::Kind::BaseRange);
   EXPECT_EQ(splice->pieces[0].start, 0u);
   EXPECT_EQ(splice->pieces[0].end, source->size());
   // The check's line index is kept for the edits that follow.
   ASSERT_TRUE(splice->line_starts.has_value());
-  EXPECT_EQ(*splice->line_starts, korvel::edit::build_line_index(source->view()));
+  EXPECT_EQ(*splice->line_starts, korvel::splice::build_line_index(source->view()));
 }
 
 const char* kGood = "a: 1\nb:\n  - x\n";
@@ -220,7 +223,7 @@ class SpliceBlockChain : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(SpliceBlockChain, Verdict) {
   const ChainCase& c = GetParam();
   const Tree tree = build(SharedText::copy_of(c.yaml));
-  EXPECT_EQ(korvel::edit::passes_block_chain(tree, chain_of(tree, c.path)), c.passes);
+  EXPECT_EQ(korvel::splice::passes_block_chain(tree, chain_of(tree, c.path)), c.passes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SpliceBlockChainState, EmptyChainFails) {
   const Tree tree = build(SharedText::copy_of("a: 1\n"));
-  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, {}));
+  EXPECT_FALSE(korvel::splice::passes_block_chain(tree, {}));
 }
 
 // A value replaced by an edit has no source range: a second edit of it, or of
@@ -252,57 +255,74 @@ TEST(SpliceBlockChainState, EmptyChainFails) {
 TEST(SpliceBlockChainState, ReplacedValueBlocksOnlyEditsReachingIt) {
   Tree tree = build(SharedText::copy_of("a: 1\nb: 2\n"));
   tree.replace_value(tree.root(), 0, tree.add_scalar("5"));
-  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, chain_of(tree, {k("a")})));
-  EXPECT_FALSE(korvel::edit::passes_block_chain(tree, chain_of(tree, {})));
-  EXPECT_TRUE(korvel::edit::passes_block_chain(tree, chain_of(tree, {k("b")})));
+  EXPECT_FALSE(korvel::splice::passes_block_chain(tree, chain_of(tree, {k("a")})));
+  EXPECT_FALSE(korvel::splice::passes_block_chain(tree, chain_of(tree, {})));
+  EXPECT_TRUE(korvel::splice::passes_block_chain(tree, chain_of(tree, {k("b")})));
 }
 
-// ---- compact item mapping ----------------------------------------------
+// ---- item mappings on the "-" line -------------------------------------
 
-struct CompactCase {
+// The first pair of a block mapping written on its item's "-" line
+// («- a: 1») shares that line with the "-": setting it alone cannot be
+// spliced, and the document is re-rendered. Another pair of the mapping, a
+// whole item, or a mapping that does not share the "-" line splices.
+struct ItemMappingCase {
   const char* name;
   const char* yaml;
   Path path;
-  /// The text of the first key of the mapping found, or nullopt for none.
-  std::optional<const char*> first_key;
+  /// The text after setting `path` to 5; nullptr: the emitter's rendering
+  /// (splice mode ended).
+  const char* spliced;
 };
 
-class SpliceCompactItem : public ::testing::TestWithParam<CompactCase> {};
+class SpliceItemMapping : public ::testing::TestWithParam<ItemMappingCase> {};
 
-TEST_P(SpliceCompactItem, Found) {
-  const CompactCase& c = GetParam();
-  const Tree tree = build(SharedText::copy_of(c.yaml));
-  const std::vector<NodeId> chain = chain_of(tree, c.path);
-  const auto found = korvel::edit::compact_item_mapping(tree, chain);
-  ASSERT_EQ(found.has_value(), c.first_key.has_value());
-  if (!found) return;
-  ASSERT_GT(tree.size(*found), 0u);
-  EXPECT_EQ(tree.scalar_text(tree.pairs(*found)[0].key), *c.first_key);
+TEST_P(SpliceItemMapping, SetValue) {
+  const ItemMappingCase& c = GetParam();
+  korvel::edit::DocumentState doc = korvel::testing::open_document(c.yaml);
+  Tree values;
+  const korvel::edit::ValueNode five{&values, values.add_scalar("5")};
+  ASSERT_FALSE(korvel::edit::set_path(doc, c.path, five, false).has_value());
+  EXPECT_EQ(doc.splice().has_value(), c.spliced != nullptr);
+  const std::string expected =
+      c.spliced ? c.spliced : korvel::emit::emit_document(doc.tree(), doc.tree().root()).value();
+  ASSERT_FALSE(doc.flush().has_value());
+  EXPECT_EQ(doc.source()->view(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SpliceCases, SpliceCompactItem,
+    SpliceCases, SpliceItemMapping,
     ::testing::Values(
-        CompactCase{"root_item", "- a: 1\n  b: 2\n", {i(0), k("b")}, "a"},
-        CompactCase{"item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, "a"},
-        CompactCase{"flow_and_null_and_alias_values",
-                    "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n", {i(0), k("a")}, "a"},
-        CompactCase{"the_item_itself_is_the_target", "- a: 1\n", {i(0)}, "a"},
-        CompactCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, "a"},
-        CompactCase{"first_qualifying_node_of_chain", "- a: 1\n  b:\n    - c: 1\n",
-                    {i(0), k("b"), i(0), k("c")}, "c"},
-        CompactCase{"second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n",
-                    {i(0), i(1), k("b")}, "b"},
-        CompactCase{"target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")},
-                    "a"},
-        CompactCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"collection_key", "- [k]: 1\n", {i(0)}, std::nullopt},
-        CompactCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, std::nullopt},
-        CompactCase{"mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, std::nullopt},
-        CompactCase{"chain_above_the_item", "- a: 1\n", {}, std::nullopt}),
+        ItemMappingCase{"root_item", "- a: 1\n  b: 2\n", {i(0), k("b")}, "- a: 1\n  b: 5\n"},
+        ItemMappingCase{
+            "item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, nullptr},
+        ItemMappingCase{"flow_and_null_and_alias_values",
+                        "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n",
+                        {i(0), k("a")},
+                        nullptr},
+        ItemMappingCase{"the_item_itself_is_the_target", "- a: 1\n", {i(0)}, "- 5\n"},
+        ItemMappingCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, nullptr},
+        ItemMappingCase{"first_qualifying_node_of_chain",
+                        "- a: 1\n  b:\n    - c: 1\n",
+                        {i(0), k("b"), i(0), k("c")},
+                        nullptr},
+        ItemMappingCase{
+            "second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n", {i(0), i(1), k("b")}, nullptr},
+        // Inside flow collections the block-chain check refuses splicing.
+        ItemMappingCase{
+            "target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")}, nullptr},
+        // The value below does not take the first pair off the "-" line.
+        ItemMappingCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, nullptr},
+        // Refused already by the splice check: "-" at the key's column.
+        ItemMappingCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, nullptr},
+        ItemMappingCase{"collection_key", "- [k]: 1\n", {i(0)}, "- 5\n"},
+        ItemMappingCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, "- &m\n  a: 5\n"},
+        ItemMappingCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, "- !t\n  a: 5\n"},
+        // The mapping is in flow form.
+        ItemMappingCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, nullptr},
+        ItemMappingCase{
+            "mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, "m:\n  a: 5\n"},
+        ItemMappingCase{"chain_above_the_item", "- a: 1\n", {}, "5\n"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -1,20 +1,23 @@
-// The layout verdict the builder reaches while reading must agree with the
-// splice check's walk of the finished tree, which it stands in for.
+// The layout rule of splicing on layouts: the verdict the build reaches
+// from the parser's events, and the one the splice check reaches from a
+// finished tree's events, which the former stands in for.
 #include <gtest/gtest.h>
-
-#include "builder_script.h"
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "korvel/edit/splice_check.h"
+#include "builder_script.h"
+#include "korvel/splice/splice_check.h"
 #include "korvel/tree/build.h"
 
 namespace {
 
-using korvel::edit::passes_splice_check;
+using korvel::splice::passes_splice_check;
 using korvel::tree::LoadOptions;
 
 LoadOptions without_merges() {
@@ -24,7 +27,8 @@ LoadOptions without_merges() {
   return options;
 }
 
-// Returns the number of trees compared.
+// The verdicts of every document of `text` from the parser's events and from
+// the tree's events agree. Returns the number of trees compared.
 int expect_agreement(const std::string& text) {
   auto built = korvel::tree::build_documents(text, without_merges());
   if (!built.ok()) return 0;
@@ -44,9 +48,9 @@ struct LayoutCase {
   bool two_space;
 };
 
-class BuiltLayout : public testing::TestWithParam<LayoutCase> {};
+class LayoutRule : public testing::TestWithParam<LayoutCase> {};
 
-TEST_P(BuiltLayout, MatchesTheWalk) {
+TEST_P(LayoutRule, Verdict) {
   const LayoutCase& c = GetParam();
   auto built = korvel::tree::build_document(std::string(c.text), without_merges());
   ASSERT_TRUE(built.ok());
@@ -56,7 +60,7 @@ TEST_P(BuiltLayout, MatchesTheWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BuiltLayout,
+    Cases, LayoutRule,
     testing::Values(
         LayoutCase{"two_space", "a: 1\nb:\n  c: 2\n  d:\n    - x\n    - y: 1\n      z: 2\n", true},
         LayoutCase{"four_space", "a:\n    b: 1\n", false},
@@ -76,7 +80,35 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"item_on_the_next_line", "a:\n  -\n    x\n", false}),
     korvel::testing::CaseName());
 
-TEST(BuiltLayout, AgreesWithTheWalkOnTheSuite) {
+// Each document of a stream gets the verdict of its own layout.
+TEST(LayoutRuleDocuments, OneVerdictPerDocumentOfAStream) {
+  auto built = korvel::tree::build_documents(
+      std::string_view("a: 1\n---\na:\n    b: 1\n---\n- x\n--- [1,\n 2]\n"), without_merges());
+  ASSERT_TRUE(built.ok());
+  std::vector<std::optional<bool>> verdicts;
+  for (const auto& tree : built.value()) verdicts.push_back(tree.built_two_space_layout());
+  EXPECT_EQ(verdicts, (std::vector<std::optional<bool>>{true, false, true, true}));
+}
+
+// Resolving merge keys puts copies of nodes where the text does not have
+// them: the verdict of the text no longer describes the tree.
+TEST(LayoutRuleDocuments, NoVerdictForResolvedMergeKeys) {
+  const std::string_view text = "base: &b\n  x: 1\nuse:\n  <<: *b\n";
+  LoadOptions merging;
+  merging.resolve_merges = true;
+  auto one = korvel::tree::build_document(text, merging);
+  ASSERT_TRUE(one.ok());
+  EXPECT_FALSE(one.value().built_two_space_layout().has_value());
+  auto all = korvel::tree::build_documents(text, merging);
+  ASSERT_TRUE(all.ok());
+  ASSERT_EQ(all.value().size(), 1u);
+  EXPECT_FALSE(all.value()[0].built_two_space_layout().has_value());
+  auto unmerged = korvel::tree::build_document(text, without_merges());
+  ASSERT_TRUE(unmerged.ok());
+  EXPECT_EQ(unmerged.value().built_two_space_layout(), std::optional<bool>(true));
+}
+
+TEST(LayoutRuleEvents, TreeEventsAgreeWithParserEventsOnTheSuite) {
   std::filesystem::path root = std::filesystem::path(KORVEL_SHARED_DIR) / "yaml-test-suite";
   if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no yaml-test-suite";
   int compared = 0;

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "korvel/edit/splice_state.h"
-#include "korvel/edit/text_edit.h"
+#include "korvel/splice/splice_state.h"
+#include "korvel/splice/text_edit.h"
 #include "korvel/tree/shared_text.h"
 
 namespace {
 
-using korvel::edit::apply_text_edit;
-using korvel::edit::ApplyOutcome;
-using korvel::edit::Piece;
-using korvel::edit::SpliceState;
-using korvel::edit::TextEdit;
+using korvel::splice::apply_text_edit;
+using korvel::splice::ApplyOutcome;
+using korvel::splice::Piece;
+using korvel::splice::SpliceState;
+using korvel::splice::TextEdit;
 using korvel::tree::SharedText;
 
 TextEdit rep(uint64_t s, uint64_t e, std::string t) { return TextEdit::replace(s, e, std::move(t)); }
@@ -37,7 +37,7 @@ void expect_ordered(const SpliceState& splice) {
 }
 
 std::string current(const SpliceState& splice) {
-  auto joined = korvel::edit::concatenate(splice);
+  auto joined = korvel::splice::concatenate(splice);
   EXPECT_TRUE(joined.ok());
   return joined.ok() ? joined.value() : std::string("<fault>");
 }
@@ -166,7 +166,7 @@ class SpliceInsertLines : public ::testing::TestWithParam<InsertLinesCase> {};
 TEST_P(SpliceInsertLines, Result) {
   const InsertLinesCase& c = GetParam();
   std::optional<SpliceState> splice = SpliceState::over(SharedText::copy_of(c.text));
-  TextEdit edit = korvel::edit::insert_lines(c.text, c.at, c.lines);
+  TextEdit edit = korvel::splice::insert_lines(c.text, c.at, c.lines);
   EXPECT_EQ(edit.kind, TextEdit::Kind::Insert);
   ASSERT_EQ(apply_text_edit(splice, edit), ApplyOutcome::Applied);
   EXPECT_EQ(current(*splice), c.expected);

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/emit/emit_error.h"
 #include "korvel/emit/emit_options.h"
 #include "korvel/schema/schema.h"
@@ -61,7 +61,7 @@ class DocumentState {
   uint64_t revision() const { return revision_; }
   bool dirty() const { return dirty_; }
   bool splice_tried() const { return splice_tried_; }
-  const std::optional<SpliceState>& splice() const { return splice_; }
+  const std::optional<splice::SpliceState>& splice() const { return splice_; }
   std::optional<uint32_t> stream_index() const { return stream_index_; }
   size_t open_transactions() const { return snapshots_.size(); }
 
@@ -94,7 +94,7 @@ class DocumentState {
 
   /// The tree, for an edit that changes it.
   tree::Tree& mutable_tree() { return tree_; }
-  std::optional<SpliceState>& mutable_splice() { return splice_; }
+  std::optional<splice::SpliceState>& mutable_splice() { return splice_; }
   void set_splice_tried() { splice_tried_ = true; }
   /// Called once by every successful edit: revision + 1, dirty.
   void record_edit() {
@@ -105,7 +105,7 @@ class DocumentState {
  private:
   struct Snapshot {
     tree::Tree tree;
-    std::optional<SpliceState> splice;
+    std::optional<splice::SpliceState> splice;
     std::optional<tree::SharedText> source;
     uint64_t revision;
     std::optional<uint32_t> stream_index;
@@ -116,7 +116,7 @@ class DocumentState {
   schema::SchemaHandle schema_;
   tree::Tree tree_;
   std::optional<tree::SharedText> source_;
-  std::optional<SpliceState> splice_;
+  std::optional<splice::SpliceState> splice_;
   std::vector<Snapshot> snapshots_;
   uint64_t revision_ = 0;
   // Position of this document in the stream `source_` holds, for `reparse`.

@@ -62,7 +62,7 @@
 // Replacement renders the text edit of the slot's lines before the tree
 // changes, so a failed rendering leaves the tree as it was; the text edit is
 // not spliceable (the next flush re-emits the tree) whenever the lines hold
-// more than the slot's entry (see structural_frame.h). The caller commits it.
+// more than the slot's entry (see korvel/splice/edit_frame.h). The caller commits it.
 //
 // Contracts: a slot describes the tree it was resolved on; new detached
 // nodes (`copy_from`, `add_*`) leave it valid, any other change of the tree
@@ -82,7 +82,8 @@
 
 #include "korvel/edit/edit_error.h"
 #include "korvel/edit/path.h"
-#include "korvel/edit/structural_frame.h"
+#include "korvel/edit/value_node.h"
+#include "korvel/splice/edit_frame.h"
 #include "korvel/tree/tree.h"
 
 namespace korvel::edit {
@@ -226,12 +227,12 @@ enum class ChainUse : uint8_t { Keep, Skip };
 /// plain key `new_key`, NewItem). Returns the text edit of the slot's lines
 /// for the caller to commit; on failure (the emitter's) the tree is as
 /// before.
-[[nodiscard]] EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot,
+[[nodiscard]] EditResult<splice::TextEdit> replace_slot(splice::EditFrame& frame, const Slot& slot,
                                                 tree::NodeId node);
 
 /// Gives the Pair `slot` the detached key `key`, keeping its value; as
 /// `replace_slot` otherwise.
-[[nodiscard]] EditResult<TextEdit> replace_slot_key(EditFrame& frame, const Slot& slot,
+[[nodiscard]] EditResult<splice::TextEdit> replace_slot_key(splice::EditFrame& frame, const Slot& slot,
                                                     tree::NodeId key);
 
 }  // namespace korvel::edit

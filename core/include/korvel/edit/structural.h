@@ -2,7 +2,7 @@
 // rename, move and sort.
 //
 // Every edit changes the tree and, while the document splices, records the
-// text edit of the lines it touches (see structural_frame.h): a set of an
+// text edit of the lines it touches (see korvel/splice/edit_frame.h): a set of an
 // existing value replaces the pair's or item's lines by the emitter's
 // fragment, a new pair or item is inserted as whole lines after its last
 // sibling, a deletion removes the lines together with the full-line comments
@@ -33,7 +33,7 @@
 #include "korvel/edit/document.h"
 #include "korvel/edit/edit_error.h"
 #include "korvel/edit/path.h"
-#include "korvel/edit/structural_frame.h"
+#include "korvel/edit/value_node.h"
 
 namespace korvel::edit {
 

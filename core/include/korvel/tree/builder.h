@@ -76,6 +76,14 @@ class TreeBuilder {
   [[nodiscard]] CoreResult<std::vector<Tree>> finish_documents(
       const std::optional<parser::ParseError>& parse_failure);
 
+  /// Documents of a stream build completed so far (each DocumentEnd after a
+  /// node adds one); they are the first trees `finish_documents` returns.
+  size_t completed_documents() const { return documents_.size(); }
+  /// `finish` resolves merge keys: the options ask for it and a "<<" scalar
+  /// was seen. The trees then hold copies of nodes away from where the text
+  /// has them.
+  bool resolves_merge_keys() const { return options_.resolve_merges && has_merge_key_; }
+
  private:
   struct Frame {
     NodeId node;
@@ -88,10 +96,6 @@ class TreeBuilder {
     uint64_t start;
     uint64_t max_child_end;
     uint32_t key_index;  // into key_indexes_, kNoNode when none
-    // Two-space layout check: the column this block collection's keys (or
-    // item dashes) must stand at; unchecked inside flow collections.
-    bool layout_checked;
-    uint64_t layout_column;
   };
   struct PendingComment {
     bool present = false;
@@ -107,9 +111,6 @@ class TreeBuilder {
   void on_comment(const parser::Event& event);
   void apply_anchor_and_tag(NodeId node, const parser::Event& event);
   void complete(NodeId node);
-  // Checks the node starting at `offset` against the layout rule of the
-  // collection it joins; returns the column of a block collection it opens.
-  uint64_t check_layout(const parser::Mark& start, bool is_alias);
   void insert_pair(Frame& frame, NodeId key, NodeId value);
   std::optional<uint32_t> find_duplicate(Frame& frame, NodeId key);
   void attach_inline(NodeId node, TextRef text);
@@ -136,9 +137,6 @@ class TreeBuilder {
   uint64_t refused_depth_ = 0;  // collections refused by the depth limit, still open
   bool depth_exceeded_ = false;
   bool has_merge_key_ = false;
-  // The current document's block layout is two-space so far (see
-  // Tree::built_two_space_layout).
-  bool two_space_layout_ = true;
   bool text_too_large_ = false;
   uint32_t source_slot_ = 0;  // owner slot of the source text in `tree_`
 };

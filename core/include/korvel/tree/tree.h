@@ -198,12 +198,12 @@ class Tree {
 
   // ---- whole tree -------------------------------------------------------
 
-  /// What the builder found while reading the source: whether every block
-  /// collection is laid out with two spaces per level, block sequences
-  /// indented under their key, and no alias as a block key or item — the
-  /// layout source splicing needs. Absent when unknown (trees not fresh from
-  /// the builder, or changed since, as by merge-key resolution). Only valid
-  /// for the tree exactly as built: callers consult it before any edit.
+  /// What the build found while reading the source: whether the document
+  /// follows the block layout source splicing needs (the rule of
+  /// korvel/splice/layout_check.h, whose check runs beside the builder).
+  /// Absent when unknown (trees not fresh from `build_document(s)`, or
+  /// changed since, as by merge-key resolution). Only valid for the tree
+  /// exactly as built: callers consult it before any edit.
   std::optional<bool> built_two_space_layout() const { return built_two_space_layout_; }
   void set_built_two_space_layout(std::optional<bool> verdict) {
     built_two_space_layout_ = verdict;

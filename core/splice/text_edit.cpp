@@ -1,9 +1,9 @@
-#include "korvel/edit/text_edit.h"
+#include "korvel/splice/text_edit.h"
 
 #include <utility>
 #include <vector>
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 namespace {
 
@@ -143,4 +143,4 @@ ApplyOutcome apply_text_edit(std::optional<SpliceState>& splice, const TextEdit&
   return ApplyOutcome::Applied;
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

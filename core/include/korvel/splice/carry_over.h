@@ -9,7 +9,7 @@
 
 #include "korvel/tree/tree.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 /// Gives `fresh` (a node without source range) the presentation of `old`,
 /// as described above. Both are nodes of `tree`.
@@ -19,4 +19,4 @@ void carry_over(tree::Tree& tree, tree::NodeId fresh, tree::NodeId old);
 /// ":{}[],&#*!|>": a text that must stay plain when it replaces a quoted one.
 bool blocks_style_carry(std::string_view text);
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

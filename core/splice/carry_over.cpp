@@ -1,11 +1,11 @@
-#include "korvel/edit/structural_carry.h"
+#include "korvel/splice/carry_over.h"
 
 #include <string_view>
 
 #include "common/unicode_space.h"
 #include "korvel/emit/scalar_writer.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 using tree::NodeId;
 using tree::NodeKind;
@@ -36,4 +36,4 @@ void carry_over(tree::Tree& tree, NodeId fresh, NodeId old) {
   tree.set_style(fresh, tree.style(old));
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

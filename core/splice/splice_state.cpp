@@ -1,8 +1,8 @@
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 
 #include "common/utf8_decode.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 namespace {
 
@@ -50,4 +50,4 @@ emit::EmitResult<std::string> concatenate(const SpliceState& splice) {
   return out;
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

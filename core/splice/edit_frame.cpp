@@ -1,15 +1,15 @@
-#include "korvel/edit/structural_frame.h"
+#include "korvel/splice/edit_frame.h"
 
 #include <algorithm>
 
-#include "korvel/edit/splice_check.h"
+#include "korvel/splice/splice_check.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 using tree::NodeId;
 using tree::SourceRange;
 
-EditFrame::EditFrame(DocumentState& doc) : doc_(doc) {
+EditFrame::EditFrame(edit::DocumentState& doc) : doc_(doc) {
   bool tried = doc_.splice_tried();
   begin_splice(doc_.mutable_splice(), tried, doc_.source(), doc_.tree());
   if (tried) doc_.set_splice_tried();
@@ -192,6 +192,4 @@ void EditFrame::commit(std::span<const TextEdit> edits) {
   doc_.record_edit();
 }
 
-void EditFrame::commit_unspliced() { commit(unspliceable()); }
-
-}  // namespace korvel::edit
+}  // namespace korvel::splice

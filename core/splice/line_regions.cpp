@@ -1,4 +1,4 @@
-#include "korvel/edit/regions.h"
+#include "korvel/splice/line_regions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 namespace {
 
@@ -52,13 +52,6 @@ const std::vector<uint64_t>& ensure_line_index(SpliceState& splice) {
   return *splice.line_starts;
 }
 
-LineRegions edit_regions(std::optional<SpliceState>& splice, std::string_view source,
-                         std::vector<uint64_t>& scratch) {
-  if (splice) return LineRegions(splice->base.view(), ensure_line_index(*splice));
-  scratch = build_line_index(source);
-  return LineRegions(source, scratch);
-}
-
 size_t LineRegions::line_of(uint64_t o) const {
   // The greatest entry <= o; entry 0 is always 0, so there is one.
   auto it = std::upper_bound(starts_.begin(), starts_.end(), o);
@@ -95,4 +88,4 @@ uint64_t LineRegions::with_comment_lines(uint64_t s) const {
   return starts_[line];
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

@@ -1,5 +1,5 @@
 // Line regions on small texts: line starts, indentation, spans of whole lines
-// and the comment lines an edit takes along.
+// and the comment lines an edit takes along; the regions an edit frame uses.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "korvel/edit/regions.h"
-#include "korvel/edit/splice_state.h"
-#include "korvel/edit/text_edit.h"
+#include "edit_fixtures.h"
+#include "korvel/edit/document.h"
+#include "korvel/splice/edit_frame.h"
+#include "korvel/splice/line_regions.h"
+#include "korvel/splice/splice_state.h"
+#include "korvel/splice/text_edit.h"
 #include "korvel/tree/shared_text.h"
 
 namespace {
 
-using korvel::edit::build_line_index;
-using korvel::edit::LineRegions;
+using korvel::splice::build_line_index;
+using korvel::splice::LineRegions;
 
 struct LineIndexCase {
   const char* name;
@@ -40,33 +43,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(RegionLineIndexState, BuiltOnceAndKeptInTheSpliceState) {
-  auto splice = korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of("a\nb\n"));
+  auto splice = korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of("a\nb\n"));
   EXPECT_FALSE(splice.line_starts.has_value());
-  const std::vector<uint64_t>& first = korvel::edit::ensure_line_index(splice);
+  const std::vector<uint64_t>& first = korvel::splice::ensure_line_index(splice);
   EXPECT_EQ(first, (std::vector<uint64_t>{0, 2, 4}));
-  const std::vector<uint64_t>& second = korvel::edit::ensure_line_index(splice);
+  const std::vector<uint64_t>& second = korvel::splice::ensure_line_index(splice);
   EXPECT_EQ(&first, &second);
   // A copy (a transaction snapshot) carries the index along.
-  korvel::edit::SpliceState copy = splice;
+  korvel::splice::SpliceState copy = splice;
   EXPECT_EQ(copy.line_starts, splice.line_starts);
 }
 
-// In splice mode an edit works on the base text (whatever the document's
-// current source) and the index kept in the state; otherwise on the source,
-// with a throwaway index.
-TEST(RegionLineIndexState, EditRegionsPickTheTextOfTheMode) {
-  const std::string source = "x: 1\ny: 2\n";
-  std::vector<uint64_t> scratch;
-  std::optional<korvel::edit::SpliceState> splice;
-  const LineRegions plain = korvel::edit::edit_regions(splice, source, scratch);
-  EXPECT_EQ(plain.text().data(), source.data());
-  EXPECT_EQ(plain.next_line_start(0), 5u);
+// An edit in splice mode works on the base text and the line index kept in
+// the splice state; outside splice mode it has no line regions at all.
+TEST(RegionEditFrame, RegionsOfTheBaseTextInSpliceMode) {
+  struct Variant {
+    const char* text;
+    uint64_t first_pair_end;
+  };
+  for (const Variant& v : {Variant{"x: 1\ny: 2\n", 5}, Variant{"long line: 1\nb: 2\n", 13}}) {
+    korvel::edit::DocumentState doc = korvel::testing::open_document(v.text);
+    const korvel::splice::EditFrame frame(doc);
+    ASSERT_TRUE(frame.splicing()) << v.text;
+    ASSERT_TRUE(doc.splice().has_value());
+    EXPECT_EQ(doc.splice()->base.data(), doc.source()->data());
+    EXPECT_EQ(frame.text_size(), doc.source()->size());
+    ASSERT_TRUE(doc.splice()->line_starts.has_value());
+    EXPECT_EQ(*doc.splice()->line_starts, build_line_index(v.text));
+    const korvel::tree::Pair first = doc.tree().pairs(doc.tree().root())[0];
+    EXPECT_EQ(frame.pair_lines(first.key, first.value),
+              (korvel::tree::SourceRange{0, v.first_pair_end}));
+  }
+}
 
-  splice = korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of("long line: 1\nb: 2\n"));
-  const LineRegions spliced = korvel::edit::edit_regions(splice, source, scratch);
-  EXPECT_EQ(spliced.text().data(), splice->base.data());
-  EXPECT_EQ(spliced.next_line_start(0), 13u);
-  EXPECT_TRUE(splice->line_starts.has_value());
+TEST(RegionEditFrame, NoRegionsOutsideSpliceMode) {
+  korvel::edit::DocumentState doc = korvel::testing::open_document("x: 1\r\ny: 2\r\n");
+  const korvel::splice::EditFrame frame(doc);
+  EXPECT_FALSE(frame.splicing());
+  EXPECT_EQ(frame.text_size(), 0u);
+  const korvel::tree::Pair first = doc.tree().pairs(doc.tree().root())[0];
+  EXPECT_FALSE(frame.pair_lines(first.key, first.value).has_value());
 }
 
 // One helper call on one text. `b` is only used by line_span.
@@ -161,12 +177,12 @@ TEST(RegionSplice, ReplacingOnePairKeepsTheOtherLines) {
   const LineRegions regions(text, index);
   // The pair «a: 1»: key [0, 1), value [3, 4).
   const auto span = regions.line_span(0, 3);
-  std::optional<korvel::edit::SpliceState> splice =
-      korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of(text));
-  ASSERT_EQ(korvel::edit::apply_text_edit(
-                splice, korvel::edit::TextEdit::replace(span.start, span.end, "a: 5\n")),
-            korvel::edit::ApplyOutcome::Applied);
-  auto joined = korvel::edit::concatenate(*splice);
+  std::optional<korvel::splice::SpliceState> splice =
+      korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of(text));
+  ASSERT_EQ(korvel::splice::apply_text_edit(
+                splice, korvel::splice::TextEdit::replace(span.start, span.end, "a: 5\n")),
+            korvel::splice::ApplyOutcome::Applied);
+  auto joined = korvel::splice::concatenate(*splice);
   ASSERT_TRUE(joined.ok());
   EXPECT_EQ(joined.value(), "a: 5\n# note\nb: 2\n");
 }
@@ -178,13 +194,13 @@ TEST(RegionSplice, DeletionTakesAdjacentCommentLinesOnly) {
   const std::vector<uint64_t> index = build_line_index(text);
   const LineRegions regions(text, index);
   const uint64_t key = text.find("b: 2");
-  std::optional<korvel::edit::SpliceState> splice =
-      korvel::edit::SpliceState::over(korvel::tree::SharedText::copy_of(text));
-  ASSERT_EQ(korvel::edit::apply_text_edit(
-                splice, korvel::edit::TextEdit::erase(regions.with_comment_lines(key),
+  std::optional<korvel::splice::SpliceState> splice =
+      korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of(text));
+  ASSERT_EQ(korvel::splice::apply_text_edit(
+                splice, korvel::splice::TextEdit::erase(regions.with_comment_lines(key),
                                                       regions.next_line_start(key + 3))),
-            korvel::edit::ApplyOutcome::Applied);
-  auto joined = korvel::edit::concatenate(*splice);
+            korvel::splice::ApplyOutcome::Applied);
+  auto joined = korvel::splice::concatenate(*splice);
   ASSERT_TRUE(joined.ok());
   EXPECT_EQ(joined.value(), "a: 1\n# far\n\nc: 3\n");
 }

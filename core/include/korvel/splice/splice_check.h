@@ -4,10 +4,11 @@
 // ------
 // Splicing replaces whole lines of the source by fragments the emitter
 // writes at a given indentation. That only gives a well-formed text when the
-// source is laid out the way the emitter lays out block collections: two
-// spaces per level, block sequences indented under their key, "\n" line
-// ends. `passes_splice_check` verifies exactly that against the tree's source
-// ranges, in one walk that visits keys and items in text order:
+// source is laid out the way the emitter lays out block collections: the
+// layout rule of layout_check.h. A document fresh from the build carries the
+// verdict the build reached while reading (`Tree::built_two_space_layout`);
+// any other tree is checked by running the same `LayoutCheck` over the
+// events of the tree, with its source ranges as marks:
 //
 //     «a:\n  - x\n  - y: 1\n    z: 2\n»   accepted
 //     «a:\n- x\n»                          refused: "-" at the key's column
@@ -27,30 +28,27 @@
 #include <span>
 #include <string_view>
 
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/shared_text.h"
 #include "korvel/tree/tree.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
-/// True when `text` holds no "\r", does not start with a byte order mark and
-/// lays out the block collections of `tree` (whose ranges point into `text`)
-/// with two spaces per level, as described above. A tree without a root
-/// passes. The walk is iterative.
+/// True when `text` passes `text_allows_splicing` and the nodes of `tree`
+/// (whose ranges point into `text`) follow the layout rule of
+/// layout_check.h, in tree order. A tree without a root passes; a key or item
+/// without a source range fails. Iterative: any nesting depth costs heap
+/// only.
 bool passes_splice_check(std::string_view text, const tree::Tree& tree);
-
-/// The same check with the line index of `text` (`build_line_index`)
-/// already at hand.
-bool passes_splice_check(std::string_view text, std::span<const uint64_t> line_starts,
-                         const tree::Tree& tree);
 
 /// Starts splice mode on the first edit of a document: does nothing when
 /// `splice` is present or `splice_tried` is set; otherwise sets
 /// `splice_tried`, and when `source` is present and passes the splice check
 /// for `tree`, makes `splice` one base range over all of `source` (shared,
-/// not copied). A tree fresh from the builder carries the layout verdict the
-/// builder reached while reading `source`, which then stands in for the
-/// walk. Returns whether splice mode is on afterwards.
+/// not copied), with the line index of `source` built for the edits. A tree
+/// fresh from the build carries the layout verdict reached while reading
+/// `source`, which then stands in for checking the tree. Returns whether
+/// splice mode is on afterwards.
 bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
                   const std::optional<tree::SharedText>& source, const tree::Tree& tree);
 
@@ -62,13 +60,4 @@ bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
 /// not an Alias and has a source range. An empty chain does not pass.
 bool passes_block_chain(const tree::Tree& tree, std::span<const tree::NodeId> chain);
 
-/// The first node of `chain` that is an item of the Sequence before it in the
-/// chain and is a block Mapping written compactly on the item's "-" line:
-/// no tag, anchor or comment, at least one pair, keys all Scalars, Nulls or
-/// Aliases, values all Scalars, Nulls, Aliases or flow collections
-/// («- a: 1\n  b: 2»). Its first pair shares the "-" line, so edits that
-/// would change that line alone are not spliceable. Absent when there is none.
-std::optional<tree::NodeId> compact_item_mapping(const tree::Tree& tree,
-                                                 std::span<const tree::NodeId> chain);
-
-}  // namespace korvel::edit
+}  // namespace korvel::splice

@@ -34,26 +34,19 @@
 #include "korvel/edit/document.h"
 #include "korvel/edit/edit_error.h"
 #include "korvel/edit/path.h"
-#include "korvel/edit/regions.h"
-#include "korvel/edit/text_edit.h"
 #include "korvel/emit/emit_error.h"
+#include "korvel/splice/line_regions.h"
+#include "korvel/splice/text_edit.h"
 #include "korvel/tree/tree.h"
 
-namespace korvel::edit {
-
-/// A node built outside the document (for instance from a Python value);
-/// edits copy it into the document's tree without source ranges.
-struct ValueNode {
-  const tree::Tree* tree = nullptr;
-  tree::NodeId node = tree::kNoNode;
-};
+namespace korvel::splice {
 
 class EditFrame {
  public:
   /// Runs `begin_splice` and prepares the line regions of the base text.
-  explicit EditFrame(DocumentState& doc);
+  explicit EditFrame(edit::DocumentState& doc);
 
-  DocumentState& doc() { return doc_; }
+  edit::DocumentState& doc() { return doc_; }
   tree::Tree& tree() { return doc_.mutable_tree(); }
   const tree::Tree& tree() const { return doc_.tree(); }
   bool splicing() const { return regions_.has_value(); }
@@ -106,13 +99,11 @@ class EditFrame {
   /// splice mode instead), then counts the edit (revision + 1, dirty).
   void commit(std::span<const TextEdit> edits);
   void commit(const TextEdit& edit) { commit(std::span<const TextEdit>(&edit, 1)); }
-  /// Counts the edit without a text edit (splice mode ends).
-  void commit_unspliced();
 
  private:
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
 
-  DocumentState& doc_;
+  edit::DocumentState& doc_;
   std::optional<LineRegions> regions_;
 };
 
@@ -120,8 +111,8 @@ class EditFrame {
 inline TextEdit unspliceable() { return TextEdit::replace(0, 0, {}, false); }
 
 /// An emitter failure as an edit failure.
-inline EditError emit_failure(const emit::EmitError& error) {
-  return EditError::of(EditErrorCode::Emitter, error.text());
+inline edit::EditError emit_failure(const emit::EmitError& error) {
+  return edit::EditError::of(edit::EditErrorCode::Emitter, error.text());
 }
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice

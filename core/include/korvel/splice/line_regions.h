@@ -24,15 +24,14 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/tree.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 /// The line index of `text`: 0 and each offset that follows a "\n", in one
 /// pass.
@@ -73,10 +72,4 @@ class LineRegions {
   std::span<const uint64_t> starts_;
 };
 
-/// Regions of the text an edit works on: in splice mode the base text with
-/// the state's kept index (built on first use); otherwise `source` with a
-/// temporary index built into `scratch`, which must outlive the result.
-LineRegions edit_regions(std::optional<SpliceState>& splice, std::string_view source,
-                         std::vector<uint64_t>& scratch);
-
-}  // namespace korvel::edit
+}  // namespace korvel::splice

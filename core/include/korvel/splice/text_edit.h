@@ -30,9 +30,9 @@
 #include <string>
 #include <string_view>
 
-#include "korvel/edit/splice_state.h"
+#include "korvel/splice/splice_state.h"
 
-namespace korvel::edit {
+namespace korvel::splice {
 
 /// One change of the base text. `Insert` uses `start` as its offset and has
 /// `end == start`; `Delete` has an empty `text`.
@@ -85,4 +85,4 @@ enum class ApplyOutcome : uint8_t {
 /// edit never leaves a half-applied piece list behind. Never fails otherwise.
 ApplyOutcome apply_text_edit(std::optional<SpliceState>& splice, const TextEdit& edit);
 
-}  // namespace korvel::edit
+}  // namespace korvel::splice
