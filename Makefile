@@ -55,7 +55,8 @@ test-python-gil: build-gil
 	$(VENV_GIL)/bin/python -m pytest -q -p no:cacheprovider tests/python
 
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DKORVEL_BUILD_TESTS=ON -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DKORVEL_BUILD_TESTS=ON -DKORVEL_SANITIZE=ON \
+	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 

@@ -90,7 +90,8 @@ def single_document_edits(runs):
 
         spliced = median_seconds(edit, runs, fresh)
         emitted = median_seconds(edit, runs, flushed)
-        print(f"  {mb:5.2f} MB  spliced {spliced * 1e3:8.2f} ms   re-emitted {emitted * 1e3:8.2f} ms"
+        print(f"  {mb:5.2f} MB  spliced {spliced * 1e3:8.2f} ms"
+              f"   re-emitted {emitted * 1e3:8.2f} ms"
               f"   re-emit/splice {emitted / spliced:6.1f}x")
 
 

@@ -53,7 +53,8 @@ def manifest(rng, i):
     for c in range(rng.randint(1, 3)):
         lines += [
             f"        - name: {word(rng)}-{c}",
-            f"          image: registry.example.com/{word(rng)}:{rng.randint(1, 30)}.{rng.randint(0, 9)}",
+            f"          image: registry.example.com/{word(rng)}:"
+            f"{rng.randint(1, 30)}.{rng.randint(0, 9)}",
             "          ports:",
             f"            - containerPort: {rng.randint(1000, 9999)}",
             "              protocol: TCP",
@@ -64,7 +65,8 @@ def manifest(rng, i):
                          f"value: '{sentence(rng, 2)}'}}")
         lines += [
             "          resources:",
-            f"            limits: {{cpu: {rng.randint(100, 900)}m, memory: {rng.randint(64, 512)}Mi}}",
+            f"            limits: {{cpu: {rng.randint(100, 900)}m, "
+            f"memory: {rng.randint(64, 512)}Mi}}",
             "          # probes",
             "          args: [\"--verbose\", \"--port=8080\", --log-level, info]",
         ]

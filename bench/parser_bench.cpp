@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     // libyaml reports no comments; the counts differ by the comment events.
     std::printf("%-16s %8.2f %10ld %12.1f %12.1f %6.2fx   (libyaml events %ld)\n",
                 std::filesystem::path(path).filename().c_str(),
-                static_cast<double>(text.size()) / (1024.0 * 1024.0), f.ours_events,
-                f.ours_mbps, f.theirs_mbps, f.ratio, f.theirs_events);
+                static_cast<double>(text.size()) / (1024.0 * 1024.0), f.ours_events, f.ours_mbps,
+                f.theirs_mbps, f.ratio, f.theirs_events);
   }
   return 0;
 }

@@ -24,8 +24,8 @@ class GeneratedStream : public korvel::parser::InputSource {
     size_t written = 0;
     while (written < capacity && produced_ < total_) {
       if (pos_ == doc_.size()) next_document();
-      size_t n = std::min({capacity - written, doc_.size() - pos_,
-                           static_cast<size_t>(total_ - produced_)});
+      size_t n = std::min(
+          {capacity - written, doc_.size() - pos_, static_cast<size_t>(total_ - produced_)});
       std::memcpy(buffer + written, doc_.data() + pos_, n);
       pos_ += n;
       written += n;

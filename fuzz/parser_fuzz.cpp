@@ -18,7 +18,8 @@ using korvel::parser::Parser;
 
 class Chunks : public korvel::parser::InputSource {
  public:
-  Chunks(const uint8_t* data, size_t size, size_t chunk) : data_(data), size_(size), chunk_(chunk) {}
+  Chunks(const uint8_t* data, size_t size, size_t chunk)
+      : data_(data), size_(size), chunk_(chunk) {}
   size_t read(char* buffer, size_t capacity) override {
     size_t n = std::min({chunk_, capacity, size_ - pos_});
     if (n != 0) std::memcpy(buffer, data_ + pos_, n);

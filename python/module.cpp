@@ -45,8 +45,7 @@ int module_exec(PyObject* module) {
   PyObject* yaml = yaml_type();
   if (yaml == nullptr || PyModule_AddObjectRef(module, "YAML", yaml) < 0) return -1;
   PyObject* document = document_type();
-  if (document == nullptr || PyModule_AddObjectRef(module, "YamlDocument", document) < 0)
-    return -1;
+  if (document == nullptr || PyModule_AddObjectRef(module, "YamlDocument", document) < 0) return -1;
   Ref public_module_name = Ref::steal(PyUnicode_FromString("korvel"));
   if (!public_module_name) return -1;
   PyMethodDef* tables[] = {kDumpFunctions, kLanguageFunctions, kLoadFunctions, kParseFunctions};
@@ -85,4 +84,6 @@ PyModuleDef module_def = {
 
 }  // namespace korvel::py
 
-PyMODINIT_FUNC PyInit__core(void) { return PyModuleDef_Init(&korvel::py::module_def); }
+PyMODINIT_FUNC PyInit__core(void) {
+  return PyModuleDef_Init(&korvel::py::module_def);
+}

@@ -13,7 +13,8 @@ log() { echo "bootstrap-python: $*" >&2; }
 die() { echo "bootstrap-python: error: $*" >&2; exit 1; }
 
 is_free_threaded() {
-    "$1" -c 'import sys, sysconfig; sys.exit(0 if sysconfig.get_config_var("Py_GIL_DISABLED") else 1)' 2>/dev/null
+    "$1" -c 'import sys, sysconfig
+sys.exit(0 if sysconfig.get_config_var("Py_GIL_DISABLED") else 1)' 2>/dev/null
 }
 
 if [[ -n "${KORVEL_PYTHON:-}" ]]; then
@@ -43,8 +44,9 @@ command -v apt-get >/dev/null || die "apt-get is needed to fetch the CPython sou
 
 # The source URI is read from the machine's own apt configuration so that no
 # mirror is written down here.
-uri=$(grep -hoE '^(URIs:[[:space:]]*|deb[[:space:]]+)(\[[^]]*\][[:space:]]*)?https?://[^[:space:]]+' \
-        /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null \
+source_line='^(URIs:[[:space:]]*|deb[[:space:]]+)(\[[^]]*\][[:space:]]*)?https?://[^[:space:]]+'
+uri=$(grep -hoE "$source_line" /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources 2>/dev/null \
       | grep -oE 'https?://[^[:space:]]+' | grep -v security | head -n1 || true)
 [[ -n "$uri" ]] || die "could not read a Debian mirror from the apt sources"
 log "source mirror read from apt sources"
@@ -54,7 +56,8 @@ rm -rf "$work"; mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" 
 cat > "$work/apt/sources.list" <<SRC
 deb-src [trusted=yes] $uri trixie main
 SRC
-apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
+apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list"
+          -o "Dir::Etc::SourceParts=$work/apt/parts"
           -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache::Archives=$work/apt/archives"
           -o "APT::Sandbox::User=root")
 

@@ -23,11 +23,23 @@ if ! "$formatter" --dry-run --Werror "${cxx[@]}" 2>/tmp/check-format.$$; then
     status=1
 fi
 rm -f /tmp/check-format.$$
-long=$(awk -v limit=$limit 'length($0) > limit { print FILENAME ":" FNR ": " length($0) " columns" }' \
-           "${cxx[@]}" "${other[@]}")
+# Display columns, as clang-format counts them: wide (CJK) characters take two.
+long=$(python3 - "$limit" "${cxx[@]}" "${other[@]}" <<'PY'
+import sys, unicodedata
+limit = int(sys.argv[1])
+for path in sys.argv[2:]:
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            width = sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+            if width > limit:
+                print(f"{path}:{number}: {width} columns")
+PY
+)
 if [[ -n "$long" ]]; then
     echo "$long" | sed 's/^/check-format: too long: /' >&2
     status=1
 fi
-[[ $status -eq 0 ]] && echo "check-format: ${#cxx[@]} C++ files formatted, every line within $limit columns"
+[[ $status -eq 0 ]] &&
+    echo "check-format: ${#cxx[@]} C++ files formatted, every line within $limit columns"
 exit $status

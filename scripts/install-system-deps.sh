@@ -10,7 +10,10 @@ for pkg in "${needed[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 echo "install-system-deps: installing ${missing[*]}" >&2
-[[ $(id -u) -eq 0 ]] || { echo "install-system-deps: need root to install ${missing[*]}" >&2; exit 1; }
+if [[ $(id -u) -ne 0 ]]; then
+    echo "install-system-deps: need root to install ${missing[*]}" >&2
+    exit 1
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null 2>&1 || true
 apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -4,13 +4,13 @@
 
 namespace korvel::edit {
 
-using tree::NodeId;
-using tree::NodeKind;
-using tree::kNoNode;
 using splice::EditFrame;
 using splice::emit_failure;
 using splice::TextEdit;
 using splice::unspliceable;
+using tree::kNoNode;
+using tree::NodeId;
+using tree::NodeKind;
 
 std::pair<std::string, std::string> parse_tag_text(std::string_view text) {
   if (text.size() >= 3 && text.starts_with("!<") && text.ends_with(">")) {

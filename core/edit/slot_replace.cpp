@@ -10,11 +10,11 @@ namespace korvel::edit {
 
 namespace {
 
-using tree::kNoNode;
 using splice::EditFrame;
 using splice::emit_failure;
 using splice::TextEdit;
 using splice::unspliceable;
+using tree::kNoNode;
 using tree::NodeId;
 
 // ---- text edits -------------------------------------------------------------

@@ -11,18 +11,20 @@
 
 namespace korvel::edit {
 
-using tree::NodeId;
-using tree::NodeKind;
-using tree::kNoNode;
 using splice::carry_over;
 using splice::EditFrame;
 using splice::emit_failure;
 using splice::TextEdit;
 using splice::unspliceable;
+using tree::kNoNode;
+using tree::NodeId;
+using tree::NodeKind;
 
 namespace {
 
-EditError code(EditErrorCode c) { return EditError::of(c); }
+EditError code(EditErrorCode c) {
+  return EditError::of(c);
+}
 
 // ---- set --------------------------------------------------------------------
 

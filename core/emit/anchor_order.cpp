@@ -111,10 +111,17 @@ bool sorting_misplaces_aliases(const Tree& t, NodeId root) {
 
 void put(Tree& t, const Slot& slot, NodeId node) {
   switch (slot.kind) {
-    case Slot::Kind::Root: break;  // the root precedes everything: never moved
-    case Slot::Kind::Item: t.replace_item(slot.parent, slot.pos, node); break;
-    case Slot::Kind::Key: t.replace_key(slot.parent, slot.pos, node); break;
-    case Slot::Kind::Value: t.replace_value(slot.parent, slot.pos, node); break;
+    case Slot::Kind::Root:
+      break;  // the root precedes everything: never moved
+    case Slot::Kind::Item:
+      t.replace_item(slot.parent, slot.pos, node);
+      break;
+    case Slot::Kind::Key:
+      t.replace_key(slot.parent, slot.pos, node);
+      break;
+    case Slot::Kind::Value:
+      t.replace_value(slot.parent, slot.pos, node);
+      break;
   }
 }
 

@@ -33,10 +33,13 @@ bool chomping_fits(std::string_view text, Chomping chomping) {
   size_t trailing = 0;
   while (trailing < text.size() && text[text.size() - 1 - trailing] == '\n') ++trailing;
   switch (chomping) {
-    case Chomping::Strip: return trailing == 0;
+    case Chomping::Strip:
+      return trailing == 0;
     // Clip keeps one final line break, and only after content.
-    case Chomping::Clip: return text.empty() || (trailing == 1 && text.size() > 1);
-    case Chomping::Keep: return text.empty() || trailing >= 1;
+    case Chomping::Clip:
+      return text.empty() || (trailing == 1 && text.size() > 1);
+    case Chomping::Keep:
+      return text.empty() || trailing >= 1;
   }
   return false;
 }
@@ -47,7 +50,9 @@ Chomping fitting_chomping(std::string_view text) {
   return Chomping::Keep;
 }
 
-bool is_white(char c) { return c == ' ' || c == '\t'; }
+bool is_white(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Folding joins two adjacent text lines (non-empty, not starting with white
 // space) with only empty lines between them; written line for line, such a
@@ -90,8 +95,9 @@ BlockScalarPlan plan_block_scalar(std::string_view text, ScalarStyle style, Chom
     return plan;
   }
   plan.chomping = chomping_fits(text, chomping) ? chomping : fitting_chomping(text);
-  plan.form = style == ScalarStyle::Folded && survives_folding(text) ? BlockScalarPlan::Form::Folded
-                                                                     : BlockScalarPlan::Form::Literal;
+  plan.form = style == ScalarStyle::Folded && survives_folding(text)
+                  ? BlockScalarPlan::Form::Folded
+                  : BlockScalarPlan::Form::Literal;
   return plan;
 }
 

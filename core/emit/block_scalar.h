@@ -42,7 +42,6 @@ void write_block_header(std::string& out, const BlockScalarPlan& plan, size_t in
 /// by `indent`, empty lines empty. No line break after the last line. The
 /// empty text has no lines at all: the caller writes no line break after the
 /// header then.
-void write_block_body(std::string& out, IndentCache& indents, std::string_view text,
-                      size_t indent);
+void write_block_body(std::string& out, IndentCache& indents, std::string_view text, size_t indent);
 
 }  // namespace korvel::emit::detail

@@ -130,11 +130,14 @@ class Emitter {
   // Items that stay on the dash line.
   bool item_on_same_line(NodeId item) const {
     switch (tree_.kind(item)) {
-      case NodeKind::Alias: return true;
+      case NodeKind::Alias:
+        return true;
       case NodeKind::Scalar:
-      case NodeKind::Null: return !has_standalone_comment(item);
+      case NodeKind::Null:
+        return !has_standalone_comment(item);
       case NodeKind::Mapping:
-      case NodeKind::Sequence: return tree_.flow_style(item) && !has_standalone_comment(item);
+      case NodeKind::Sequence:
+        return tree_.flow_style(item) && !has_standalone_comment(item);
     }
     return false;
   }
@@ -210,8 +213,9 @@ class Emitter {
     // An inline comment must stay on its line.
     size_t from = out_.size();
     out_.append(text);
-    std::replace_if(out_.begin() + static_cast<std::ptrdiff_t>(from), out_.end(),
-                    [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        out_.begin() + static_cast<std::ptrdiff_t>(from), out_.end(),
+        [](char c) { return c == '\n' || c == '\r'; }, ' ');
   }
 
   void write_standalone_comment(NodeId node, size_t column) {
@@ -233,10 +237,16 @@ class Emitter {
           case ScalarStyle::Plain:
             write_plain(out_, text, 0, options_.width, context, keeps(key));
             break;
-          case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); break;
-          case ScalarStyle::DoubleQuoted: write_double_quoted(out_, text); break;
+          case ScalarStyle::SingleQuoted:
+            write_single_quoted(out_, text);
+            break;
+          case ScalarStyle::DoubleQuoted:
+            write_double_quoted(out_, text);
+            break;
           case ScalarStyle::Literal:
-          case ScalarStyle::Folded: write_quoted(out_, text); break;
+          case ScalarStyle::Folded:
+            write_quoted(out_, text);
+            break;
         }
         return;
       }
@@ -256,9 +266,7 @@ class Emitter {
 
   // ":" after an implicit key; an alias name may end in ":", so a space
   // separates it.
-  void write_key_colon(NodeId key) {
-    out_.append(tree_.kind(key) == NodeKind::Alias ? " :" : ":");
-  }
+  void write_key_colon(NodeId key) { out_.append(tree_.kind(key) == NodeKind::Alias ? " :" : ":"); }
 
   // A scalar's value in block context, with its inline comment, without the
   // final line break. `holder` is the column of the collection holding it.
@@ -268,8 +276,12 @@ class Emitter {
       case ScalarStyle::Plain:
         write_plain(out_, text, options_.width, options_.width, PlainContext::Block, keeps(node));
         break;
-      case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); break;
-      case ScalarStyle::DoubleQuoted: write_double_quoted(out_, text); break;
+      case ScalarStyle::SingleQuoted:
+        write_single_quoted(out_, text);
+        break;
+      case ScalarStyle::DoubleQuoted:
+        write_double_quoted(out_, text);
+        break;
       case ScalarStyle::Literal:
       case ScalarStyle::Folded: {
         size_t step = body_step();
@@ -306,14 +318,19 @@ class Emitter {
           // reads back as the same value.
           out_.append("null");
         } else {
-          write_plain(out_, text, options_.width, options_.width, PlainContext::Flow,
-                      keeps(node));
+          write_plain(out_, text, options_.width, options_.width, PlainContext::Flow, keeps(node));
         }
         return;
-      case ScalarStyle::SingleQuoted: write_single_quoted(out_, text); return;
-      case ScalarStyle::DoubleQuoted: write_double_quoted(out_, text); return;
+      case ScalarStyle::SingleQuoted:
+        write_single_quoted(out_, text);
+        return;
+      case ScalarStyle::DoubleQuoted:
+        write_double_quoted(out_, text);
+        return;
       case ScalarStyle::Literal:
-      case ScalarStyle::Folded: write_quoted(out_, text); return;
+      case ScalarStyle::Folded:
+        write_quoted(out_, text);
+        return;
     }
   }
 
@@ -388,8 +405,8 @@ class Emitter {
       }
       out_.push_back(is_map ? '{' : '[');
       stack_.push_back(Task{TaskKind::FlowClose, true, node});
-      stack_.push_back(Task{is_map ? TaskKind::FlowMap : TaskKind::FlowSeq, false, node, 0, 0,
-                            depth + 1});
+      stack_.push_back(
+          Task{is_map ? TaskKind::FlowMap : TaskKind::FlowSeq, false, node, 0, 0, depth + 1});
       return true;
     }
     if (!props_written && detail::has_properties(tree_, node)) {
@@ -483,9 +500,14 @@ class Emitter {
     bool had_properties = detail::has_properties(tree_, node);
     detail::write_properties(out_, tree_, node);
     switch (kind) {
-      case NodeKind::Null: out_.append("null"); return true;
-      case NodeKind::Scalar: write_flow_scalar(node, slot, had_properties); return true;
-      default: break;
+      case NodeKind::Null:
+        out_.append("null");
+        return true;
+      case NodeKind::Scalar:
+        write_flow_scalar(node, slot, had_properties);
+        return true;
+      default:
+        break;
     }
     bool is_map = kind == NodeKind::Mapping;
     if (tree_.size(node) == 0) {
@@ -648,7 +670,7 @@ EmitResult<std::string> emit_document(const Tree& tree, NodeId root, const EmitO
 }
 
 EmitResult<std::string> emit_sequence_item(const Tree& tree, NodeId item, size_t column,
-                                            size_t depth) {
+                                           size_t depth) {
   std::string out;
   Emitter emitter(tree, default_options(), out);
   if (!emitter.sequence_item(item, column, depth)) {

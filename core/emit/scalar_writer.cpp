@@ -24,8 +24,22 @@ bool resolves_to_non_string(std::string_view text) {
 // First bytes that make a plain scalar something else (an indicator).
 bool is_indicator_first(unsigned char c) {
   switch (c) {
-    case '!': case '"': case '%': case '&': case '\'': case '*': case ',': case '-':
-    case '>': case '?': case '@': case '[': case ']': case '`': case '{': case '|':
+    case '!':
+    case '"':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case ',':
+    case '-':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case ']':
+    case '`':
+    case '{':
+    case '|':
     case '}':
       return true;
     default:
@@ -138,7 +152,8 @@ void write_folded_plain(std::string& out, std::string_view text, size_t fold_wid
 
 void append_hex(std::string& out, uint32_t value, int digits) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xF]);
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out.push_back(kHex[(value >> shift) & 0xF]);
 }
 
 }  // namespace
@@ -237,17 +252,38 @@ void write_double_quoted(std::string& out, std::string_view text) {
     Utf8Char cp = decode_utf8(text, i);
     char simple = 0;
     switch (cp.cp) {
-      case 0x00: simple = '0'; break;
-      case 0x08: simple = 'b'; break;
-      case 0x09: simple = 't'; break;
-      case 0x0A: simple = 'n'; break;
-      case 0x0C: simple = 'f'; break;
-      case 0x0D: simple = 'r'; break;
-      case 0x1B: simple = 'e'; break;
-      case '"': simple = '"'; break;
-      case '/': simple = '/'; break;
-      case '\\': simple = '\\'; break;
-      default: break;
+      case 0x00:
+        simple = '0';
+        break;
+      case 0x08:
+        simple = 'b';
+        break;
+      case 0x09:
+        simple = 't';
+        break;
+      case 0x0A:
+        simple = 'n';
+        break;
+      case 0x0C:
+        simple = 'f';
+        break;
+      case 0x0D:
+        simple = 'r';
+        break;
+      case 0x1B:
+        simple = 'e';
+        break;
+      case '"':
+        simple = '"';
+        break;
+      case '/':
+        simple = '/';
+        break;
+      case '\\':
+        simple = '\\';
+        break;
+      default:
+        break;
     }
     bool escape = simple != 0 || (cp.ok() && detail::is_unprintable(cp.cp));
     if (!escape) {

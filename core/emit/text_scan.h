@@ -23,13 +23,21 @@ inline bool is_control(uint32_t cp) {
 /// Characters a one-line quoted scalar cannot hold raw: controls (the tab
 /// included), non-characters and the byte-order mark, which must not appear
 /// inside a document.
-inline bool is_unprintable(uint32_t cp) { return is_control(cp) || cp == 0xFEFF; }
+inline bool is_unprintable(uint32_t cp) {
+  return is_control(cp) || cp == 0xFEFF;
+}
 
 // PERF: word-at-a-time scanning. Each helper marks the high bit of byte
 // lanes that match; only whether any lane matches is used, which is exact.
-inline uint64_t lanes(uint8_t b) { return 0x0101010101010101ull * b; }
-inline uint64_t lanes_below(uint64_t x, uint8_t n) { return (x - lanes(n)) & ~x & lanes(0x80); }
-inline uint64_t lanes_equal(uint64_t x, uint8_t c) { return lanes_below(x ^ lanes(c), 1); }
+inline uint64_t lanes(uint8_t b) {
+  return 0x0101010101010101ull * b;
+}
+inline uint64_t lanes_below(uint64_t x, uint8_t n) {
+  return (x - lanes(n)) & ~x & lanes(0x80);
+}
+inline uint64_t lanes_equal(uint64_t x, uint8_t c) {
+  return lanes_below(x ^ lanes(c), 1);
+}
 
 /// The index of the first byte at or after `i` that is not printable ASCII
 /// (below 0x20, 0x7F, or non-ASCII), or, with `quote_specials`, is one of

@@ -39,9 +39,13 @@ bool set_language(std::string_view code) noexcept {
   return true;
 }
 
-std::string_view get_language() noexcept { return language_code(t_record); }
+std::string_view get_language() noexcept {
+  return language_code(t_record);
+}
 
-std::span<const std::string_view> list_languages() noexcept { return kLanguageCodes; }
+std::span<const std::string_view> list_languages() noexcept {
+  return kLanguageCodes;
+}
 
 std::string supported_languages_text() {
   std::string out = "[";

@@ -10,14 +10,14 @@
 namespace korvel::parser::detail {
 
 enum : uint8_t {
-  kBlank = 1 << 0,       // space, tab
-  kBreak = 1 << 1,       // \n, \r
-  kNul = 1 << 2,         // 0: end of the available input
-  kFlowInd = 1 << 3,     // , [ ] { }
+  kBlank = 1 << 0,           // space, tab
+  kBreak = 1 << 1,           // \n, \r
+  kNul = 1 << 2,             // 0: end of the available input
+  kFlowInd = 1 << 3,         // , [ ] { }
   kPlainStopBlock = 1 << 4,  // bytes a block plain scalar run must look at
   kPlainStopFlow = 1 << 5,   // bytes a flow plain scalar run must look at
-  kWord = 1 << 6,        // [0-9A-Za-z-]: tag handle characters
-  kUri = 1 << 7,         // URI characters allowed in tags
+  kWord = 1 << 6,            // [0-9A-Za-z-]: tag handle characters
+  kUri = 1 << 7,             // URI characters allowed in tags
 };
 
 constexpr std::array<uint8_t, 256> make_class_table() {
@@ -32,8 +32,8 @@ constexpr std::array<uint8_t, 256> make_class_table() {
   for (int c = 'a'; c <= 'z'; ++c) t[c] |= kWord | kUri;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kWord | kUri;
   t['-'] |= kWord | kUri;
-  for (char c : {';', '/', '?', ':', '@', '&', '=', '+', '$', ',', '.', '!', '~', '*', '\'', '(',
-                 ')', '[', ']', '#', '%', '_'})
+  for (char c : {';', '/', '?', ':',  '@', '&', '=', '+', '$', ',', '.',
+                 '!', '~', '*', '\'', '(', ')', '[', ']', '#', '%', '_'})
     t[static_cast<uint8_t>(c)] |= kUri;
   // PERF: 0xEF is the lead byte of a byte-order mark, which is forbidden in
   // content; stopping on it keeps the check out of the common path.
@@ -65,12 +65,24 @@ inline const char* skip_spaces(const char* p, const char* e) {
   return p;
 }
 
-inline bool is_blank(char c) { return kClass[static_cast<uint8_t>(c)] & kBlank; }
-inline bool is_break(char c) { return kClass[static_cast<uint8_t>(c)] & kBreak; }
-inline bool is_blankz(char c) { return kClass[static_cast<uint8_t>(c)] & (kBlank | kBreak | kNul); }
-inline bool is_breakz(char c) { return kClass[static_cast<uint8_t>(c)] & (kBreak | kNul); }
-inline bool is_flow_ind(char c) { return kClass[static_cast<uint8_t>(c)] & kFlowInd; }
-inline bool is_word(char c) { return kClass[static_cast<uint8_t>(c)] & kWord; }
+inline bool is_blank(char c) {
+  return kClass[static_cast<uint8_t>(c)] & kBlank;
+}
+inline bool is_break(char c) {
+  return kClass[static_cast<uint8_t>(c)] & kBreak;
+}
+inline bool is_blankz(char c) {
+  return kClass[static_cast<uint8_t>(c)] & (kBlank | kBreak | kNul);
+}
+inline bool is_breakz(char c) {
+  return kClass[static_cast<uint8_t>(c)] & (kBreak | kNul);
+}
+inline bool is_flow_ind(char c) {
+  return kClass[static_cast<uint8_t>(c)] & kFlowInd;
+}
+inline bool is_word(char c) {
+  return kClass[static_cast<uint8_t>(c)] & kWord;
+}
 inline bool is_uri(char c) {
   return (kClass[static_cast<uint8_t>(c)] & kUri) || static_cast<uint8_t>(c) >= 0x80;
 }
@@ -80,7 +92,9 @@ inline bool is_hex(char c) {
 inline int hex_value(char c) {
   return c <= '9' ? c - '0' : (c <= 'F' ? c - 'A' + 10 : c - 'a' + 10);
 }
-inline bool is_continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+inline bool is_continuation(char c) {
+  return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+}
 
 /// Number of bytes of the UTF-8 sequence led by `c` (1 for continuation bytes,
 /// which only occur in validated input as part of a sequence).

@@ -21,8 +21,12 @@ Parser::Parser(InputSource& source) : impl_(std::make_unique<ParserImpl>(source)
 Parser::~Parser() = default;
 Parser::Parser(Parser&&) noexcept = default;
 Parser& Parser::operator=(Parser&&) noexcept = default;
-bool Parser::next(Event& event) { return impl_->next(event); }
-const std::optional<ParseError>& Parser::error() const { return impl_->error(); }
+bool Parser::next(Event& event) {
+  return impl_->next(event);
+}
+const std::optional<ParseError>& Parser::error() const {
+  return impl_->error();
+}
 
 // ===========================================================================
 // Driver
@@ -105,8 +109,9 @@ void ParserImpl::release_comments(Token& token, bool inline_only, bool standalon
   token.comment_count = kept_count;
 }
 
-
-Event& ParserImpl::emit_queued() { return out_.emplace_back(); }
+Event& ParserImpl::emit_queued() {
+  return out_.emplace_back();
+}
 
 void ParserImpl::emit_empty_scalar(const Mark& mark) {
   Event& e = emit(EventType::Scalar, mark, mark);
@@ -115,30 +120,54 @@ void ParserImpl::emit_empty_scalar(const Mark& mark) {
 
 bool ParserImpl::step() {
   switch (state_) {
-    case State::StreamStart: return parse_stream_start();
-    case State::ImplicitDocumentStart: return parse_document_start(true);
-    case State::DocumentStart: return parse_document_start(false);
-    case State::DocumentContent: return parse_document_content();
-    case State::DocumentEnd: return parse_document_end();
-    case State::BlockNode: return parse_node(true, false);
-    case State::BlockNodeOrIndentlessSequence: return parse_node(true, true);
-    case State::FlowNode: return parse_node(false, false);
-    case State::BlockSequenceFirstEntry: return parse_block_sequence_entry(true);
-    case State::BlockSequenceEntry: return parse_block_sequence_entry(false);
-    case State::IndentlessSequenceEntry: return parse_indentless_sequence_entry();
-    case State::BlockMappingFirstKey: return parse_block_mapping_key(true);
-    case State::BlockMappingKey: return parse_block_mapping_key(false);
-    case State::BlockMappingValue: return parse_block_mapping_value();
-    case State::FlowSequenceFirstEntry: return parse_flow_sequence_entry(true);
-    case State::FlowSequenceEntry: return parse_flow_sequence_entry(false);
-    case State::FlowSequenceEntryMappingKey: return parse_flow_sequence_entry_mapping_key();
-    case State::FlowSequenceEntryMappingValue: return parse_flow_sequence_entry_mapping_value();
-    case State::FlowSequenceEntryMappingEnd: return parse_flow_sequence_entry_mapping_end();
-    case State::FlowMappingFirstKey: return parse_flow_mapping_key(true);
-    case State::FlowMappingKey: return parse_flow_mapping_key(false);
-    case State::FlowMappingValue: return parse_flow_mapping_value(false);
-    case State::FlowMappingEmptyValue: return parse_flow_mapping_value(true);
-    case State::End: return true;
+    case State::StreamStart:
+      return parse_stream_start();
+    case State::ImplicitDocumentStart:
+      return parse_document_start(true);
+    case State::DocumentStart:
+      return parse_document_start(false);
+    case State::DocumentContent:
+      return parse_document_content();
+    case State::DocumentEnd:
+      return parse_document_end();
+    case State::BlockNode:
+      return parse_node(true, false);
+    case State::BlockNodeOrIndentlessSequence:
+      return parse_node(true, true);
+    case State::FlowNode:
+      return parse_node(false, false);
+    case State::BlockSequenceFirstEntry:
+      return parse_block_sequence_entry(true);
+    case State::BlockSequenceEntry:
+      return parse_block_sequence_entry(false);
+    case State::IndentlessSequenceEntry:
+      return parse_indentless_sequence_entry();
+    case State::BlockMappingFirstKey:
+      return parse_block_mapping_key(true);
+    case State::BlockMappingKey:
+      return parse_block_mapping_key(false);
+    case State::BlockMappingValue:
+      return parse_block_mapping_value();
+    case State::FlowSequenceFirstEntry:
+      return parse_flow_sequence_entry(true);
+    case State::FlowSequenceEntry:
+      return parse_flow_sequence_entry(false);
+    case State::FlowSequenceEntryMappingKey:
+      return parse_flow_sequence_entry_mapping_key();
+    case State::FlowSequenceEntryMappingValue:
+      return parse_flow_sequence_entry_mapping_value();
+    case State::FlowSequenceEntryMappingEnd:
+      return parse_flow_sequence_entry_mapping_end();
+    case State::FlowMappingFirstKey:
+      return parse_flow_mapping_key(true);
+    case State::FlowMappingKey:
+      return parse_flow_mapping_key(false);
+    case State::FlowMappingValue:
+      return parse_flow_mapping_value(false);
+    case State::FlowMappingEmptyValue:
+      return parse_flow_mapping_value(true);
+    case State::End:
+      return true;
   }
   return false;
 }
@@ -472,8 +501,7 @@ bool ParserImpl::parse_block_sequence_entry(bool first) {
     }
     return empty_child(State::BlockSequenceEntry, mark);
   }
-  if (t->type == TokenType::BlockEnd)
-    return end_collection(*t, EventType::SequenceEnd);
+  if (t->type == TokenType::BlockEnd) return end_collection(*t, EventType::SequenceEnd);
   return fail(ErrorCode::MISSING_BLOCK_ENTRY, t->start);
 }
 
@@ -515,8 +543,7 @@ bool ParserImpl::parse_block_mapping_key(bool first) {
     // ": value" with the key left out.
     return empty_child(State::BlockMappingValue, t->start);
   }
-  if (t->type == TokenType::BlockEnd)
-    return end_collection(*t, EventType::MappingEnd);
+  if (t->type == TokenType::BlockEnd) return end_collection(*t, EventType::MappingEnd);
   return fail(ErrorCode::MISSING_BLOCK_MAPPING_KEY, t->start);
 }
 
@@ -628,8 +655,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
       }
       return empty_child(State::FlowMappingValue, t->start);
     }
-    if (t->type == TokenType::Value)
-      return empty_child(State::FlowMappingValue, t->start);
+    if (t->type == TokenType::Value) return empty_child(State::FlowMappingValue, t->start);
     if (t->type != TokenType::FlowMappingEnd)
       return parse_child(*t, State::FlowMappingEmptyValue, false, false);
   }
@@ -639,8 +665,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
 bool ParserImpl::parse_flow_mapping_value(bool empty) {
   Token* t = peek();
   if (t == nullptr) return false;
-  if (empty)
-    return empty_child(State::FlowMappingKey, t->start);
+  if (empty) return empty_child(State::FlowMappingKey, t->start);
   if (t->type == TokenType::Value) {
     consume(*t);
     t = peek();

@@ -34,12 +34,18 @@ constexpr std::array<bool, 256> kIndicator = make_indicator_table();
 // (blanks, breaks, comments), so these six are all that get this far.
 constexpr ErrorCode unexpected_indicator(char c) {
   switch (c) {
-    case '%': return ErrorCode::UNEXPECTED_PERCENT_SIGN;
-    case '@': return ErrorCode::UNEXPECTED_AT_SIGN;
-    case '`': return ErrorCode::UNEXPECTED_BACKTICK;
-    case '|': return ErrorCode::UNEXPECTED_VERTICAL_BAR;
-    case '>': return ErrorCode::UNEXPECTED_GREATER_THAN_SIGN;
-    default: return ErrorCode::UNEXPECTED_QUESTION_MARK;
+    case '%':
+      return ErrorCode::UNEXPECTED_PERCENT_SIGN;
+    case '@':
+      return ErrorCode::UNEXPECTED_AT_SIGN;
+    case '`':
+      return ErrorCode::UNEXPECTED_BACKTICK;
+    case '|':
+      return ErrorCode::UNEXPECTED_VERTICAL_BAR;
+    case '>':
+      return ErrorCode::UNEXPECTED_GREATER_THAN_SIGN;
+    default:
+      return ErrorCode::UNEXPECTED_QUESTION_MARK;
   }
 }
 
@@ -301,7 +307,6 @@ void Scanner::attach_comments(Token& token) {
   token.comment_count = pending;
   attached_end_ += pending;
 }
-
 
 void Scanner::insert_token(size_t index, TokenType type, const Mark& start, const Mark& end) {
   Token t;
@@ -575,8 +580,7 @@ bool Scanner::fetch_next_token() {
   if (cur_.column == 0) {
     if (c == '%' && flow_level_ == 0) return fetch_directive();
     if (at_document_indicator()) {
-      return fetch_document_indicator(c == '-' ? TokenType::DocumentStart
-                                               : TokenType::DocumentEnd);
+      return fetch_document_indicator(c == '-' ? TokenType::DocumentStart : TokenType::DocumentEnd);
     }
   }
   bool first_on_line = last_content_line_ != cur_.line;
@@ -593,12 +597,18 @@ bool Scanner::fetch_next_token() {
   document_open_ = true;
 
   switch (c) {
-    case '[': return fetch_flow_collection_start(TokenType::FlowSequenceStart);
-    case '{': return fetch_flow_collection_start(TokenType::FlowMappingStart);
-    case ']': return fetch_flow_collection_end(TokenType::FlowSequenceEnd);
-    case '}': return fetch_flow_collection_end(TokenType::FlowMappingEnd);
-    case ',': return fetch_flow_entry();
-    default: break;
+    case '[':
+      return fetch_flow_collection_start(TokenType::FlowSequenceStart);
+    case '{':
+      return fetch_flow_collection_start(TokenType::FlowMappingStart);
+    case ']':
+      return fetch_flow_collection_end(TokenType::FlowSequenceEnd);
+    case '}':
+      return fetch_flow_collection_end(TokenType::FlowMappingEnd);
+    case ',':
+      return fetch_flow_entry();
+    default:
+      break;
   }
   char n = ch(1);
   if (c == '-' && is_blankz(n)) return fetch_block_entry();
@@ -606,25 +616,30 @@ bool Scanner::fetch_next_token() {
   if (c == ':' && (is_blankz(n) || (flow_level_ > 0 && (is_flow_ind(n) || json_like_))))
     return fetch_value();
   switch (c) {
-    case '*': return fetch_anchor(TokenType::Alias);
-    case '&': return fetch_anchor(TokenType::Anchor);
-    case '!': return fetch_tag();
+    case '*':
+      return fetch_anchor(TokenType::Alias);
+    case '&':
+      return fetch_anchor(TokenType::Anchor);
+    case '!':
+      return fetch_tag();
     case '|':
       if (flow_level_ == 0) return fetch_block_scalar(true);
       break;
     case '>':
       if (flow_level_ == 0) return fetch_block_scalar(false);
       break;
-    case '\'': return fetch_flow_scalar(true);
-    case '"': return fetch_flow_scalar(false);
-    default: break;
+    case '\'':
+      return fetch_flow_scalar(true);
+    case '"':
+      return fetch_flow_scalar(false);
+    default:
+      break;
   }
   // Plain scalar: anything but an indicator, or "-", "?", ":" followed by a
   // character that may continue a plain scalar.
   bool indicator = kIndicator[static_cast<uint8_t>(c)];
   if (!is_blankz(c) && !indicator) return fetch_plain_scalar();
-  if ((c == '-' || c == '?' || c == ':') && !is_blankz(n) &&
-      !(flow_level_ > 0 && is_flow_ind(n))) {
+  if ((c == '-' || c == '?' || c == ':') && !is_blankz(n) && !(flow_level_ > 0 && is_flow_ind(n))) {
     return fetch_plain_scalar();
   }
   if (c == '-' && flow_level_ > 0 && is_flow_ind(n))
@@ -933,7 +948,7 @@ bool Scanner::scan_tag_uri(bool directive, bool verbatim, std::string& out, cons
         if (!is_hex(ch(1)) || !is_hex(ch(2))) return fail(ErrorCode::INVALID_TAG_ESCAPE, cur_);
         uint8_t octet = static_cast<uint8_t>((hex_value(ch(1)) << 4) + hex_value(ch(2)));
         if (width == 0) {
-          width = (octet & 0x80) == 0x00 ? 1
+          width = (octet & 0x80) == 0x00   ? 1
                   : (octet & 0xE0) == 0xC0 ? 2
                   : (octet & 0xF0) == 0xE0 ? 3
                   : (octet & 0xF8) == 0xF0 ? 4
@@ -1084,8 +1099,7 @@ bool Scanner::scan_block_scalar_breaks(int64_t& indent, size_t& breaks, const Ma
       const char* limit = end_ - p > static_cast<std::ptrdiff_t>(need) ? p + need : end_;
       adv_ascii(static_cast<size_t>(skip_spaces(p, limit) - p));
     }
-    while ((indent < 0 || static_cast<int64_t>(cur_.column) < indent) && ch() == ' ')
-      adv_ascii(1);
+    while ((indent < 0 || static_cast<int64_t>(cur_.column) < indent) && ch() == ' ') adv_ascii(1);
     if (static_cast<int64_t>(cur_.column) > max_indent)
       max_indent = static_cast<int64_t>(cur_.column);
     if (indent < 0 && ch() == '\t') {
@@ -1110,8 +1124,7 @@ bool Scanner::scan_block_scalar_breaks(int64_t& indent, size_t& breaks, const Ma
     if (indent < indent_ + 1) indent = indent_ + 1;
     // An empty leading line indented deeper than the first content line.
     if (auto_detect && ch() != '\0' && static_cast<int64_t>(cur_.column) < indent &&
-        static_cast<int64_t>(cur_.column) > indent_ && !at_document_indicator() &&
-        !is_break(ch()))
+        static_cast<int64_t>(cur_.column) > indent_ && !at_document_indicator() && !is_break(ch()))
       return fail(ErrorCode::WRONGLY_INDENTED_BLOCK_SCALAR_LINE, cur_);
   }
   return true;
@@ -1135,28 +1148,69 @@ bool Scanner::scan_escape(const Mark& start) {
   char c = ch(1);
   int hex = 0;
   switch (c) {
-    case '0': scratch_.push_back('\0'); break;
-    case 'a': scratch_.push_back('\a'); break;
-    case 'b': scratch_.push_back('\b'); break;
+    case '0':
+      scratch_.push_back('\0');
+      break;
+    case 'a':
+      scratch_.push_back('\a');
+      break;
+    case 'b':
+      scratch_.push_back('\b');
+      break;
     case 't':
-    case '\t': scratch_.push_back('\t'); break;
-    case 'n': scratch_.push_back('\n'); break;
-    case 'v': scratch_.push_back('\v'); break;
-    case 'f': scratch_.push_back('\f'); break;
-    case 'r': scratch_.push_back('\r'); break;
-    case 'e': scratch_.push_back('\x1B'); break;
-    case ' ': scratch_.push_back(' '); break;
-    case '"': scratch_.push_back('"'); break;
-    case '/': scratch_.push_back('/'); break;
-    case '\\': scratch_.push_back('\\'); break;
-    case 'N': append_utf8(scratch_, 0x85); break;
-    case '_': append_utf8(scratch_, 0xA0); break;
-    case 'L': append_utf8(scratch_, 0x2028); break;
-    case 'P': append_utf8(scratch_, 0x2029); break;
-    case 'x': hex = 2; break;
-    case 'u': hex = 4; break;
-    case 'U': hex = 8; break;
-    default: return fail(ErrorCode::UNKNOWN_ESCAPE, at);
+    case '\t':
+      scratch_.push_back('\t');
+      break;
+    case 'n':
+      scratch_.push_back('\n');
+      break;
+    case 'v':
+      scratch_.push_back('\v');
+      break;
+    case 'f':
+      scratch_.push_back('\f');
+      break;
+    case 'r':
+      scratch_.push_back('\r');
+      break;
+    case 'e':
+      scratch_.push_back('\x1B');
+      break;
+    case ' ':
+      scratch_.push_back(' ');
+      break;
+    case '"':
+      scratch_.push_back('"');
+      break;
+    case '/':
+      scratch_.push_back('/');
+      break;
+    case '\\':
+      scratch_.push_back('\\');
+      break;
+    case 'N':
+      append_utf8(scratch_, 0x85);
+      break;
+    case '_':
+      append_utf8(scratch_, 0xA0);
+      break;
+    case 'L':
+      append_utf8(scratch_, 0x2028);
+      break;
+    case 'P':
+      append_utf8(scratch_, 0x2029);
+      break;
+    case 'x':
+      hex = 2;
+      break;
+    case 'u':
+      hex = 4;
+      break;
+    case 'U':
+      hex = 8;
+      break;
+    default:
+      return fail(ErrorCode::UNKNOWN_ESCAPE, at);
   }
   adv_ascii(2);
   if (hex == 0) return true;
@@ -1664,8 +1718,8 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
       }
     }
     if (!flow && static_cast<int64_t>(cur_.column) < indent) break;
-    if (flow && leading_blanks && ch() != '\0' &&
-        static_cast<int64_t>(cur_.column) <= indent_ && indent_ >= 0)
+    if (flow && leading_blanks && ch() != '\0' && static_cast<int64_t>(cur_.column) <= indent_ &&
+        indent_ >= 0)
       return fail(ErrorCode::INVALID_FLOW_INDENTATION, cur_);
   }
   return true;

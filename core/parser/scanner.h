@@ -69,7 +69,8 @@ class Scanner {
   // window test and the address into one operation each.
   char ch(size_t k = 0) {
     const uint64_t at = cur_.offset + k;
-    if (at < limit_) [[likely]] return *ptr(at);
+    if (at < limit_) [[likely]]
+      return *ptr(at);
     return ch_slow(k);
   }
   char ch_slow(size_t k);
@@ -233,7 +234,8 @@ class Scanner {
 
   [[nodiscard]] bool scan_directive();
   [[nodiscard]] bool scan_tag_handle(bool directive, std::string& out);
-  [[nodiscard]] bool scan_tag_uri(bool directive, bool verbatim, std::string& out, const Mark& start);
+  [[nodiscard]] bool scan_tag_uri(bool directive, bool verbatim, std::string& out,
+                                  const Mark& start);
   [[nodiscard]] bool scan_block_scalar(bool literal);
   [[nodiscard]] bool scan_block_scalar_breaks(int64_t& indent, size_t& breaks, const Mark& start,
                                               Mark& end, int64_t& max_indent);
@@ -306,11 +308,11 @@ class Scanner {
   size_t flow_level_ = 0;
 
   uint64_t last_token_end_ = UINT64_MAX;  // offset just past the last token
-  uint64_t last_content_line_ = 0;       // line where the last token ended
-  bool json_like_ = false;  // last token may be followed by an adjacent ':'
-  bool tab_in_ws_ = false;  // a tab was skipped since the last token / line start
-  int64_t line_tab_col_ = -1;   // column of a tab before the line's first token
-  bool document_open_ = false;  // content seen since the last document end marker
+  uint64_t last_content_line_ = 0;        // line where the last token ended
+  bool json_like_ = false;                // last token may be followed by an adjacent ':'
+  bool tab_in_ws_ = false;                // a tab was skipped since the last token / line start
+  int64_t line_tab_col_ = -1;             // column of a tab before the line's first token
+  bool document_open_ = false;            // content seen since the last document end marker
 
   std::string scratch_;
   std::string breaks_;

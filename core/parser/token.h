@@ -11,8 +11,8 @@ namespace korvel::parser::detail {
 enum class TokenType : uint8_t {
   StreamStart,
   StreamEnd,
-  VersionDirective,   // value = "1.2"
-  TagDirective,       // handle, value = prefix
+  VersionDirective,  // value = "1.2"
+  TagDirective,      // handle, value = prefix
   ReservedDirective,
   DocumentStart,
   DocumentEnd,

@@ -13,7 +13,9 @@ namespace korvel::parser::detail {
 namespace {
 
 // ASCII bytes allowed in YAML text: tab, LF, CR and 0x20..0x7E.
-constexpr bool ascii_ok(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F); }
+constexpr bool ascii_ok(uint8_t b) {
+  return b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F);
+}
 
 // PERF: eight bytes checked with a few word operations: all must be
 // printable ASCII, tab, LF or CR. Every per-byte sum below stays under 0x100,

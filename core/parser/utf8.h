@@ -12,9 +12,9 @@
 namespace korvel::parser::detail {
 
 struct Utf8Check {
-  size_t valid = 0;             ///< bytes from the start that are valid
+  size_t valid = 0;                ///< bytes from the start that are valid
   std::optional<ErrorCode> error;  ///< set when the byte at `valid` is invalid
-  bool ascii = true;            ///< no byte >= 0x80 in the valid part
+  bool ascii = true;               ///< no byte >= 0x80 in the valid part
 };
 
 /// Checks `n` bytes. When `at_end` is false an incomplete sequence at the end

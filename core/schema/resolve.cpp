@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -72,13 +72,20 @@ Word core_word(std::string_view t) {
 
 ScalarValue word_value(Word w) {
   switch (w) {
-    case Word::Null: return ScalarValue::null();
-    case Word::True: return ScalarValue::of_bool(true);
-    case Word::False: return ScalarValue::of_bool(false);
-    case Word::PosInf: return ScalarValue::of_float(std::numeric_limits<double>::infinity());
-    case Word::NegInf: return ScalarValue::of_float(-std::numeric_limits<double>::infinity());
-    case Word::NaN: return ScalarValue::of_float(std::numeric_limits<double>::quiet_NaN());
-    case Word::None: break;
+    case Word::Null:
+      return ScalarValue::null();
+    case Word::True:
+      return ScalarValue::of_bool(true);
+    case Word::False:
+      return ScalarValue::of_bool(false);
+    case Word::PosInf:
+      return ScalarValue::of_float(std::numeric_limits<double>::infinity());
+    case Word::NegInf:
+      return ScalarValue::of_float(-std::numeric_limits<double>::infinity());
+    case Word::NaN:
+      return ScalarValue::of_float(std::numeric_limits<double>::quiet_NaN());
+    case Word::None:
+      break;
   }
   return ScalarValue::str();
 }
@@ -123,9 +130,8 @@ std::optional<ScalarValue> parse_integer(std::string_view s, int base) {
       return ScalarValue::of_int(static_cast<int64_t>(magnitude));
     }
     if (negative && magnitude <= kMaxPositive + 1) {
-      return ScalarValue::of_int(magnitude == kMaxPositive + 1
-                                     ? std::numeric_limits<int64_t>::min()
-                                     : -static_cast<int64_t>(magnitude));
+      return ScalarValue::of_int(magnitude == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min()
+                                                               : -static_cast<int64_t>(magnitude));
     }
   }
   return ScalarValue::of_big_int(detail::to_decimal(s, base, negative));
@@ -193,7 +199,8 @@ ScalarValue resolve_number(std::string_view t, bool prefixed_ints) {
 // First bytes that can start anything but a string under core.
 constexpr std::array<bool, 256> make_core_start() {
   std::array<bool, 256> table{};
-  for (char c : std::string_view("+-.0123456789FINTfint~")) table[static_cast<unsigned char>(c)] = true;
+  for (char c : std::string_view("+-.0123456789FINTfint~"))
+    table[static_cast<unsigned char>(c)] = true;
   return table;
 }
 constexpr std::array<bool, 256> kCoreStart = make_core_start();
@@ -275,10 +282,14 @@ ScalarValue resolve_builtin(BuiltinSchema schema, std::string_view text) {
     if (first <= ' ' || first >= 0x80 || last <= ' ' || last >= 0x80) t = trim_unicode_space(t);
   }
   switch (schema) {
-    case BuiltinSchema::Failsafe: return ScalarValue::str();
-    case BuiltinSchema::Json: return resolve_json(t);
-    case BuiltinSchema::Core: return resolve_core(t);
-    case BuiltinSchema::Yaml11: return resolve_yaml11(t);
+    case BuiltinSchema::Failsafe:
+      return ScalarValue::str();
+    case BuiltinSchema::Json:
+      return resolve_json(t);
+    case BuiltinSchema::Core:
+      return resolve_core(t);
+    case BuiltinSchema::Yaml11:
+      return resolve_yaml11(t);
   }
   return ScalarValue::str();
 }

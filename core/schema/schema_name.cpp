@@ -6,10 +6,14 @@ namespace korvel::schema {
 
 std::string_view builtin_schema_name(BuiltinSchema schema) {
   switch (schema) {
-    case BuiltinSchema::Failsafe: return "failsafe";
-    case BuiltinSchema::Json: return "json";
-    case BuiltinSchema::Core: return "core";
-    case BuiltinSchema::Yaml11: return "yaml1.1";
+    case BuiltinSchema::Failsafe:
+      return "failsafe";
+    case BuiltinSchema::Json:
+      return "json";
+    case BuiltinSchema::Core:
+      return "core";
+    case BuiltinSchema::Yaml11:
+      return "yaml1.1";
   }
   return "core";
 }
@@ -29,16 +33,11 @@ std::optional<BuiltinSchema> builtin_schema_by_name(std::string_view name) {
     BuiltinSchema schema;
   };
   static constexpr Entry kNames[] = {
-      {"failsafe", BuiltinSchema::Failsafe},
-      {"yaml.org,2002:failsafe", BuiltinSchema::Failsafe},
-      {"json", BuiltinSchema::Json},
-      {"yaml.org,2002:json", BuiltinSchema::Json},
-      {"core", BuiltinSchema::Core},
-      {"yaml.org,2002", BuiltinSchema::Core},
-      {"yamlorg2002", BuiltinSchema::Core},
-      {"yaml1.1", BuiltinSchema::Yaml11},
-      {"1.1", BuiltinSchema::Yaml11},
-      {"yaml.org,2002:yaml1.1", BuiltinSchema::Yaml11},
+      {"failsafe", BuiltinSchema::Failsafe}, {"yaml.org,2002:failsafe", BuiltinSchema::Failsafe},
+      {"json", BuiltinSchema::Json},         {"yaml.org,2002:json", BuiltinSchema::Json},
+      {"core", BuiltinSchema::Core},         {"yaml.org,2002", BuiltinSchema::Core},
+      {"yamlorg2002", BuiltinSchema::Core},  {"yaml1.1", BuiltinSchema::Yaml11},
+      {"1.1", BuiltinSchema::Yaml11},        {"yaml.org,2002:yaml1.1", BuiltinSchema::Yaml11},
   };
   for (const Entry& e : kNames) {
     if (e.name == lower) return e.schema;

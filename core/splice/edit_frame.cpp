@@ -80,7 +80,9 @@ bool EditFrame::insertion_within(uint64_t start, uint64_t end) const {
 namespace {
 
 // The offset of the last byte of a range (its start for an empty range).
-uint64_t last_byte(const SourceRange& r) { return r.end > r.start ? r.end - 1 : r.start; }
+uint64_t last_byte(const SourceRange& r) {
+  return r.end > r.start ? r.end - 1 : r.start;
+}
 
 }  // namespace
 

@@ -58,7 +58,9 @@ size_t LineRegions::line_of(uint64_t o) const {
   return static_cast<size_t>(it - starts_.begin()) - 1;
 }
 
-uint64_t LineRegions::line_start(uint64_t o) const { return starts_[line_of(o)]; }
+uint64_t LineRegions::line_start(uint64_t o) const {
+  return starts_[line_of(o)];
+}
 
 uint64_t LineRegions::next_line_start(uint64_t o) const {
   const size_t line = line_of(o);

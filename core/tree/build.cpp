@@ -76,7 +76,9 @@ class Reading {
 
 }  // namespace
 
-bool is_blank_text(std::string_view text) { return schema::trim_unicode_space(text).empty(); }
+bool is_blank_text(std::string_view text) {
+  return schema::trim_unicode_space(text).empty();
+}
 
 CoreResult<Tree> build_document(const SharedText& text, const LoadOptions& options) {
   if (is_blank_text(text.view())) {

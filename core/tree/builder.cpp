@@ -222,7 +222,8 @@ void TreeBuilder::complete(NodeId node) {
   }
   Frame& frame = stack_.back();
   if (auto range = tree_.source_range(node)) {
-    if (!frame.child_has_range || range->end > frame.max_child_end) frame.max_child_end = range->end;
+    if (!frame.child_has_range || range->end > frame.max_child_end)
+      frame.max_child_end = range->end;
     frame.child_has_range = true;
   }
   if (!frame.mapping) {

@@ -115,7 +115,8 @@ bool equal_impl(const Tree& ta, NodeId a, const Tree& tb, NodeId b, int key_dept
 uint64_t meta_hash(const Tree& tree, NodeId id) {
   if (!tree.has_meta(id)) return 0;
   uint64_t h = 0x6d657461;
-  if (auto c = tree.comment(id)) h = hash_combine(hash_combine(h, hash_bytes(c->text)), c->standalone ? 3 : 5);
+  if (auto c = tree.comment(id))
+    h = hash_combine(hash_combine(h, hash_bytes(c->text)), c->standalone ? 3 : 5);
   if (auto a = tree.anchor(id)) h = hash_combine(hash_combine(h, 7), hash_bytes(*a));
   if (auto t = tree.tag(id)) {
     h = hash_combine(hash_combine(h, hash_bytes(t->handle)), hash_bytes(t->suffix));
@@ -129,7 +130,8 @@ uint64_t leaf_hash(const Tree& tree, NodeId id) {
   switch (r.kind) {
     case NodeKind::Scalar:
       h = hash_combine(h, hash_bytes(r.text.view()));
-      h = hash_combine(h, (static_cast<uint64_t>(r.style) << 8) | static_cast<uint64_t>(r.chomping));
+      h = hash_combine(h,
+                       (static_cast<uint64_t>(r.style) << 8) | static_cast<uint64_t>(r.chomping));
       return hash_combine(h, meta_hash(tree, id));
     case NodeKind::Alias:
       return hash_combine(h, hash_bytes(r.text.view()));
@@ -228,11 +230,21 @@ void append_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           static const char* hex = "0123456789abcdef";
@@ -248,7 +260,8 @@ void append_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-constexpr const char* kStyleNames[] = {"Plain", "SingleQuoted", "DoubleQuoted", "Literal", "Folded"};
+constexpr const char* kStyleNames[] = {"Plain", "SingleQuoted", "DoubleQuoted", "Literal",
+                                       "Folded"};
 constexpr const char* kChompingNames[] = {"Strip", "Clip", "Keep"};
 
 std::string render_meta(const Tree& tree, NodeId id, bool comments) {
@@ -340,8 +353,12 @@ std::string render_node(const Tree& tree, NodeId id, bool comments) {
 
 }  // namespace
 
-std::string debug_render(const Tree& tree, NodeId id) { return render_node(tree, id, true); }
+std::string debug_render(const Tree& tree, NodeId id) {
+  return render_node(tree, id, true);
+}
 
-std::string key_render(const Tree& tree, NodeId id) { return render_node(tree, id, false); }
+std::string key_render(const Tree& tree, NodeId id) {
+  return render_node(tree, id, false);
+}
 
 }  // namespace korvel::tree

@@ -73,7 +73,8 @@ class KeyIndex {
   /// the middle of the mapping).
   void shift_from(uint32_t from, int delta) {
     for (Slot& s : slots_) {
-      if (s.pos != kEmpty && s.pos >= from) s.pos = static_cast<uint32_t>(static_cast<int64_t>(s.pos) + delta);
+      if (s.pos != kEmpty && s.pos >= from)
+        s.pos = static_cast<uint32_t>(static_cast<int64_t>(s.pos) + delta);
     }
   }
 

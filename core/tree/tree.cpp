@@ -239,7 +239,6 @@ std::optional<TagView> Tree::tag(NodeId id) const {
   return TagView{metas_[m].tag_handle.view(), metas_[m].tag_suffix.view()};
 }
 
-
 MetaRecord& Tree::meta_for_write(NodeId id) {
   if (nodes_[id].meta == kNoNode) {
     metas_.emplace_back();
@@ -305,7 +304,6 @@ void Tree::set_tag_ref(NodeId id, TextRef handle, TextRef suffix) {
   m.flags |= MetaRecord::kHasTag;
 }
 
-
 void Tree::clear_source_ranges(NodeId id, CopyRanges mode) {
   if (mode == CopyRanges::Keep) return;
   struct Work {
@@ -332,7 +330,6 @@ void Tree::clear_source_ranges(NodeId id, CopyRanges mode) {
 // ===========================================================================
 // Making nodes
 // ===========================================================================
-
 
 NodeId Tree::add_scalar(std::string_view text, ScalarStyle style, Chomping chomping) {
   return add_scalar_ref(intern(text), style, chomping);
@@ -365,9 +362,13 @@ NodeId Tree::add_sequence(bool flow) {
   return id;
 }
 
-NodeId Tree::add_null() { return push_node(NodeKind::Null); }
+NodeId Tree::add_null() {
+  return push_node(NodeKind::Null);
+}
 
-NodeId Tree::add_alias(std::string_view name) { return add_alias_ref(intern(name)); }
+NodeId Tree::add_alias(std::string_view name) {
+  return add_alias_ref(intern(name));
+}
 
 NodeId Tree::add_alias_ref(TextRef name) {
   NodeId id = push_node(NodeKind::Alias);
@@ -447,14 +448,17 @@ void Tree::grow_pairs(NodeId map, uint32_t min_capacity) {
 
 // ---- sequences --------------------------------------------------------------
 
-void Tree::append_item(NodeId seq, NodeId item) { insert_item(seq, nodes_[seq].children.count, item); }
+void Tree::append_item(NodeId seq, NodeId item) {
+  insert_item(seq, nodes_[seq].children.count, item);
+}
 
 void Tree::insert_item(NodeId seq, size_t pos, NodeId item) {
   NodeRecord::Children& c = nodes_[seq].children;
   if (c.count == c.capacity) grow_items(seq, c.count + 1);
   NodeRecord::Children& g = nodes_[seq].children;
   auto first = items_.begin() + g.begin;
-  std::copy_backward(first + static_cast<std::ptrdiff_t>(pos), first + g.count, first + g.count + 1);
+  std::copy_backward(first + static_cast<std::ptrdiff_t>(pos), first + g.count,
+                     first + g.count + 1);
   first[static_cast<std::ptrdiff_t>(pos)] = item;
   ++g.count;
 }
@@ -486,7 +490,8 @@ void Tree::insert_pair(NodeId map, size_t pos, NodeId key, NodeId value) {
   if (c.count == c.capacity) grow_pairs(map, c.count + 1);
   NodeRecord::Children& g = nodes_[map].children;
   auto first = pairs_.begin() + g.begin;
-  std::copy_backward(first + static_cast<std::ptrdiff_t>(pos), first + g.count, first + g.count + 1);
+  std::copy_backward(first + static_cast<std::ptrdiff_t>(pos), first + g.count,
+                     first + g.count + 1);
   first[static_cast<std::ptrdiff_t>(pos)] = Pair{key, value};
   ++g.count;
   nodes_[key].flags |= kIsKey;

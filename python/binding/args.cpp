@@ -7,11 +7,14 @@ namespace korvel::py {
 namespace {
 
 bool name_matches(PyObject* name, const char* expected) {
-  return PyUnicode_EqualToUTF8AndSize(name, expected,
-                                      static_cast<Py_ssize_t>(std::char_traits<char>::length(expected))) == 1;
+  return PyUnicode_EqualToUTF8AndSize(
+             name, expected, static_cast<Py_ssize_t>(std::char_traits<char>::length(expected))) ==
+         1;
 }
 
-[[noreturn]] void raise_type_error(const std::string& message) { raise(PyExc_TypeError, message); }
+[[noreturn]] void raise_type_error(const std::string& message) {
+  raise(PyExc_TypeError, message);
+}
 
 }  // namespace
 
@@ -51,15 +54,14 @@ void parse_arguments_into(const char* function, const Param* params, size_t coun
     }
     if (out[match] != nullptr) {
       raise_type_error(std::string("argument for ") + function + "() given by name ('" +
-                       params[match].name + "') and position (" + std::to_string(match + 1) +
-                       ")");
+                       params[match].name + "') and position (" + std::to_string(match + 1) + ")");
     }
     out[match] = args[nargs + k];
   }
   for (size_t i = 0; i < count; ++i) {
     if (out[i] == nullptr && params[i].kind == Param::Required) {
-      raise_type_error(std::string(function) + "() missing required argument '" +
-                       params[i].name + "' (pos " + std::to_string(i + 1) + ")");
+      raise_type_error(std::string(function) + "() missing required argument '" + params[i].name +
+                       "' (pos " + std::to_string(i + 1) + ")");
     }
   }
 }
@@ -93,15 +95,14 @@ uint64_t to_u64(const char* function, const char* param, PyObject* obj) {
   long long as_signed = PyLong_AsLongLongAndOverflow(obj, &overflow);
   if (as_signed == -1 && PyErr_Occurred()) throw PythonError{};
   if (overflow < 0 || (overflow == 0 && as_signed < 0)) {
-    raise(PyExc_OverflowError, std::string(function) + "() argument '" + param +
-                                   "' must be non-negative");
+    raise(PyExc_OverflowError,
+          std::string(function) + "() argument '" + param + "' must be non-negative");
   }
   if (overflow == 0) return static_cast<uint64_t>(as_signed);
   unsigned long long value = PyLong_AsUnsignedLongLong(obj);
   if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
     PyErr_Clear();
-    raise(PyExc_OverflowError,
-          std::string(function) + "() argument '" + param + "' is too large");
+    raise(PyExc_OverflowError, std::string(function) + "() argument '" + param + "' is too large");
   }
   return value;
 }
@@ -132,8 +133,8 @@ std::vector<std::string> to_str_list(const char* function, const char* param, Py
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* item = PyTuple_GET_ITEM(snapshot.get(), i);
     if (!PyUnicode_Check(item)) {
-      raise_type_error(std::string(function) + "() argument '" + param + "' must contain str, not " +
-                       type_name(item));
+      raise_type_error(std::string(function) + "() argument '" + param +
+                       "' must contain str, not " + type_name(item));
     }
     out.emplace_back(to_utf8(function, param, item));
   }

@@ -46,8 +46,8 @@ std::array<PyObject*, N> parse_arguments(const char* function, const Param (&par
 const char* type_name(PyObject* obj);
 
 /// Raises TypeError "<function>() argument '<param>' must be <expected>, not <type>".
-[[noreturn]] void raise_wrong_type(const char* function, const char* param,
-                                   const char* expected, PyObject* got);
+[[noreturn]] void raise_wrong_type(const char* function, const char* param, const char* expected,
+                                   PyObject* got);
 
 /// A `str` argument as UTF-8; the view lives as long as `obj`.
 std::string_view to_utf8(const char* function, const char* param, PyObject* obj);

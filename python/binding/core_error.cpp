@@ -33,8 +33,7 @@ void raise_core_error(const tree::CoreError& error, uint64_t max_depth) {
   switch (error.kind) {
     case Kind::MaxDepthExceeded: {
       std::string limit = std::to_string(max_depth);
-      raise(ExceptionKind::MaxDepth,
-                 i18n::translate("max-depth-exceeded", {{"max_depth", limit}}));
+      raise(ExceptionKind::MaxDepth, i18n::translate("max-depth-exceeded", {{"max_depth", limit}}));
     }
     case Kind::DuplicateKey:
       raise(ExceptionKind::DuplicateKey, i18n::translate("duplicate-key", {{"key", error.key}}));

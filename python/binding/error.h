@@ -21,7 +21,9 @@ inline PyObject* require(PyObject* obj) {
   if (obj == nullptr) throw PythonError{};
   return obj;
 }
-inline Ref require_ref(PyObject* obj) { return Ref::steal(require(obj)); }
+inline Ref require_ref(PyObject* obj) {
+  return Ref::steal(require(obj));
+}
 inline int require_status(int status) {
   if (status < 0) throw PythonError{};
   return status;

@@ -48,7 +48,8 @@ PyObject* exception_class(ExceptionKind kind) {
   if (PyObject* existing = g_classes[index].load(std::memory_order_acquire)) return existing;
 
   const ExceptionInfo& info = kExceptions[index];
-  PyObject* base = info.builtin_base != nullptr ? *info.builtin_base : exception_class(info.base_kind);
+  PyObject* base =
+      info.builtin_base != nullptr ? *info.builtin_base : exception_class(info.base_kind);
   if (base == nullptr) return nullptr;
   std::string qualified = std::string("korvel.") + info.name;
   PyObject* candidate = PyErr_NewExceptionWithDoc(qualified.c_str(), nullptr, base, nullptr);

@@ -65,8 +65,12 @@ auto run_detached(Work&& work) -> decltype(work()) {
 class CriticalSection {
  public:
 #ifdef Py_GIL_DISABLED
-  explicit CriticalSection(PyObject* obj) { PyCriticalSection_Begin(&section_, obj); }
-  ~CriticalSection() { PyCriticalSection_End(&section_); }
+  explicit CriticalSection(PyObject* obj) {
+    PyCriticalSection_Begin(&section_, obj);
+  }
+  ~CriticalSection() {
+    PyCriticalSection_End(&section_);
+  }
 #else
   explicit CriticalSection(PyObject*) {}
 #endif

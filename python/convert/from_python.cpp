@@ -190,7 +190,8 @@ class Dumper {
       values.push_back(classify(entries[i].second.get()));
       if (values[i].kind != ValueKind::None && !is_scalar(values[i].kind)) return false;
       PyObject* k = entries[i].first.get();
-      if (PyUnicode_Check(k) && PyUnicode_GET_LENGTH(k) > static_cast<Py_ssize_t>(kMaxImplicitKey) / 4)
+      if (PyUnicode_Check(k) &&
+          PyUnicode_GET_LENGTH(k) > static_cast<Py_ssize_t>(kMaxImplicitKey) / 4)
         return false;
     }
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -31,10 +31,18 @@ bool parse_format(const char* format, Py_ssize_t itemsize, ArrayFormat& out) {
     case '?':
       out = {Element::Bool, size};
       return size == 1;
-    case 'b': case 'h': case 'i': case 'l': case 'q':
+    case 'b':
+    case 'h':
+    case 'i':
+    case 'l':
+    case 'q':
       out = {Element::Signed, size};
       break;
-    case 'B': case 'H': case 'I': case 'L': case 'Q':
+    case 'B':
+    case 'H':
+    case 'I':
+    case 'L':
+    case 'Q':
       out = {Element::Unsigned, size};
       break;
     case 'f':
@@ -56,19 +64,41 @@ void append_element(std::string& out, const char* p, const ArrayFormat& format) 
       return;
     case Element::Signed: {
       int64_t v = 0;
-      if (format.size == 1) { int8_t x; std::memcpy(&x, p, 1); v = x; }
-      else if (format.size == 2) { int16_t x; std::memcpy(&x, p, 2); v = x; }
-      else if (format.size == 4) { int32_t x; std::memcpy(&x, p, 4); v = x; }
-      else { std::memcpy(&v, p, 8); }
+      if (format.size == 1) {
+        int8_t x;
+        std::memcpy(&x, p, 1);
+        v = x;
+      } else if (format.size == 2) {
+        int16_t x;
+        std::memcpy(&x, p, 2);
+        v = x;
+      } else if (format.size == 4) {
+        int32_t x;
+        std::memcpy(&x, p, 4);
+        v = x;
+      } else {
+        std::memcpy(&v, p, 8);
+      }
       out += std::to_string(v);
       return;
     }
     case Element::Unsigned: {
       uint64_t v = 0;
-      if (format.size == 1) { uint8_t x; std::memcpy(&x, p, 1); v = x; }
-      else if (format.size == 2) { uint16_t x; std::memcpy(&x, p, 2); v = x; }
-      else if (format.size == 4) { uint32_t x; std::memcpy(&x, p, 4); v = x; }
-      else { std::memcpy(&v, p, 8); }
+      if (format.size == 1) {
+        uint8_t x;
+        std::memcpy(&x, p, 1);
+        v = x;
+      } else if (format.size == 2) {
+        uint16_t x;
+        std::memcpy(&x, p, 2);
+        v = x;
+      } else if (format.size == 4) {
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        v = x;
+      } else {
+        std::memcpy(&v, p, 8);
+      }
       out += std::to_string(v);
       return;
     }
@@ -182,8 +212,8 @@ bool append_numpy_array(std::string& out, PyObject* obj, size_t column) {
                              ? ExceptionKind::MaxDepth
                              : ExceptionKind::Serialize;
     raise(kind, kind == ExceptionKind::MaxDepth
-                   ? i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}})
-                   : i18n::translate("yaml-serialize-error", {{"detail", failure->text()}}));
+                    ? i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}})
+                    : i18n::translate("yaml-serialize-error", {{"detail", failure->text()}}));
   }
   return true;
 }

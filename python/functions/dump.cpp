@@ -84,7 +84,8 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     std::string_view text = to_utf8("from_json", "json_str", json_obj);
     json::ParseResult parsed = json::parse(text);
     if (!parsed.ok()) {
-      raise(ExceptionKind::Parse, i18n::translate("json-parse-error", {{"detail", parsed.error().describe()}}));
+      raise(ExceptionKind::Parse,
+            i18n::translate("json-parse-error", {{"detail", parsed.error().describe()}}));
     }
     tree::Tree tree =
         json::to_tree(parsed.value(), [](std::string_view s) { return emit::needs_quotes(s); });
@@ -106,10 +107,12 @@ PyMethodDef kDumpFunctions[] = {
     fastcall_method("from_dict", from_dict,
                     "from_dict($module, /, data)\n--\n\n"
                     "Convert a Python dict/list to a YAML string (auto-selects block/flow style)."),
-    fastcall_method("from_json", from_json,
-                    "from_json($module, /, json_str)\n--\n\nConvert a JSON string to a YAML string."),
-    fastcall_method("safe_dump", safe_dump,
-                    "safe_dump($module, /, data)\n--\n\nSerialize a Python dict/list to a YAML string."),
+    fastcall_method(
+        "from_json", from_json,
+        "from_json($module, /, json_str)\n--\n\nConvert a JSON string to a YAML string."),
+    fastcall_method(
+        "safe_dump", safe_dump,
+        "safe_dump($module, /, data)\n--\n\nSerialize a Python dict/list to a YAML string."),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,12 +1,13 @@
 // get_language, set_language, list_languages, detect_language,
 // negotiate_language: thin wrappers over the core's language selection.
+#include "korvel/i18n/language.h"
+
 #include <string>
 #include <vector>
 
 #include "binding/args.h"
 #include "binding/function.h"
 #include "functions/functions.h"
-#include "korvel/i18n/language.h"
 #include "korvel/i18n/negotiate.h"
 
 namespace korvel::py {
@@ -29,7 +30,8 @@ PyObject* set_language(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     static constexpr Param kParams[] = {{"lang"}};
     auto [lang_obj] = parse_arguments("set_language", kParams, args, nargs, kwnames);
     std::string_view lang = to_utf8("set_language", "lang", lang_obj);
-    if (!i18n::set_language(lang)) raise(PyExc_ValueError, i18n::unsupported_language_message(lang));
+    if (!i18n::set_language(lang))
+      raise(PyExc_ValueError, i18n::unsupported_language_message(lang));
     Py_RETURN_NONE;
   });
 }

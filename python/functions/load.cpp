@@ -29,8 +29,8 @@ PyObject* safe_load(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 }
 
 PyObject* safe_loads(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return load_entry("safe_loads", {LoadShape::Stream, LoadOutput::Values, TagHandlers::Skip},
-                    args, nargs, kwnames);
+  return load_entry("safe_loads", {LoadShape::Stream, LoadOutput::Values, TagHandlers::Skip}, args,
+                    nargs, kwnames);
 }
 
 }  // namespace

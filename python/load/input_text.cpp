@@ -20,7 +20,9 @@ namespace {
   raise(ExceptionKind::Type, i18n::translate("expected-str-or-bytes"));
 }
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // Bytes of a sequence of small integers (the slow path of bytes input).
 std::string bytes_from_sequence(PyObject* obj) {
@@ -54,7 +56,9 @@ std::string utf8_error_detail(std::string_view bytes) {
     return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " +
            std::to_string(i);
   };
-  auto incomplete = [&] { return "incomplete utf-8 byte sequence from index " + std::to_string(i); };
+  auto incomplete = [&] {
+    return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+  };
   while (i < n) {
     const unsigned char first = p[i];
     if (first < 0x80) {

@@ -32,10 +32,14 @@ enum class LoadParam : uint8_t { ResolveMerges, Schema, MaxDepth, AllowDuplicate
 /// The keyword of a loading parameter.
 constexpr const char* load_param_name(LoadParam param) {
   switch (param) {
-    case LoadParam::ResolveMerges: return "resolve_merges";
-    case LoadParam::Schema: return "schema";
-    case LoadParam::MaxDepth: return "max_depth";
-    case LoadParam::AllowDuplicateKeys: return "allow_duplicate_keys";
+    case LoadParam::ResolveMerges:
+      return "resolve_merges";
+    case LoadParam::Schema:
+      return "schema";
+    case LoadParam::MaxDepth:
+      return "max_depth";
+    case LoadParam::AllowDuplicateKeys:
+      return "allow_duplicate_keys";
   }
   return "";
 }

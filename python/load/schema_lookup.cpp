@@ -38,7 +38,9 @@ std::string unknown_schema_message(const schema::SchemaLookup& lookup,
 
 }  // namespace
 
-const schema::SchemaRegistryView& registered_schemas() { return kRegisteredSchemas; }
+const schema::SchemaRegistryView& registered_schemas() {
+  return kRegisteredSchemas;
+}
 
 schema::SchemaHandle lookup_schema(std::string_view name, schema::SchemaNameMatch match) {
   schema::SchemaLookup lookup = schema::resolve_schema_name(name, &registered_schemas(), match);

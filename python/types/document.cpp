@@ -19,7 +19,9 @@ PyCFunction as_cfunction(FastMethod fn) {
 
 // The dunder methods exist as slots; these entries only give them the
 // documented signatures and docstrings (the slots still do the work).
-PyObject* method_getitem(PyObject* self, PyObject* key) { return document_subscript(self, key); }
+PyObject* method_getitem(PyObject* self, PyObject* key) {
+  return document_subscript(self, key);
+}
 PyObject* method_contains(PyObject* self, PyObject* key) {
   int found = document_contains(self, key);
   if (found < 0) return nullptr;
@@ -30,9 +32,15 @@ PyObject* method_len(PyObject* self, PyObject*) {
   if (n < 0) return nullptr;
   return PyLong_FromSsize_t(n);
 }
-PyObject* method_iter(PyObject* self, PyObject*) { return document_iter(self); }
-PyObject* method_str(PyObject* self, PyObject*) { return document_str(self); }
-PyObject* method_repr(PyObject* self, PyObject*) { return document_repr(self); }
+PyObject* method_iter(PyObject* self, PyObject*) {
+  return document_iter(self);
+}
+PyObject* method_str(PyObject* self, PyObject*) {
+  return document_str(self);
+}
+PyObject* method_repr(PyObject* self, PyObject*) {
+  return document_repr(self);
+}
 
 constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
 
@@ -171,9 +179,11 @@ PyMethodDef document_methods[] = {
     {"_set_flow_style_path", as_cfunction(document_set_flow_style_path), kFast,
      "_set_flow_style_path($self, /, segments, flow)\n--\n\n"
      "Set the flow style on the node at `segments` (internal)."},
-    {"__setitem__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(document_setitem_method)),
+    {"__setitem__",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(document_setitem_method)),
      METH_FASTCALL | METH_COEXIST,
-     "__setitem__($self, key, value, /)\n--\n\nSet the value for a mapping key, `doc['key'] = value`."},
+     "__setitem__($self, key, value, /)\n--\n\nSet the value for a mapping key, `doc['key'] = "
+     "value`."},
     {"__delitem__", document_delitem_method, METH_O | METH_COEXIST,
      "__delitem__($self, key, /)\n--\n\nDelete a mapping key, `del doc['key']`."},
     {nullptr, nullptr, 0, nullptr},

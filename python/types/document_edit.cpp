@@ -5,6 +5,8 @@
 // Every edit converts its arguments attached (values become nodes of a
 // private tree), then takes exclusive access and runs the core edit detached;
 // the access guard releases the document on every exit path.
+#include "types/document_edit.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,15 +18,14 @@
 #include "binding/ref.h"
 #include "convert/to_node.h"
 #include "korvel/edit/structural.h"
-#include "types/document_edit.h"
 #include "types/document_object.h"
 #include "types/document_paths.h"
 
 namespace korvel::py {
 
-PyObject* run_document_edit(PyObject* self,
-                            const std::function<std::optional<edit::EditError>(
-                                edit::DocumentState&)>& work) {
+PyObject* run_document_edit(
+    PyObject* self,
+    const std::function<std::optional<edit::EditError>(edit::DocumentState&)>& work) {
   DocumentObject* doc = as_document(self);
   ExclusiveAccess access(doc->access);
   auto failure = run_detached([&] { return work(doc->state); });
@@ -95,9 +96,8 @@ PyObject* document_set_many_path(PyObject* self, PyObject* const* args, Py_ssize
       tree::NodeId node = python_to_node(values, PyTuple_GET_ITEM(pair.get(), 1));
       pairs.emplace_back(std::move(path), edit::ValueNode{&values, node});
     }
-    return run_document_edit(self, [&](edit::DocumentState& state) {
-      return edit::set_many_path(state, pairs);
-    });
+    return run_document_edit(
+        self, [&](edit::DocumentState& state) { return edit::set_many_path(state, pairs); });
   });
 }
 
@@ -148,9 +148,8 @@ PyObject* document_rename_path(PyObject* self, PyObject* const* args, Py_ssize_t
     auto [segments, key_obj] = parse_arguments("_rename_path", kParams, args, nargs, kwnames);
     edit::Path path = segments_from_python("_rename_path", segments);
     std::string new_key(to_utf8("_rename_path", "new_key", key_obj));
-    return run_document_edit(self, [&](edit::DocumentState& state) {
-      return edit::rename_path(state, path, new_key);
-    });
+    return run_document_edit(
+        self, [&](edit::DocumentState& state) { return edit::rename_path(state, path, new_key); });
   });
 }
 

@@ -19,8 +19,8 @@ namespace korvel::py {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kStyleNames = {"plain", "single_quoted",
-                                                         "double_quoted", "literal", "folded"};
+constexpr std::array<std::string_view, 5> kStyleNames = {"plain", "single_quoted", "double_quoted",
+                                                         "literal", "folded"};
 constexpr std::array<std::string_view, 3> kChompingNames = {"strip", "clip", "keep"};
 
 [[noreturn]] void raise_edit_text(const std::string& message) {
@@ -131,15 +131,14 @@ PyObject* write_property(const char* function, const char* param, PyObject* self
                                     "': expected one of strip, clip, keep");
       }
     }
-    return run_document_edit(self, [&](edit::DocumentState& state) {
-      return edit::set_metadata(state, path, change);
-    });
+    return run_document_edit(
+        self, [&](edit::DocumentState& state) { return edit::set_metadata(state, path, change); });
   });
 }
 
 }  // namespace
 
-#define KORVEL_GETTER(fn, name, property)                                                 \
+#define KORVEL_GETTER(fn, name, property)                                               \
   PyObject* fn(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) { \
     return read_property(name, self, args, nargs, kw, Property::property);              \
   }
@@ -151,7 +150,7 @@ KORVEL_GETTER(document_get_flow_style, "_get_flow_style", Flow)
 KORVEL_GETTER(document_get_chomping, "_get_chomping", Chomping)
 #undef KORVEL_GETTER
 
-#define KORVEL_SETTER(fn, name, param, kind)                                              \
+#define KORVEL_SETTER(fn, name, param, kind)                                            \
   PyObject* fn(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) { \
     return write_property(name, param, self, args, nargs, kw, Kind::kind);              \
   }

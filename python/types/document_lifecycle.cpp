@@ -58,9 +58,8 @@ PyObject* document_enter(PyObject* self, PyObject*) {
 PyObject* document_exit(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                         PyObject* kwnames) {
   return guarded([&] {
-    static constexpr Param kParams[] = {{"exc_type", Param::Optional},
-                                        {"exc_value", Param::Optional},
-                                        {"tb", Param::Optional}};
+    static constexpr Param kParams[] = {
+        {"exc_type", Param::Optional}, {"exc_value", Param::Optional}, {"tb", Param::Optional}};
     // Only the exception type decides; value and traceback are accepted as given.
     auto [exc_type, exc_value, tb] = parse_arguments("__exit__", kParams, args, nargs, kwnames);
     (void)exc_value;

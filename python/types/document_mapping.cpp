@@ -6,8 +6,8 @@
 #include "binding/args.h"
 #include "binding/error.h"
 #include "binding/exceptions.h"
-#include "korvel/i18n/translate.h"
 #include "convert/to_python.h"
+#include "korvel/i18n/translate.h"
 #include "types/document_convert.h"
 #include "types/document_object.h"
 
@@ -39,8 +39,7 @@ Ref convert(const DocumentObject* doc, NodeId node) {
 
 }  // namespace
 
-PyObject* document_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                       PyObject* kwnames) {
+PyObject* document_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&] {
     static constexpr Param kParams[] = {{"key"}, {"default", Param::Optional}};
     auto [key_obj, default_obj] = parse_arguments("get", kParams, args, nargs, kwnames);
@@ -82,8 +81,8 @@ PyObject* document_subscript(PyObject* self, PyObject* key) {
       if (index >= length) {
         std::string index_text = std::to_string(index);
         std::string length_text = std::to_string(length);
-        raise(PyExc_IndexError, i18n::translate("index-out-of-range", {{"index", index_text},
-                                                                       {"len", length_text}}));
+        raise(PyExc_IndexError,
+              i18n::translate("index-out-of-range", {{"index", index_text}, {"len", length_text}}));
       }
       return convert(doc, tree.items(tree.root())[index]).release();
     }

@@ -14,8 +14,7 @@
 namespace korvel::py {
 
 struct DocumentObject {
-  PyObject_HEAD
-  AccessCounter access;
+  PyObject_HEAD AccessCounter access;
   edit::DocumentState state;
 };
 
@@ -44,12 +43,10 @@ PyObject* document_repr(PyObject* self);
 PyObject* document_reparse(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                            PyObject* kwnames);
 PyObject* document_enter(PyObject* self, PyObject*);
-PyObject* document_exit(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                        PyObject* kwnames);
+PyObject* document_exit(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
 // ---- mapping protocol (document_mapping.cpp) -----------------------------
-PyObject* document_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                       PyObject* kwnames);
+PyObject* document_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 PyObject* document_subscript(PyObject* self, PyObject* key);
 int document_contains(PyObject* self, PyObject* key);
 Py_ssize_t document_length(PyObject* self);

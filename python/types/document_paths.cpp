@@ -42,12 +42,8 @@ class PathCollector {
     }
     require_status(PyList_Append(result_.get(), tuple.get()));
   }
-  void push_key(tree::NodeId key) {
-    path_.push_back(Ref::steal(new_str(tree_.scalar_text(key))));
-  }
-  void push_index(uint32_t index) {
-    path_.push_back(require_ref(PyLong_FromUnsignedLong(index)));
-  }
+  void push_key(tree::NodeId key) { path_.push_back(Ref::steal(new_str(tree_.scalar_text(key)))); }
+  void push_index(uint32_t index) { path_.push_back(require_ref(PyLong_FromUnsignedLong(index))); }
   void pop() { path_.pop_back(); }
 
   Ref take() { return std::move(result_); }
@@ -115,7 +111,9 @@ edit::Path segments_from_python(const char* function, PyObject* segments) {
   return path;
 }
 
-void raise_path_error(const edit::EditError& error) { raise_edit_class(error.text()); }
+void raise_path_error(const edit::EditError& error) {
+  raise_edit_class(error.text());
+}
 
 void raise_edit_error(const edit::EditError& error) {
   std::string detail = error.text();
@@ -138,8 +136,12 @@ PyObject* document_copy_path(PyObject* self, PyObject* const* args, Py_ssize_t n
   });
 }
 
-PyObject* document_walk_paths(PyObject* self, PyObject*) { return walk(self, false); }
+PyObject* document_walk_paths(PyObject* self, PyObject*) {
+  return walk(self, false);
+}
 
-PyObject* document_scalar_paths(PyObject* self, PyObject*) { return walk(self, true); }
+PyObject* document_scalar_paths(PyObject* self, PyObject*) {
+  return walk(self, true);
+}
 
 }  // namespace korvel::py

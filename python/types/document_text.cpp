@@ -19,7 +19,7 @@ namespace {
 
 [[noreturn]] void raise_serialize(const emit::EmitError& error) {
   raise(ExceptionKind::Serialize,
-             i18n::translate("yaml-serialize-error", {{"detail", error.text()}}));
+        i18n::translate("yaml-serialize-error", {{"detail", error.text()}}));
 }
 
 struct Rendered {
@@ -47,7 +47,9 @@ Rendered render_detached(DocumentObject* doc, const emit::EmitOptions& options) 
   });
 }
 
-emit::EmitOptions default_options() { return emit::EmitOptions::with_indent(2); }
+emit::EmitOptions default_options() {
+  return emit::EmitOptions::with_indent(2);
+}
 
 // __str__ and __repr__ fall back instead of raising for flush and emitter
 // failures; an access conflict is still raised.
@@ -72,8 +74,7 @@ std::string render_document(DocumentObject* doc, const emit::EmitOptions& option
   if (rendered.failed_in_flush) raise_serialize(*rendered.error);
   if (rendered.error->kind == emit::EmitError::Kind::MaxDepthExceeded) {
     std::string limit = std::to_string(options.max_depth);
-    raise(ExceptionKind::MaxDepth,
-               i18n::translate("max-depth-exceeded", {{"max_depth", limit}}));
+    raise(ExceptionKind::MaxDepth, i18n::translate("max-depth-exceeded", {{"max_depth", limit}}));
   }
   raise_serialize(*rendered.error);
 }
@@ -140,8 +141,8 @@ PyObject* document_to_yaml_with_options(PyObject* self, PyObject* const* args, P
         {"indent_mapping", Param::Optional}, {"indent_sequence", Param::Optional},
         {"indent_offset", Param::Optional},
     };
-    auto [indent_obj, start_obj, end_obj, sort_obj, depth_obj, width_obj, mapping_obj,
-          sequence_obj, offset_obj] = parse_arguments(kName, kParams, args, nargs, kwnames);
+    auto [indent_obj, start_obj, end_obj, sort_obj, depth_obj, width_obj, mapping_obj, sequence_obj,
+          offset_obj] = parse_arguments(kName, kParams, args, nargs, kwnames);
     // size_t is 64 bits wide on every platform the module builds for.
     static_assert(sizeof(size_t) == sizeof(uint64_t));
     auto size_arg = [&](const char* name, PyObject* obj, uint64_t fallback) -> size_t {

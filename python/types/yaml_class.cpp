@@ -17,13 +17,15 @@ namespace {
 
 struct YamlObject {
   PyObject_HEAD
-  // Fixed at creation; never changed, so readers on any thread need no lock.
-  std::string typ;
+      // Fixed at creation; never changed, so readers on any thread need no lock.
+      std::string typ;
   // Every method loads with these; only `resolve_merges` varies by method.
   tree::LoadOptions options;
 };
 
-YamlObject* as_yaml(PyObject* self) { return reinterpret_cast<YamlObject*>(self); }
+YamlObject* as_yaml(PyObject* self) {
+  return reinterpret_cast<YamlObject*>(self);
+}
 
 PyObject* yaml_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
@@ -149,19 +151,15 @@ PyType_Slot yaml_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(yaml_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(yaml_dealloc)},
     {Py_tp_methods, yaml_methods},
-    {Py_tp_doc, const_cast<char*>(
-                    "YAML(typ='rt', schema='core', max_depth=1000, allow_duplicate_keys=False)\n"
-                    "--\n\n"
-                    "Configured YAML parser instance (rt / safe / full).")},
+    {Py_tp_doc,
+     const_cast<char*>("YAML(typ='rt', schema='core', max_depth=1000, allow_duplicate_keys=False)\n"
+                       "--\n\n"
+                       "Configured YAML parser instance (rt / safe / full).")},
     {0, nullptr},
 };
 
 PyType_Spec yaml_spec = {
-    "korvel.YAML",
-    sizeof(YamlObject),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
-    yaml_slots,
+    "korvel.YAML", sizeof(YamlObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, yaml_slots,
 };
 
 std::atomic<PyObject*> g_yaml_type{nullptr};

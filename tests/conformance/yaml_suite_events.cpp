@@ -64,13 +64,26 @@ std::string escape(std::string_view v) {
   std::string out;
   for (char c : v) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\r': out += "\\r"; break;
-      case '\0': out += "\\0"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -93,10 +106,14 @@ void append_props(std::string& line, const Event& e) {
 std::string suite_line(const Event& e) {
   std::string line;
   switch (e.type) {
-    case EventType::StreamStart: return "+STR";
-    case EventType::StreamEnd: return "-STR";
-    case EventType::DocumentStart: return e.explicit_marker ? "+DOC ---" : "+DOC";
-    case EventType::DocumentEnd: return e.explicit_marker ? "-DOC ..." : "-DOC";
+    case EventType::StreamStart:
+      return "+STR";
+    case EventType::StreamEnd:
+      return "-STR";
+    case EventType::DocumentStart:
+      return e.explicit_marker ? "+DOC ---" : "+DOC";
+    case EventType::DocumentEnd:
+      return e.explicit_marker ? "-DOC ..." : "-DOC";
     case EventType::MappingStart:
       line = e.flow ? "+MAP {}" : "+MAP";
       append_props(line, e);
@@ -105,9 +122,12 @@ std::string suite_line(const Event& e) {
       line = e.flow ? "+SEQ []" : "+SEQ";
       append_props(line, e);
       return line;
-    case EventType::MappingEnd: return "-MAP";
-    case EventType::SequenceEnd: return "-SEQ";
-    case EventType::Alias: return "=ALI *" + std::string(e.value);
+    case EventType::MappingEnd:
+      return "-MAP";
+    case EventType::SequenceEnd:
+      return "-SEQ";
+    case EventType::Alias:
+      return "=ALI *" + std::string(e.value);
     case EventType::Scalar: {
       line = "=VAL";
       append_props(line, e);
@@ -116,7 +136,8 @@ std::string suite_line(const Event& e) {
       line += escape(e.value);
       return line;
     }
-    case EventType::Comment: return "";
+    case EventType::Comment:
+      return "";
   }
   return "";
 }
@@ -133,7 +154,7 @@ std::string full_line(const Event& e) {
 }
 
 struct Result {
-  std::string suite;            // suite notation, one line per event
+  std::string suite;  // suite notation, one line per event
   std::vector<std::string> full;
   bool failed = false;
   std::string error;
@@ -251,7 +272,8 @@ int main(int argc, char** argv) {
           std::printf("---- %s chunk %zu differs: %s | %s\n", id.c_str(), chunk, r.error.c_str(),
                       c.error.c_str());
           for (size_t i = 0; i < std::max(c.full.size(), r.full.size()); ++i) {
-            std::string a = i < r.full.size() ? r.full[i] : "", b = i < c.full.size() ? c.full[i] : "";
+            std::string a = i < r.full.size() ? r.full[i] : "",
+                        b = i < c.full.size() ? c.full[i] : "";
             if (a != b) std::printf("  whole: %s\n  chunk: %s\n", a.c_str(), b.c_str());
           }
         }

@@ -2,11 +2,10 @@
 // build_documents). Dumps use the notation of builder_script_test.cpp.
 #include <gtest/gtest.h>
 
-#include "builder_script.h"
-
 #include <string>
 #include <vector>
 
+#include "builder_script.h"
 #include "korvel/tree/build.h"
 #include "korvel/tree/tree.h"
 
@@ -29,9 +28,12 @@ std::string outcome(const korvel::tree::CoreResult<korvel::tree::Tree>& r) {
   if (r.ok()) return dump(r.value());
   const CoreError& e = r.error();
   switch (e.kind) {
-    case CoreError::Kind::Parse: return "error:parse:" + e.parser_error.describe();
-    case CoreError::Kind::DuplicateKey: return "error:dup:" + e.key;
-    case CoreError::Kind::MaxDepthExceeded: return "error:depth:" + std::to_string(e.max_depth);
+    case CoreError::Kind::Parse:
+      return "error:parse:" + e.parser_error.describe();
+    case CoreError::Kind::DuplicateKey:
+      return "error:dup:" + e.key;
+    case CoreError::Kind::MaxDepthExceeded:
+      return "error:depth:" + std::to_string(e.max_depth);
   }
   return "";
 }
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"null_like_keys", "~: 1\n~: 2", "B{~: 2}"},
         TextCase{"inline_comment", "a: 1  # one", "B{a: 1 #i(one)}"},
         TextCase{"comment_on_key", "a:  # note\n  b: 1", "B{a #i(note): B{b: 1}}"},
-        TextCase{"lead_and_tail", "k0: x\n# lead\nk: v  # tail", "B{k0: x, k #c(lead): v #i(tail)}"},
+        TextCase{"lead_and_tail", "k0: x\n# lead\nk: v  # tail",
+                 "B{k0: x, k #c(lead): v #i(tail)}"},
         TextCase{"flow_sequence_comment", "[  # c\n  1\n]", "[1] #i(c)"},
         TextCase{"chomping", "- |2-\n   a\n- |+\n a\n\n- >\n a\n", "B[|- a, |+a\\n\\n, >a\\n]"},
         TextCase{"tags", "!!str a: !foo b\n? !<x> c\n: d", "B{<!!str> a: <!foo> b, <!<x>> c: d}"},

@@ -14,9 +14,9 @@
 // flow {k: v} and [x], block B{k: v} and B[x], Null ~null, Alias *name;
 // metadata before the node: &anchor <tag text>; comments after it:
 // #c(text) standalone, #i(text) inline.
-#include <gtest/gtest.h>
-
 #include "builder_script.h"
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <sstream>
@@ -88,23 +88,35 @@ Script parse_script(const std::string& text) {
     }
     std::string head = line.substr(0, 4);
     rest = std::string_view(line).substr(std::min<size_t>(4, line.size()));
-    if (head == "+STR") ev.type = EventType::StreamStart;
-    else if (head == "-STR") ev.type = EventType::StreamEnd;
-    else if (head == "+DOC") ev.type = EventType::DocumentStart;
-    else if (head == "-DOC") ev.type = EventType::DocumentEnd;
-    else if (head == "+MAP") ev.type = EventType::MappingStart;
-    else if (head == "-MAP") ev.type = EventType::MappingEnd;
-    else if (head == "+SEQ") ev.type = EventType::SequenceStart;
-    else if (head == "-SEQ") ev.type = EventType::SequenceEnd;
-    else if (head == "=VAL") ev.type = EventType::Scalar;
-    else if (head == "=ALI") ev.type = EventType::Alias;
-    else ADD_FAILURE() << "bad script line: " << line;
+    if (head == "+STR")
+      ev.type = EventType::StreamStart;
+    else if (head == "-STR")
+      ev.type = EventType::StreamEnd;
+    else if (head == "+DOC")
+      ev.type = EventType::DocumentStart;
+    else if (head == "-DOC")
+      ev.type = EventType::DocumentEnd;
+    else if (head == "+MAP")
+      ev.type = EventType::MappingStart;
+    else if (head == "-MAP")
+      ev.type = EventType::MappingEnd;
+    else if (head == "+SEQ")
+      ev.type = EventType::SequenceStart;
+    else if (head == "-SEQ")
+      ev.type = EventType::SequenceEnd;
+    else if (head == "=VAL")
+      ev.type = EventType::Scalar;
+    else if (head == "=ALI")
+      ev.type = EventType::Alias;
+    else
+      ADD_FAILURE() << "bad script line: " << line;
     // Properties, then the value.
     while (!rest.empty()) {
       while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
       if (rest.empty()) break;
       char c = rest.front();
-      if (ev.type == EventType::Scalar && (c == ':' || c == '\'' || c == '"' || c == '|' || c == '>')) {
+      if (ev.type == EventType::Scalar &&
+          (c == ':' || c == '\'' || c == '"' || c == '|' || c == '>')) {
         ev.style = c == ':'    ? ScalarStyle::Plain
                    : c == '\'' ? ScalarStyle::SingleQuoted
                    : c == '"'  ? ScalarStyle::DoubleQuoted
@@ -135,7 +147,8 @@ Script parse_script(const std::string& text) {
         std::string range(token.substr(1));
         size_t dash = range.find('-');
         ev.start.offset = std::stoull(range.substr(0, dash));
-        ev.end.offset = dash == std::string::npos ? ev.start.offset : std::stoull(range.substr(dash + 1));
+        ev.end.offset =
+            dash == std::string::npos ? ev.start.offset : std::stoull(range.substr(dash + 1));
       } else if (token == "^strip") {
         ev.chomping = Chomping::Strip;
       } else if (token == "^keep") {
@@ -161,16 +174,30 @@ void dump_node(const Tree& t, NodeId id, std::string& out) {
                           : t.chomping(id) == Chomping::Keep ? "+"
                                                              : "";
       switch (t.style(id)) {
-        case ScalarStyle::Plain: out += text; break;
-        case ScalarStyle::SingleQuoted: out += "'" + text + "'"; break;
-        case ScalarStyle::DoubleQuoted: out += "\"" + text + "\""; break;
-        case ScalarStyle::Literal: out += std::string("|") + chomp + text; break;
-        case ScalarStyle::Folded: out += std::string(">") + chomp + text; break;
+        case ScalarStyle::Plain:
+          out += text;
+          break;
+        case ScalarStyle::SingleQuoted:
+          out += "'" + text + "'";
+          break;
+        case ScalarStyle::DoubleQuoted:
+          out += "\"" + text + "\"";
+          break;
+        case ScalarStyle::Literal:
+          out += std::string("|") + chomp + text;
+          break;
+        case ScalarStyle::Folded:
+          out += std::string(">") + chomp + text;
+          break;
       }
       break;
     }
-    case NodeKind::Null: out += "~null"; break;
-    case NodeKind::Alias: out += "*" + std::string(t.alias_name(id)); break;
+    case NodeKind::Null:
+      out += "~null";
+      break;
+    case NodeKind::Alias:
+      out += "*" + std::string(t.alias_name(id));
+      break;
     case NodeKind::Sequence: {
       out += t.flow_style(id) ? "[" : "B[";
       bool first = true;
@@ -196,7 +223,8 @@ void dump_node(const Tree& t, NodeId id, std::string& out) {
       break;
     }
   }
-  if (auto c = t.comment(id)) out += std::string(c->standalone ? " #c(" : " #i(") + std::string(c->text) + ")";
+  if (auto c = t.comment(id))
+    out += std::string(c->standalone ? " #c(" : " #i(") + std::string(c->text) + ")";
 }
 
 }  // namespace
@@ -207,7 +235,9 @@ std::string dump(const Tree& t, NodeId id) {
   return out;
 }
 
-std::string dump(const Tree& t) { return t.root() == tree::kNoNode ? "<none>" : dump(t, t.root()); }
+std::string dump(const Tree& t) {
+  return t.root() == tree::kNoNode ? "<none>" : dump(t, t.root());
+}
 
 /// Feeds a script to a builder over `source` (events are not views into it
 /// unless a test arranges that).

@@ -4,11 +4,11 @@
 // in each case's comment.
 #include <gtest/gtest.h>
 
-#include "builder_script.h"
-
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "builder_script.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a comment: no node at all gives a Null root.
         BuildCase{"no_node_is_null", "+STR\n#c only\n-STR", opts(), "~null"},
         // Several documents into one tree: the last document wins.
-        BuildCase{"last_document_wins", "+DOC\n=VAL :first\n-DOC\n+DOC\n=VAL :second\n-DOC",
-                  opts(), "second"},
+        BuildCase{"last_document_wins", "+DOC\n=VAL :first\n-DOC\n+DOC\n=VAL :second\n-DOC", opts(),
+                  "second"},
         // «[[x]]» with max_depth 2 is fine.
         BuildCase{"depth_within_limit", "+SEQ []\n+SEQ []\n=VAL :x\n-SEQ\n-SEQ", opts(false, 2),
                   "[[x]]"},
@@ -159,8 +159,12 @@ TEST_P(BuildErrorTest, ReportsError) {
       EXPECT_EQ(e.offset(), c.parse_failure->mark.offset);
       EXPECT_EQ(e.parser_error.describe(), c.detail);
       break;
-    case CoreError::Kind::DuplicateKey: EXPECT_EQ(e.key, c.detail); break;
-    case CoreError::Kind::MaxDepthExceeded: EXPECT_EQ(std::to_string(e.max_depth), c.detail); break;
+    case CoreError::Kind::DuplicateKey:
+      EXPECT_EQ(e.key, c.detail);
+      break;
+    case CoreError::Kind::MaxDepthExceeded:
+      EXPECT_EQ(std::to_string(e.max_depth), c.detail);
+      break;
   }
 }
 
@@ -179,12 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"duplicate_tagged",
                   "+MAP\n=VAL \"k\n=VAL :1\n=VAL <tag:yaml.org,2002:|str> :k\n=VAL :2\n-MAP",
                   opts(), nullptr, CoreError::Kind::DuplicateKey, "k"},
-        ErrorCase{"duplicate_commented",
-                  "+MAP\n=VAL :k\n=VAL :1\n#c note\n=VAL :k\n=VAL :2\n-MAP", opts(), nullptr,
-                  CoreError::Kind::DuplicateKey, "k"},
+        ErrorCase{"duplicate_commented", "+MAP\n=VAL :k\n=VAL :1\n#c note\n=VAL :k\n=VAL :2\n-MAP",
+                  opts(), nullptr, CoreError::Kind::DuplicateKey, "k"},
         // The last duplicate found is reported.
-        ErrorCase{"last_duplicate_reported", kDupAB, opts(), nullptr,
-                  CoreError::Kind::DuplicateKey, "b"},
+        ErrorCase{"last_duplicate_reported", kDupAB, opts(), nullptr, CoreError::Kind::DuplicateKey,
+                  "b"},
         // Complex keys are reported by their debug rendering.
         ErrorCase{"duplicate_complex",
                   "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :b\n-MAP",
@@ -205,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "+MAP\n=VAL :a\n=VAL :1\n=VAL :a\n=VAL :2\n=VAL :s\n+SEQ\n+SEQ\n-SEQ\n-SEQ\n-MAP",
                   opts(false, 2), nullptr, CoreError::Kind::DuplicateKey, "a"},
         // A parse failure wins over everything the builder found.
-        ErrorCase{"parse_failure_wins", kDupAB, opts(), &kUnclosedQuoteAt5,
-                  CoreError::Kind::Parse, "unclosed quote at char 5 line 1 column 5"}),
+        ErrorCase{"parse_failure_wins", kDupAB, opts(), &kUnclosedQuoteAt5, CoreError::Kind::Parse,
+                  "unclosed quote at char 5 line 1 column 5"}),
     CaseName());
 
 // A text the tree cannot hold (its lengths are 32-bit) fails the build as a

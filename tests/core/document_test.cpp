@@ -9,8 +9,8 @@
 
 #include "edit_fixtures.h"
 #include "korvel/edit/resolve.h"
-#include "korvel/splice/splice_state.h"
 #include "korvel/emit/emitter.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/build.h"
 
 namespace {
@@ -116,8 +116,8 @@ TEST(DocumentState, FailedFlushChangesNothing) {
 
 TEST(DocumentState, FlushOfTooDeepTreeFailsWithDepthText) {
   const int depth = 1100;
-  DocumentState deep = parse("x: " + std::string(depth, '[') + std::string(depth, ']') + "\n",
-                             options(false, 5000));
+  DocumentState deep =
+      parse("x: " + std::string(depth, '[') + std::string(depth, ']') + "\n", options(false, 5000));
   deep.record_edit();
   auto failure = deep.flush();
   ASSERT_TRUE(failure.has_value());
@@ -238,7 +238,10 @@ TEST(Concatenate, JoinsPiecesInOrder) {
                    Piece::replacement("!", 6, 6), Piece::base_range(6, 12)};
   auto text = korvel::splice::concatenate(splice);
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(text.value(), "hé" "LLO!" " world");
+  EXPECT_EQ(text.value(),
+            "hé"
+            "LLO!"
+            " world");
 }
 
 TEST(Concatenate, RangeInsideACharacterIsAnInternalFault) {

@@ -43,11 +43,11 @@ void expect_in_step(DocumentState& doc) {
   auto rebuilt = korvel::tree::build_document(SharedText::copy_of(text), {});
   ASSERT_TRUE(rebuilt.ok()) << text;
   const Tree& edited = doc.tree();
-  EXPECT_TRUE(korvel::tree::nodes_equal(rebuilt.value(), rebuilt.value().root(), edited,
-                                        edited.root()) ||
-              // metadata and styles may render differently; the data may not
-              korvel::emit::emit_document(rebuilt.value(), rebuilt.value().root()).value() ==
-                  korvel::emit::emit_document(edited, edited.root()).value())
+  EXPECT_TRUE(
+      korvel::tree::nodes_equal(rebuilt.value(), rebuilt.value().root(), edited, edited.root()) ||
+      // metadata and styles may render differently; the data may not
+      korvel::emit::emit_document(rebuilt.value(), rebuilt.value().root()).value() ==
+          korvel::emit::emit_document(edited, edited.root()).value())
       << text;
 }
 
@@ -82,8 +82,7 @@ TEST(StructuralEdits, SplicedTextAndFallbacks) {
        [&](DocumentState& d) { return korvel::edit::append_path(d, {k("s")}, five.view()); },
        "s:\n  - 1\n  - 2\n  - 5\nt: 0\n"},
       {"a: 1\n# about b\nb: 2\nc: 3\n",
-       [&](DocumentState& d) { return korvel::edit::delete_path(d, {k("b")}); },
-       "a: 1\nc: 3\n"},
+       [&](DocumentState& d) { return korvel::edit::delete_path(d, {k("b")}); }, "a: 1\nc: 3\n"},
       {"a: 1  # x\nb: 2\n",
        [&](DocumentState& d) { return korvel::edit::rename_path(d, {k("a")}, "z"); },
        "z: 1  # x\nb: 2\n"},
@@ -92,7 +91,9 @@ TEST(StructuralEdits, SplicedTextAndFallbacks) {
        "m:\n  a: 2\n  b: 1\nz: 0\n"},
       // the first pair of a compact item mapping shares the "-" line
       {"s:\n  - a: 1\n    b: 2\n",
-       [&](DocumentState& d) { return korvel::edit::delete_path(d, {k("s"), i(0), k("a")}); },
+       [&](DocumentState& d) {
+         return korvel::edit::delete_path(d, {k("s"), i(0), k("a")});
+       },
        nullptr},
       {"a: 1\r\nb: 2\r\n",
        [&](DocumentState& d) { return korvel::edit::set_path(d, {k("a")}, five.view(), false); },
@@ -102,9 +103,9 @@ TEST(StructuralEdits, SplicedTextAndFallbacks) {
     DocumentState doc = parse(c.source);
     ASSERT_FALSE(c.edit(doc).has_value()) << c.source;
     EXPECT_EQ(doc.revision(), 1u);
-    std::string expected =
-        c.expected ? c.expected
-                   : korvel::emit::emit_document(doc.tree(), doc.tree().root()).value();
+    std::string expected = c.expected
+                               ? c.expected
+                               : korvel::emit::emit_document(doc.tree(), doc.tree().root()).value();
     EXPECT_EQ(flushed(doc), expected) << c.source;
     expect_in_step(doc);
   }
@@ -117,10 +118,11 @@ TEST(StructuralEdits, FailuresLeaveTreeTextAndRevision) {
     Edit edit;
     const char* text;
   } cases[] = {
-      {"a: 1\n", [&](DocumentState& d) { return korvel::edit::delete_path(d, {}); },
-       "edit-error"},
+      {"a: 1\n", [&](DocumentState& d) { return korvel::edit::delete_path(d, {}); }, "edit-error"},
       {"s: [1]\n",
-       [&](DocumentState& d) { return korvel::edit::set_path(d, {k("s"), i(4)}, five.view(), false); },
+       [&](DocumentState& d) {
+         return korvel::edit::set_path(d, {k("s"), i(4)}, five.view(), false);
+       },
        "index-out-of-range-edit:4"},
       {"a: 1\nb: 2\n",
        [&](DocumentState& d) {
@@ -130,7 +132,9 @@ TEST(StructuralEdits, FailuresLeaveTreeTextAndRevision) {
        },
        "missing-path:x"},
       {"m:\n  x: 1\n",
-       [&](DocumentState& d) { return korvel::edit::move_path(d, {k("m"), k("x")}, {k("m")}); },
+       [&](DocumentState& d) {
+         return korvel::edit::move_path(d, {k("m"), k("x")}, {k("m")});
+       },
        "missing-path"},
   };
   for (const auto& c : cases) {
@@ -160,8 +164,11 @@ TEST(MetadataEdits, TagTexts) {
     const char* text;
     const char* handle;
     const char* suffix;
-  } cases[] = {{"!<tag:x>", "", "tag:x"}, {"!!int", "!!", "int"}, {"!x", "!", "x"},
-               {"foo", "!", "foo"},       {"!<>", "", ""}};
+  } cases[] = {{"!<tag:x>", "", "tag:x"},
+               {"!!int", "!!", "int"},
+               {"!x", "!", "x"},
+               {"foo", "!", "foo"},
+               {"!<>", "", ""}};
   for (const auto& c : cases) {
     auto [handle, suffix] = korvel::edit::parse_tag_text(c.text);
     EXPECT_EQ(handle, c.handle) << c.text;

@@ -19,10 +19,10 @@
 #include <functional>
 #include <random>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "korvel/emit/emitter.h"
@@ -49,7 +49,8 @@ using korvel::tree::Tree;
 std::string expanded_tag(const Tree& t, NodeId n) {
   auto tag = t.tag(n);
   if (!tag) return {};
-  if (tag->handle == "!!") return std::string(korvel::tree::kStandardTagPrefix) + std::string(tag->suffix);
+  if (tag->handle == "!!")
+    return std::string(korvel::tree::kStandardTagPrefix) + std::string(tag->suffix);
   return std::string(tag->handle) + std::string(tag->suffix);
 }
 
@@ -61,10 +62,14 @@ std::string scalar_data(const Tree& t, NodeId n) {
   if (t.style(n) != ScalarStyle::Plain || t.tag(n)) return "S" + std::string(text);
   ScalarValue v = korvel::schema::resolve_builtin(korvel::schema::BuiltinSchema::Core, text);
   switch (v.kind) {
-    case ScalarValue::Kind::Null: return "N";
-    case ScalarValue::Kind::Bool: return v.boolean ? "T" : "F";
-    case ScalarValue::Kind::Int: return "I" + std::to_string(v.integer);
-    case ScalarValue::Kind::BigInt: return "I" + v.digits;
+    case ScalarValue::Kind::Null:
+      return "N";
+    case ScalarValue::Kind::Bool:
+      return v.boolean ? "T" : "F";
+    case ScalarValue::Kind::Int:
+      return "I" + std::to_string(v.integer);
+    case ScalarValue::Kind::BigInt:
+      return "I" + v.digits;
     case ScalarValue::Kind::Float: {
       if (std::isnan(v.real)) return "Fnan";
       std::ostringstream s;
@@ -72,7 +77,8 @@ std::string scalar_data(const Tree& t, NodeId n) {
       s << v.real;
       return "F" + s.str();
     }
-    case ScalarValue::Kind::Str: return "S" + std::string(text);
+    case ScalarValue::Kind::Str:
+      return "S" + std::string(text);
   }
   return "?";
 }
@@ -178,7 +184,8 @@ std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb, boo
     if (a.size(it.x) != b.size(it.y)) return it.path + ": size";
     if (ka == NodeKind::Sequence) {
       for (size_t i = 0; i < a.size(it.x); ++i) {
-        stack.push_back({a.items(it.x)[i], b.items(it.y)[i], it.path + "[" + std::to_string(i) + "]"});
+        stack.push_back(
+            {a.items(it.x)[i], b.items(it.y)[i], it.path + "[" + std::to_string(i) + "]"});
       }
       continue;
     }
@@ -330,13 +337,80 @@ struct B {
 // Texts that stress every scalar writer.
 const std::vector<std::string>& hard_texts() {
   static const std::vector<std::string> texts = {
-      "", " ", "  x", "x  ", " x ", "a  b", "a #b", "a: b", "a:b", "#", ":", "-", "- x", "-x",
-      "? x", "?x", "---", "--- x", "...", "... x", "...x", "%x", "@x", "`x", "!x", "&x", "*x",
-      "|", ">", "'", "\"", "a,b", "[x]", "{x}", "x]", "a\tb", "\tx", "x\t", "a\nb", "a\n\nb",
-      "\na", "a\n", "a\n\n", "\n", "\n\n", " a\nb", "a\n b\nc", "a \nb", "a\n \nb", "a\r\nb",
-      "a\rb", "\x01", "x\x7f", "x\xC2\x85", "x\xC2\xA0", "\xEF\xBB\xBFx", "x\xE2\x80\xA8y",
-      "C:\\temp", "a\\b", "it's", "it's \\", "1", " 1", "1 ", "-1.5", ".inf", "~", "null",
-      "true", "0x1F", "1e3", "<<", "= x", "word word word word word word word word",
+      "",
+      " ",
+      "  x",
+      "x  ",
+      " x ",
+      "a  b",
+      "a #b",
+      "a: b",
+      "a:b",
+      "#",
+      ":",
+      "-",
+      "- x",
+      "-x",
+      "? x",
+      "?x",
+      "---",
+      "--- x",
+      "...",
+      "... x",
+      "...x",
+      "%x",
+      "@x",
+      "`x",
+      "!x",
+      "&x",
+      "*x",
+      "|",
+      ">",
+      "'",
+      "\"",
+      "a,b",
+      "[x]",
+      "{x}",
+      "x]",
+      "a\tb",
+      "\tx",
+      "x\t",
+      "a\nb",
+      "a\n\nb",
+      "\na",
+      "a\n",
+      "a\n\n",
+      "\n",
+      "\n\n",
+      " a\nb",
+      "a\n b\nc",
+      "a \nb",
+      "a\n \nb",
+      "a\r\nb",
+      "a\rb",
+      "\x01",
+      "x\x7f",
+      "x\xC2\x85",
+      "x\xC2\xA0",
+      "\xEF\xBB\xBFx",
+      "x\xE2\x80\xA8y",
+      "C:\\temp",
+      "a\\b",
+      "it's",
+      "it's \\",
+      "1",
+      " 1",
+      "1 ",
+      "-1.5",
+      ".inf",
+      "~",
+      "null",
+      "true",
+      "0x1F",
+      "1e3",
+      "<<",
+      "= x",
+      "word word word word word word word word",
       "longer  runs  of  spaces  between  words  that  would  be  folded  somewhere  here",
       "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 and more words to fold at width",
   };
@@ -358,17 +432,31 @@ TEST(EmitRoundTrip, HardTextsInEveryStyleAndPlace) {
         // member, flow key and explicit-key value.
         std::vector<std::pair<const char*, std::function<NodeId(B&)>>> places = {
             {"root", [&](B& b) { return b.s(text, style, chomping); }},
-            {"value", [&](B& b) { return b.map({{b.s("k"), b.s(text, style, chomping)}}); }},
-            {"item", [&](B& b) { return b.seq({b.s(text, style, chomping), b.s("z")}); }},
+            {"value",
+             [&](B& b) {
+               return b.map({{b.s("k"), b.s(text, style, chomping)}});
+             }},
+            {"item",
+             [&](B& b) {
+               return b.seq({b.s(text, style, chomping), b.s("z")});
+             }},
             {"compact",
              [&](B& b) {
-               return b.seq({b.map({{b.s("k"), b.s(text, style, chomping)}, {b.s("j"), b.s("2")}})});
+               return b.seq(
+                   {b.map({{b.s("k"), b.s(text, style, chomping)}, {b.s("j"), b.s("2")}})});
              }},
-            {"key", [&](B& b) { return b.map({{b.s(text, style, chomping), b.s("v")}}); }},
+            {"key",
+             [&](B& b) {
+               return b.map({{b.s(text, style, chomping), b.s("v")}});
+             }},
             {"flow member",
-             [&](B& b) { return b.seq({b.s(text, style, chomping), b.s("z")}, true); }},
+             [&](B& b) {
+               return b.seq({b.s(text, style, chomping), b.s("z")}, true);
+             }},
             {"flow key",
-             [&](B& b) { return b.map({{b.s(text, style, chomping), b.s("v")}}, true); }},
+             [&](B& b) {
+               return b.map({{b.s(text, style, chomping), b.s("v")}}, true);
+             }},
             {"after complex key",
              [&](B& b) {
                return b.map({{b.seq({b.s("q")}, true), b.s(text, style, chomping)}});
@@ -406,8 +494,8 @@ TEST(EmitRoundTrip, KeysTagsAndAliases) {
        }},
       {"block sequence key, block value, nested",
        [](B& b) {
-         return b.seq({b.map({{b.seq({b.s("a"), b.map({{b.s("x"), b.s("y")}})}),
-                               b.map({{b.s("m"), b.s("n")}})}})});
+         return b.seq({b.map(
+             {{b.seq({b.s("a"), b.map({{b.s("x"), b.s("y")}})}), b.map({{b.s("m"), b.s("n")}})}})});
        }},
       {"complex key in a flow mapping",
        [](B& b) {
@@ -422,9 +510,12 @@ TEST(EmitRoundTrip, KeysTagsAndAliases) {
       {"anchored and tagged keys",
        [](B& b) {
          return b.map({{b.tagged(b.anchored(b.s("a"), "k"), "!", "t"), b.s("1")},
-                        {b.anchored(b.s(""), "e"), b.s("2")}});
+                       {b.anchored(b.s(""), "e"), b.s("2")}});
        }},
-      {"overlong plain key", [&](B& b) { return b.map({{b.s(long_key), b.s("v")}}); }},
+      {"overlong plain key",
+       [&](B& b) {
+         return b.map({{b.s(long_key), b.s("v")}});
+       }},
       {"overlong escaped key in a compact item",
        [&](B& b) {
          return b.seq({b.map({{b.s(long_quoted, ScalarStyle::DoubleQuoted), b.s("v")}})});
@@ -444,7 +535,8 @@ TEST(EmitRoundTrip, KeysTagsAndAliases) {
        }},
       {"empty collections everywhere",
        [](B& b) {
-         return b.map({{b.s("a"), b.map({})}, {b.s("b"), b.seq({})},
+         return b.map({{b.s("a"), b.map({})},
+                       {b.s("b"), b.seq({})},
                        {b.s("c"), b.seq({b.map({}), b.seq({}, true), b.anchored(b.seq({}), "e")})},
                        {b.map({}), b.s("v")}});
        }},
@@ -631,7 +723,8 @@ class RandomTree {
 
 TEST(EmitRoundTrip, RandomTrees) {
   uint32_t seed = std::random_device{}();
-  if (const char* fixed = std::getenv("KORVEL_SEED")) seed = static_cast<uint32_t>(std::stoul(fixed));
+  if (const char* fixed = std::getenv("KORVEL_SEED"))
+    seed = static_cast<uint32_t>(std::stoul(fixed));
   std::cout << "[ random   ] seed " << seed << "\n";
   std::mt19937 rng(seed);
   auto upto = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n)(rng); };
@@ -650,11 +743,11 @@ TEST(EmitRoundTrip, RandomTrees) {
     o.explicit_start = upto(1) == 1;
     o.explicit_end = upto(1) == 1;
     std::string problem = round_trip(b.t, root, o);
-    ASSERT_TRUE(problem.empty()) << "seed " << seed << " tree " << i << " [indent "
-                                 << o.indent_size << "/" << o.indent_mapping << "/"
-                                 << o.indent_sequence << " offset " << o.indent_offset
-                                 << " width " << o.width << " sort " << o.sort_keys
-                                 << "]: " << problem << "\n--- unsorted:\n"
+    ASSERT_TRUE(problem.empty()) << "seed " << seed << " tree " << i << " [indent " << o.indent_size
+                                 << "/" << o.indent_mapping << "/" << o.indent_sequence
+                                 << " offset " << o.indent_offset << " width " << o.width
+                                 << " sort " << o.sort_keys << "]: " << problem
+                                 << "\n--- unsorted:\n"
                                  << korvel::emit::emit_document(b.t, root).value();
   }
 }

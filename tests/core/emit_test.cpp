@@ -112,51 +112,68 @@ TEST(EmitDocument, BlockLayouts) {
       {"indent_sequence 4 keeps scalar items on the dash line", ab, "a: 1\nb:\n  - x\n  - y\n",
        opts([](EmitOptions& o) { o.indent_sequence = 4; })},
       {"compact mapping item",
-       [](B& b) { return b.seq({b.map({{b.s("a"), b.s("1")}, {b.s("b"), b.s("2")}})}); },
+       [](B& b) {
+         return b.seq({b.map({{b.s("a"), b.s("1")}, {b.s("b"), b.s("2")}})});
+       },
        "- a: 1\n  b: 2\n"},
       {"next-line item when a value is a block collection",
        [](B& b) {
          return b.seq({b.map({{b.s("a"), b.s("1")}, {b.s("b"), b.seq({b.s("z")})}})});
        },
        "- \n  a: 1\n  b:\n    - z\n"},
-      {"empty block mapping value", [](B& b) { return b.map({{b.s("key"), b.map({})}}); },
+      {"empty block mapping value",
+       [](B& b) {
+         return b.map({{b.s("key"), b.map({})}});
+       },
        "key:\n  {}\n"},
       {"empty flow sequence value",
-       [](B& b) { return b.map({{b.s("key"), b.fseq({})}}); }, "key: []\n"},
+       [](B& b) {
+         return b.map({{b.s("key"), b.fseq({})}});
+       },
+       "key: []\n"},
       {"flow collections nest in flow form",
        [](B& b) {
-         return b.map({{b.s("k"), b.fseq({b.s("a"), b.map({{b.s("x"), b.s("1")}}),
-                                          b.seq({b.s("y")})})}});
+         return b.map(
+             {{b.s("k"), b.fseq({b.s("a"), b.map({{b.s("x"), b.s("1")}}), b.seq({b.s("y")})})}});
        },
        "k: [a, {x: 1}, [y]]\n"},
       {"explicit start and end", [](B& b) { return b.s("x"); }, "---\nx\n...\n",
        opts([](EmitOptions& o) { o.explicit_start = o.explicit_end = true; })},
       {"anchored root mapping keeps the space before the line break",
-       [](B& b) { return b.anchored(b.map({{b.s("a"), b.s("1")}}), "r"); }, "&r \na: 1\n"},
+       [](B& b) {
+         return b.anchored(b.map({{b.s("a"), b.s("1")}}), "r");
+       },
+       "&r \na: 1\n"},
       {"value properties stay on the key line",
        [](B& b) {
-         return b.map({{b.s("k"), b.tagged(b.anchored(b.map({{b.s("x"), b.s("1")}}), "m"), "!",
-                                           "t")}});
+         return b.map(
+             {{b.s("k"), b.tagged(b.anchored(b.map({{b.s("x"), b.s("1")}}), "m"), "!", "t")}});
        },
        "k: &m !t\n  x: 1\n"},
       {"indent 4 for nested mappings",
-       [](B& b) { return b.map({{b.s("a"), b.map({{b.s("b"), b.s("1")}})}}); },
+       [](B& b) {
+         return b.map({{b.s("a"), b.map({{b.s("b"), b.s("1")}})}});
+       },
        "a:\n    b: 1\n", EmitOptions::with_indent(4)},
       {"indent_offset moves the root",
-       [](B& b) { return b.map({{b.s("a"), b.seq({b.s("x")})}}); }, "  a:\n    - x\n",
-       opts([](EmitOptions& o) { o.indent_offset = 2; })},
+       [](B& b) {
+         return b.map({{b.s("a"), b.seq({b.s("x")})}});
+       },
+       "  a:\n    - x\n", opts([](EmitOptions& o) { o.indent_offset = 2; })},
       {"null root", [](B& b) { return b.t.add_null(); }, "null\n"},
       {"alias value and item",
        [](B& b) {
-         return b.map({{b.s("a"), b.anchored(b.s("1"), "x")}, {b.s("b"), b.alias("x")},
+         return b.map({{b.s("a"), b.anchored(b.s("1"), "x")},
+                       {b.s("b"), b.alias("x")},
                        {b.s("c"), b.seq({b.alias("x")})}});
        },
        "a: &x 1\nb: *x\nc:\n  - *x\n"},
       {"comments: standalone before, inline after",
        [](B& b) {
-         return b.map({{b.commented(b.s("a"), "about a", true), b.commented(b.s("1"), "one", false)},
-                       {b.s("b"), b.commented(b.seq({b.s("x")}), "tail", false)},
-                       {b.s("c"), b.commented(b.fseq({}), "empty", true)}});
+         return b.map(
+             {{b.commented(b.s("a"), "about a", true), b.commented(b.s("1"), "one", false)},
+              {b.s("b"), b.commented(b.seq({b.s("x")}), "tail", false)},
+              {b.s("c"), b.commented(b.fseq({}), "empty", true)}});
        },
        "# about a\na: 1  # one\nb:\n  - x\n  # tail\nc: []  # empty\n"},
       {"line breaks in comment texts",
@@ -166,7 +183,9 @@ TEST(EmitDocument, BlockLayouts) {
        },
        "# one\n# two\na: 1  # three  four\n"},
       {"standalone comment moves a scalar value to the next line",
-       [](B& b) { return b.map({{b.s("k"), b.commented(b.s("v"), "note", true)}}); },
+       [](B& b) {
+         return b.map({{b.s("k"), b.commented(b.s("v"), "note", true)}});
+       },
        "k:\n  # note\n  v\n"},
   });
 }
@@ -181,8 +200,8 @@ TEST(EmitDocument, SortKeys) {
        opts([](EmitOptions& o) { o.sort_keys = true; })},
       {"nested and compact mappings are sorted too, flow ones are not",
        [](B& b) {
-         return b.seq({b.map({{b.s("y"), b.s("1")}, {b.s("x"), b.fmap({{b.s("q"), b.s("1")},
-                                                                      {b.s("p"), b.s("2")}})}})});
+         return b.seq({b.map({{b.s("y"), b.s("1")},
+                              {b.s("x"), b.fmap({{b.s("q"), b.s("1")}, {b.s("p"), b.s("2")}})}})});
        },
        "- x: {q: 1, p: 2}\n  y: 1\n", opts([](EmitOptions& o) { o.sort_keys = true; })},
       {"an alias sorted ahead of its anchor takes the anchored node",
@@ -238,20 +257,19 @@ TEST(EmitDocument, ScalarStyles) {
   };
   run_cases({
       {"literal clip", kv([](B& b) { return b.lit("a\nb\n"); }), "k: |\n  a\n  b\n"},
-      {"literal keep", kv([](B& b) { return b.lit("a\n\n", Chomping::Keep); }),
-       "k: |+\n  a\n\n"},
+      {"literal keep", kv([](B& b) { return b.lit("a\n\n", Chomping::Keep); }), "k: |+\n  a\n\n"},
       {"literal nested",
-       [](B& b) { return b.map({{b.s("p"), b.map({{b.s("k"), b.lit("a\nb\n")}})}}); },
+       [](B& b) {
+         return b.map({{b.s("p"), b.map({{b.s("k"), b.lit("a\nb\n")}})}});
+       },
        "p:\n  k: |\n    a\n    b\n"},
       {"double quoted escapes tab and slash",
-       kv([](B& b) { return b.s("a\tb/c", ScalarStyle::DoubleQuoted); }),
-       "k: \"a\\tb\\/c\"\n"},
+       kv([](B& b) { return b.s("a\tb/c", ScalarStyle::DoubleQuoted); }), "k: \"a\\tb\\/c\"\n"},
       {"single quoted doubles apostrophes",
        kv([](B& b) { return b.s("it's", ScalarStyle::SingleQuoted); }), "k: 'it''s'\n"},
       {"folded that survives folding stays folded",
        kv([](B& b) { return b.fold("a b\n  indented\nc\n"); }), "k: >\n  a b\n    indented\n  c\n"},
-      {"block scalar in a sequence item", [](B& b) { return b.seq({b.lit("x\n")}); },
-       "- |\n  x\n"},
+      {"block scalar in a sequence item", [](B& b) { return b.seq({b.lit("x\n")}); }, "- |\n  x\n"},
       {"root literal", [](B& b) { return b.lit("x\ny\n"); }, "|\n  x\n  y\n"},
   });
 }
@@ -264,7 +282,9 @@ TEST(EmitDocument, ComplexAndAliasKeys) {
   std::string long_key(1100, 'k');
   run_cases({
       {"flow key inside a nested mapping",
-       [](B& b) { return b.map({{b.s("outer"), b.map({{b.fseq({b.s("a"), b.s("b")}), b.s("v")}})}}); },
+       [](B& b) {
+         return b.map({{b.s("outer"), b.map({{b.fseq({b.s("a"), b.s("b")}), b.s("v")}})}});
+       },
        "outer:\n  ? [a, b]\n  : v\n"},
       {"block mapping key and block value",
        [](B& b) {
@@ -273,21 +293,35 @@ TEST(EmitDocument, ComplexAndAliasKeys) {
        },
        "? \n  a: 1\n  b: 2\n: \n  x: 1\n"},
       {"block sequence key in a sequence item",
-       [](B& b) { return b.seq({b.map({{b.seq({b.s("a")}), b.s("v")}})}); },
+       [](B& b) {
+         return b.seq({b.map({{b.seq({b.s("a")}), b.s("v")}})});
+       },
        "- \n  ? \n    - a\n  : v\n"},
-      {"alias key", [](B& b) { return b.map({{b.anchored(b.s("a"), "x"), b.s("1")}, {b.alias("x"), b.s("2")}}); },
+      {"alias key",
+       [](B& b) {
+         return b.map({{b.anchored(b.s("a"), "x"), b.s("1")}, {b.alias("x"), b.s("2")}});
+       },
        "&x a: 1\n*x : 2\n"},
       {"alias key in a flow mapping",
-       [](B& b) { return b.seq({b.anchored(b.s("a"), "x"), b.fmap({{b.alias("x"), b.s("2")}})}); },
+       [](B& b) {
+         return b.seq({b.anchored(b.s("a"), "x"), b.fmap({{b.alias("x"), b.s("2")}})});
+       },
        "- &x a\n- {*x : 2}\n"},
       {"collection key in a flow mapping",
-       [](B& b) { return b.fmap({{b.fseq({b.s("a")}), b.s("v")}, {b.s("k"), b.s("w")}}); },
+       [](B& b) {
+         return b.fmap({{b.fseq({b.s("a")}), b.s("v")}, {b.s("k"), b.s("w")}});
+       },
        "{? [a] : v, k: w}\n"},
       {"overlong key is explicit",
-       [long_key](B& b) { return b.map({{b.s(long_key), b.s("v")}}); },
+       [long_key](B& b) {
+         return b.map({{b.s(long_key), b.s("v")}});
+       },
        "? " + long_key + "\n: v\n", opts([](EmitOptions& o) { o.width = 0; })},
       {"block scalar key is quoted",
-       [](B& b) { return b.map({{b.lit("a\nb\n"), b.s("v")}}); }, "\"a\\nb\\n\": v\n"},
+       [](B& b) {
+         return b.map({{b.lit("a\nb\n"), b.s("v")}});
+       },
+       "\"a\\nb\\n\": v\n"},
   });
 }
 
@@ -296,12 +330,12 @@ TEST(EmitDocument, BlockScalarRepairs) {
     return [value](B& b) { return b.map({{b.s("k"), value(b)}}); };
   };
   run_cases({
-      {"folded whose lines would join becomes literal",
-       kv([](B& b) { return b.fold("a\nb\n"); }), "k: |\n  a\n  b\n"},
+      {"folded whose lines would join becomes literal", kv([](B& b) { return b.fold("a\nb\n"); }),
+       "k: |\n  a\n  b\n"},
       {"folded with empty lines between text lines becomes literal",
        kv([](B& b) { return b.fold("a\n\nb\n"); }), "k: |\n  a\n\n  b\n"},
-      {"leading space needs an indentation indicator",
-       kv([](B& b) { return b.lit("  a\nb\n"); }), "k: |2\n    a\n  b\n"},
+      {"leading space needs an indentation indicator", kv([](B& b) { return b.lit("  a\nb\n"); }),
+       "k: |2\n    a\n  b\n"},
       {"leading empty line then an indented line", kv([](B& b) { return b.lit("\n\tx\n"); }),
        "k: |2\n\n  \tx\n"},
       {"root scalar needing an indicator is double-quoted", [](B& b) { return b.lit(" a\n"); },
@@ -312,8 +346,7 @@ TEST(EmitDocument, BlockScalarRepairs) {
        "k: \"a\\u0001\\n\"\n"},
       {"strip chomping on a text with a final break",
        kv([](B& b) { return b.lit("a\n", Chomping::Strip); }), "k: |\n  a\n"},
-      {"clip chomping on a text without one", kv([](B& b) { return b.lit("a"); }),
-       "k: |-\n  a\n"},
+      {"clip chomping on a text without one", kv([](B& b) { return b.lit("a"); }), "k: |-\n  a\n"},
       {"clip chomping on two final breaks", kv([](B& b) { return b.lit("a\n\n"); }),
        "k: |+\n  a\n\n"},
       {"empty literal has no body line", kv([](B& b) { return b.lit(""); }), "k: |\n"},
@@ -322,9 +355,14 @@ TEST(EmitDocument, BlockScalarRepairs) {
       {"inline comment goes after the header",
        kv([](B& b) { return b.commented(b.lit("a\n"), "c", false); }), "k: |  # c\n  a\n"},
       {"block scalars in flow collections are quoted",
-       [](B& b) { return b.fseq({b.lit("a\n"), b.fold("C:\\x")}); }, "[\"a\\n\", 'C:\\x']\n"},
+       [](B& b) {
+         return b.fseq({b.lit("a\n"), b.fold("C:\\x")});
+       },
+       "[\"a\\n\", 'C:\\x']\n"},
       {"body follows the compact key column",
-       [](B& b) { return b.seq({b.map({{b.s("k"), b.lit("a\n")}})}); },
+       [](B& b) {
+         return b.seq({b.map({{b.s("k"), b.lit("a\n")}})});
+       },
        "-   k: |\n      a\n", opts([](EmitOptions& o) { o.indent_sequence = 4; })},
   });
 }
@@ -343,22 +381,35 @@ TEST(EmitDocument, PlainRepairs) {
       {"number with surrounding white space keeps its value", kv(" 12 "), "k: 12\n"},
       {"white space only is null", kv("   "), "k: \n"},
       {"flow indicators in a flow sequence",
-       [](B& b) { return b.fseq({b.s("a,b"), b.s("c]"), b.s("d")}); }, "[\"a,b\", \"c]\", d]\n"},
+       [](B& b) {
+         return b.fseq({b.s("a,b"), b.s("c]"), b.s("d")});
+       },
+       "[\"a,b\", \"c]\", d]\n"},
       {"flow indicators are fine in block context", kv("a,b]"), "k: a,b]\n"},
       {"empty plain member of a flow sequence",
-       [](B& b) { return b.fseq({b.s("a"), b.s(""), b.anchored(b.s(""), "e")}); },
+       [](B& b) {
+         return b.fseq({b.s("a"), b.s(""), b.anchored(b.s(""), "e")});
+       },
        "[a, null, &e ]\n"},
       {"single quoted with a line break",
-       [](B& b) { return b.map({{b.s("k"), b.s("a\nb", ScalarStyle::SingleQuoted)}}); },
+       [](B& b) {
+         return b.map({{b.s("k"), b.s("a\nb", ScalarStyle::SingleQuoted)}});
+       },
        "k: \"a\\nb\"\n"},
       {"tagged plain keeps its exact text",
-       [](B& b) { return b.map({{b.s("k"), b.tagged(b.s(" 12 "), "!!", "str")}}); },
+       [](B& b) {
+         return b.map({{b.s("k"), b.tagged(b.s(" 12 "), "!!", "str")}});
+       },
        "k: !!str \" 12 \"\n"},
       {"tagged plain without outer white space stays plain",
-       [](B& b) { return b.map({{b.s("k"), b.tagged(b.s("12"), "!!", "str")}}); },
+       [](B& b) {
+         return b.map({{b.s("k"), b.tagged(b.s("12"), "!!", "str")}});
+       },
        "k: !!str 12\n"},
       {"byte-order mark is escaped",
-       [](B& b) { return b.map({{b.s("k"), b.s("a\xEF\xBB\xBF", ScalarStyle::DoubleQuoted)}}); },
+       [](B& b) {
+         return b.map({{b.s("k"), b.s("a\xEF\xBB\xBF", ScalarStyle::DoubleQuoted)}});
+       },
        "k: \"a\\ufeff\"\n"},
   });
 }
@@ -371,14 +422,18 @@ TEST(EmitDocument, IndentationStepsThatStillReadBack) {
       {"indent_mapping 0 still indents a mapping value, not a sequence", nested,
        "a:\n b: 1\ns:\n- x\n", opts([](EmitOptions& o) { o.indent_mapping = 0; })},
       {"indent_sequence 4: compact keys line up after the dash",
-       [](B& b) { return b.seq({b.map({{b.s("a"), b.s("1")}, {b.s("b"), b.s("2")}})}); },
+       [](B& b) {
+         return b.seq({b.map({{b.s("a"), b.s("1")}, {b.s("b"), b.s("2")}})});
+       },
        "-   a: 1\n    b: 2\n", opts([](EmitOptions& o) { o.indent_sequence = 4; })},
       {"indent_sequence 0 still indents next-line items",
        [](B& b) { return b.seq({b.seq({b.s("x")})}); }, "- \n - x\n",
        opts([](EmitOptions& o) { o.indent_sequence = 0; })},
       {"indent_size 0 still indents block bodies",
-       [](B& b) { return b.map({{b.s("k"), b.lit("a\n")}}); }, "k: |\n a\n",
-       opts([](EmitOptions& o) { o.indent_size = 0; })},
+       [](B& b) {
+         return b.map({{b.s("k"), b.lit("a\n")}});
+       },
+       "k: |\n a\n", opts([](EmitOptions& o) { o.indent_size = 0; })},
   });
 }
 
@@ -391,8 +446,8 @@ TEST(EmitDocument, Tags) {
       {"local", tagged_scalar("!", "foo"), "!foo v\n"},
       {"non-specific", tagged_scalar("!", ""), "! v\n"},
       {"verbatim", tagged_scalar("", "x"), "!<x> v\n"},
-      {"expanded named handle is written verbatim",
-       tagged_scalar("tag:example.com,2000:", "app"), "!<tag:example.com,2000:app> v\n"},
+      {"expanded named handle is written verbatim", tagged_scalar("tag:example.com,2000:", "app"),
+       "!<tag:example.com,2000:app> v\n"},
       {"suffix with a character a shorthand cannot hold", tagged_scalar("!", "a{b}"),
        "!<!a%7Bb%7D> v\n"},
       {"tag on a flow member", [](B& b) { return b.fseq({b.tagged(b.s("1"), "!!", "str")}); },
@@ -412,12 +467,15 @@ TEST(EmitDocument, DepthLimit) {
     bool ok;
   };
   std::vector<Case> cases = {
-      {"mapping value at depth 1", [](B& b) { return b.map({{b.s("a"), b.s("1")}}); }, 1, false},
+      {"mapping value at depth 1",
+       [](B& b) {
+         return b.map({{b.s("a"), b.s("1")}});
+       },
+       1, false},
       {"scalar root", [](B& b) { return b.s("x"); }, 1, true},
       {"empty mapping", [](B& b) { return b.map({}); }, 1, true},
       {"flow member at depth 2", [](B& b) { return b.fseq({b.fseq({b.s("x")})}); }, 2, false},
-      {"flow members within the limit", [](B& b) { return b.fseq({b.fseq({b.s("x")})}); }, 3,
-       true},
+      {"flow members within the limit", [](B& b) { return b.fseq({b.fseq({b.s("x")})}); }, 3, true},
       {"max_depth 0: scalar", [](B& b) { return b.s("x"); }, 0, false},
       {"max_depth 0: empty mapping", [](B& b) { return b.map({}); }, 0, false},
       {"max_depth 0: no root", [](B&) { return korvel::tree::kNoNode; }, 0, false},
@@ -488,14 +546,23 @@ TEST(EmitFragments, SequenceItems) {
   };
   std::vector<Case> cases = {
       {"scalar", [](B& b) { return b.s("x"); }, 2, "  - x\n"},
-      {"compact mapping", [](B& b) { return b.map({{b.s("a"), b.s("1")}, {b.s("b"), b.s("2")}}); },
+      {"compact mapping",
+       [](B& b) {
+         return b.map({{b.s("a"), b.s("1")}, {b.s("b"), b.s("2")}});
+       },
        2, "  - a: 1\n    b: 2\n"},
-      {"nested block sequence", [](B& b) { return b.seq({b.s("a"), b.s("b")}); }, 4,
-       "    - \n      - a\n      - b\n"},
+      {"nested block sequence",
+       [](B& b) {
+         return b.seq({b.s("a"), b.s("b")});
+       },
+       4, "    - \n      - a\n      - b\n"},
       {"literal body relative to the column", [](B& b) { return b.lit("a\nb\n"); }, 4,
        "    - |\n      a\n      b\n"},
       {"literal needing an indicator", [](B& b) { return b.lit(" a\n"); }, 0, "- |2\n   a\n"},
-      {"anchored block mapping", [](B& b) { return b.anchored(b.map({{b.s("a"), b.s("1")}}), "m"); },
+      {"anchored block mapping",
+       [](B& b) {
+         return b.anchored(b.map({{b.s("a"), b.s("1")}}), "m");
+       },
        0, "- \n  &m \n  a: 1\n"},
   };
   for (const Case& c : cases) {
@@ -515,16 +582,36 @@ TEST(EmitFragments, MappingEntries) {
     std::string expected;
   };
   std::vector<Case> cases = {
-      {"scalar", [](B& b) { return std::pair{b.s("port"), b.s("8080")}; }, 2, "  port: 8080\n"},
+      {"scalar",
+       [](B& b) {
+         return std::pair{b.s("port"), b.s("8080")};
+       },
+       2, "  port: 8080\n"},
       {"block sequence value",
-       [](B& b) { return std::pair{b.s("k"), b.seq({b.s("a")})}; }, 2, "  k:\n    - a\n"},
-      {"literal value", [](B& b) { return std::pair{b.s("k"), b.lit("a\n")}; }, 4,
-       "    k: |\n      a\n"},
+       [](B& b) {
+         return std::pair{b.s("k"), b.seq({b.s("a")})};
+       },
+       2, "  k:\n    - a\n"},
+      {"literal value",
+       [](B& b) {
+         return std::pair{b.s("k"), b.lit("a\n")};
+       },
+       4, "    k: |\n      a\n"},
       {"complex key",
-       [](B& b) { return std::pair{b.seq({b.s("a")}), b.s("v")}; }, 2,
-       "  ? \n    - a\n  : v\n"},
-      {"alias key", [](B& b) { return std::pair{b.alias("x"), b.s("v")}; }, 0, "*x : v\n"},
-      {"quoted key", [](B& b) { return std::pair{b.s("a: b"), b.s("v")}; }, 0, "\"a: b\": v\n"},
+       [](B& b) {
+         return std::pair{b.seq({b.s("a")}), b.s("v")};
+       },
+       2, "  ? \n    - a\n  : v\n"},
+      {"alias key",
+       [](B& b) {
+         return std::pair{b.alias("x"), b.s("v")};
+       },
+       0, "*x : v\n"},
+      {"quoted key",
+       [](B& b) {
+         return std::pair{b.s("a: b"), b.s("v")};
+       },
+       0, "\"a: b\": v\n"},
   };
   for (const Case& c : cases) {
     B b;
@@ -616,9 +703,9 @@ TEST(ScalarWriters, NeedsQuotes) {
     bool expected;
   };
   std::vector<Case> cases = {
-      {"", true},      {"~", true},       {"null", true},  {"True", true},    {"0x1F", true},
-      {"1e3", true},   {".inf", true},    {"yes", false},  {"hello", false},  {" a", true},
-      {"a ", true},    {"a\tb", true},    {"a\x7f", true}, {"a\xC2\xA0", true}, {"\xEF\xBB\xBF", true},
+      {"", true},      {"~", true},    {"null", true},  {"True", true},      {"0x1F", true},
+      {"1e3", true},   {".inf", true}, {"yes", false},  {"hello", false},    {" a", true},
+      {"a ", true},    {"a\tb", true}, {"a\x7f", true}, {"a\xC2\xA0", true}, {"\xEF\xBB\xBF", true},
       {"a: b", false},  // the plain writer quotes it; this test is only about resolution
   };
   for (const Case& c : cases) EXPECT_EQ(korvel::emit::needs_quotes(c.text), c.expected) << c.text;
@@ -630,11 +717,8 @@ TEST(ScalarWriters, QuotedChoice) {
     std::string expected;
   };
   std::vector<Case> cases = {
-      {"a\\b", "'a\\b'"},
-      {"it's \\", "'it''s \\'"},
-      {"a\\\nb", "\"a\\\\\\nb\""},
-      {"a\\\tb", "\"a\\\\\\tb\""},
-      {"plain", "\"plain\""},
+      {"a\\b", "'a\\b'"},          {"it's \\", "'it''s \\'"}, {"a\\\nb", "\"a\\\\\\nb\""},
+      {"a\\\tb", "\"a\\\\\\tb\""}, {"plain", "\"plain\""},
   };
   for (const Case& c : cases) {
     std::string out;

@@ -49,17 +49,37 @@ class LanguageStateTest : public ::testing::Test {
 // ---------------------------------------------------------------------------
 
 TEST(I18nCatalog, EveryKeyExistsInEveryLanguageWithTheSamePlaceholders) {
-  const std::set<std::string_view> expected_keys = {
-      "cannot-descend", "cannot-descend-into-scalar", "cannot-rename-complex-key",
-      "cannot-rename-root", "create-needs-mapping", "duplicate-key", "edit-error",
-      "expected-readable", "expected-str-or-bytes", "expected-writable", "file-not-found",
-      "file-read-error", "file-write-error", "index-not-integer", "index-out-of-range",
-      "index-out-of-range-edit", "invalid-utf8", "json-parse-error", "key-not-found",
-      "key-not-string", "max-depth-exceeded", "missing-path", "not-a-sequence",
-      "not-subscriptable", "path-error", "unsupported-language", "unsupported-type",
-      "yaml-parse-error", "yaml-serialize-error"};
-  const std::set<std::string> allowed_names = {"node_type", "key", "detail", "path", "index",
-                                               "len", "max_depth", "lang", "supported"};
+  const std::set<std::string_view> expected_keys = {"cannot-descend",
+                                                    "cannot-descend-into-scalar",
+                                                    "cannot-rename-complex-key",
+                                                    "cannot-rename-root",
+                                                    "create-needs-mapping",
+                                                    "duplicate-key",
+                                                    "edit-error",
+                                                    "expected-readable",
+                                                    "expected-str-or-bytes",
+                                                    "expected-writable",
+                                                    "file-not-found",
+                                                    "file-read-error",
+                                                    "file-write-error",
+                                                    "index-not-integer",
+                                                    "index-out-of-range",
+                                                    "index-out-of-range-edit",
+                                                    "invalid-utf8",
+                                                    "json-parse-error",
+                                                    "key-not-found",
+                                                    "key-not-string",
+                                                    "max-depth-exceeded",
+                                                    "missing-path",
+                                                    "not-a-sequence",
+                                                    "not-subscriptable",
+                                                    "path-error",
+                                                    "unsupported-language",
+                                                    "unsupported-type",
+                                                    "yaml-parse-error",
+                                                    "yaml-serialize-error"};
+  const std::set<std::string> allowed_names = {
+      "node_type", "key", "detail", "path", "index", "len", "max_depth", "lang", "supported"};
 
   const auto keys = message_keys();
   EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()), expected_keys);
@@ -81,7 +101,8 @@ TEST(I18nCatalog, EveryKeyExistsInEveryLanguageWithTheSamePlaceholders) {
 }
 
 TEST(I18nCatalog, DetailOnlyKeysPassTheDetailThroughInEveryLanguage) {
-  for (std::string_view key : {"json-parse-error"sv, "yaml-parse-error"sv, "yaml-serialize-error"sv}) {
+  for (std::string_view key :
+       {"json-parse-error"sv, "yaml-parse-error"sv, "yaml-serialize-error"sv}) {
     for (Language lang : kLanguages) EXPECT_EQ(find_template(lang, key), "%{detail}") << key;
   }
 }
@@ -93,14 +114,16 @@ TEST(I18nCatalog, ExactTexts) {
     std::string_view text;
   };
   const Case cases[] = {
-      {Language::JaJp, "create-needs-mapping", "キーを作成できません：親がマッピングではありません"},
+      {Language::JaJp, "create-needs-mapping",
+       "キーを作成できません：親がマッピングではありません"},
       {Language::JaJp, "index-out-of-range", "インデックス %{index} は範囲外です（長さ=%{len}）"},
       {Language::JaJp, "max-depth-exceeded", "YAMLの最大深度を超えました (max=%{max_depth})"},
       {Language::ZhCn, "index-out-of-range-edit", "索引 %{index} 超出范围（长度=%{len}）"},
       {Language::ZhCn, "invalid-utf8", "无效的 UTF-8 编码：%{detail}"},
       {Language::ZhCn, "cannot-rename-complex-key", "无法重命名复杂（非标量）键"},
       {Language::KoKr, "key-not-found", "키 '%{key}'을(를) 찾을 수 없습니다"},
-      {Language::KoKr, "index-out-of-range", "인덱스 %{index}(이)가 범위를 벗어났습니다 (길이=%{len})"},
+      {Language::KoKr, "index-out-of-range",
+       "인덱스 %{index}(이)가 범위를 벗어났습니다 (길이=%{len})"},
       {Language::KoKr, "not-subscriptable", "YamlDocument는 인덱스 연산을 지원하지 않습니다"},
       {Language::En, "index-out-of-range", "Index %{index} out of range (len=%{len})"},
       {Language::En, "index-out-of-range-edit", "index %{index} out of range (len=%{len})"},
@@ -117,9 +140,9 @@ TEST(I18nCatalog, LanguageCodesAreExactByteMatches) {
     std::optional<Language> lang;
   };
   const Case cases[] = {
-      {"en", Language::En},  {"zh-CN", Language::ZhCn}, {"ja-JP", Language::JaJp},
-      {"ko-KR", Language::KoKr}, {"EN", std::nullopt},   {"ja-jp", std::nullopt},
-      {"ja", std::nullopt},  {"", std::nullopt},        {"en ", std::nullopt},
+      {"en", Language::En},        {"zh-CN", Language::ZhCn}, {"ja-JP", Language::JaJp},
+      {"ko-KR", Language::KoKr},   {"EN", std::nullopt},      {"ja-jp", std::nullopt},
+      {"ja", std::nullopt},        {"", std::nullopt},        {"en ", std::nullopt},
       {"zh-CN\0"sv, std::nullopt}, {"zh_CN", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(language_from_code(c.code), c.lang) << c.code;
@@ -137,15 +160,37 @@ TEST(I18nTranslate, RendersTemplates) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {Language::En, "unsupported-language", {{"lang", "fr"}, {"supported", kSupported}}, "Unsupported language: 'fr'. Supported: [\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
-      {Language::ZhCn, "unsupported-language", {{"lang", "fr"}, {"supported", kSupported}}, "不支持的语言：'fr'。支持的语言：[\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
-      {Language::JaJp, "unsupported-language", {{"lang", "fr"}, {"supported", kSupported}}, "サポートされていない言語です：'fr'。対応言語：[\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
-      {Language::KoKr, "unsupported-language", {{"lang", "fr"}, {"supported", kSupported}}, "지원하지 않는 언어입니다: 'fr'. 지원되는 언어: [\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
-      {Language::ZhCn, "max-depth-exceeded", {{"max_depth", "1000"}}, "超出最大 YAML 深度 (max=1000)"},
-      {Language::KoKr, "index-out-of-range", {{"index", "7"}, {"len", "3"}}, "인덱스 7(이)가 범위를 벗어났습니다 (길이=3)"},
-      {Language::En, "index-out-of-range", {{"index", "7"}, {"len", "3"}},
+      {Language::En,
+       "unsupported-language",
+       {{"lang", "fr"}, {"supported", kSupported}},
+       "Unsupported language: 'fr'. Supported: [\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
+      {Language::ZhCn,
+       "unsupported-language",
+       {{"lang", "fr"}, {"supported", kSupported}},
+       "不支持的语言：'fr'。支持的语言：[\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
+      {Language::JaJp,
+       "unsupported-language",
+       {{"lang", "fr"}, {"supported", kSupported}},
+       "サポートされていない言語です：'fr'。対応言語：[\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
+      {Language::KoKr,
+       "unsupported-language",
+       {{"lang", "fr"}, {"supported", kSupported}},
+       "지원하지 않는 언어입니다: 'fr'. 지원되는 언어: [\"en\", \"zh-CN\", \"ja-JP\", \"ko-KR\"]"},
+      {Language::ZhCn,
+       "max-depth-exceeded",
+       {{"max_depth", "1000"}},
+       "超出最大 YAML 深度 (max=1000)"},
+      {Language::KoKr,
+       "index-out-of-range",
+       {{"index", "7"}, {"len", "3"}},
+       "인덱스 7(이)가 범위를 벗어났습니다 (길이=3)"},
+      {Language::En,
+       "index-out-of-range",
+       {{"index", "7"}, {"len", "3"}},
        "Index 7 out of range (len=3)"},
-      {Language::En, "index-out-of-range-edit", {{"len", "3"}, {"index", "7"}},
+      {Language::En,
+       "index-out-of-range-edit",
+       {{"len", "3"}, {"index", "7"}},
        "index 7 out of range (len=3)"},
       // A placeholder without an argument stays as written.
       {Language::En, "duplicate-key", {}, "duplicate key: %{key}"},
@@ -181,14 +226,14 @@ TEST(I18nTranslate, FillTemplateScansPlaceholdersLeftToRight) {
       {"", {{"a", "1"}}, ""},
       {"100% done", {}, "100% done"},
       {"%{a}%{b}%{a}", {{"a", "1"}, {"b", "2"}}, "121"},
-      {"x%{a", {{"a", "1"}}, "x%{a"},                    // never closed
-      {"%{a}%{b", {{"a", "1"}, {"b", "2"}}, "1%{b"},     // closed one filled, open one kept
-      {"%{}", {}, "%{}"},                                // empty name, no argument
+      {"x%{a", {{"a", "1"}}, "x%{a"},                 // never closed
+      {"%{a}%{b", {{"a", "1"}, {"b", "2"}}, "1%{b"},  // closed one filled, open one kept
+      {"%{}", {}, "%{}"},                             // empty name, no argument
       {"%{}", {{"", "e"}}, "e"},
-      {"%{a %{b}}", {{"b", "2"}}, "%{a %{b}}"},          // name runs to the first "}"
+      {"%{a %{b}}", {{"b", "2"}}, "%{a %{b}}"},  // name runs to the first "}"
       {"%{a %{b}}", {{"a %{b", "N"}}, "N}"},
       {"%%{a}}", {{"a", "1"}}, "%1}"},
-      {"{a} %a %{A}", {{"a", "1"}}, "{a} %a %{A}"},      // names are case-sensitive
+      {"{a} %a %{A}", {{"a", "1"}}, "{a} %a %{A}"},  // names are case-sensitive
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fill_template(c.tmpl, c.args), c.expected) << c.tmpl;
@@ -207,9 +252,9 @@ TEST(I18nTranslate, LanguageCodeFallbackTrimsAtHyphens) {
       {"ko-KR-u-ca-x", "인덱스는 정수여야 합니다"},
       {"en-x-private", "Index must be an integer"},
       {"zh-CN-a-b-c", "索引必须是整数"},
-      {"ja", "index-not-integer"},      // no such table and nothing left to trim
+      {"ja", "index-not-integer"},  // no such table and nothing left to trim
       {"fr-FR", "index-not-integer"},
-      {"JA-JP-x", "index-not-integer"}, // codes stay case-sensitive
+      {"JA-JP-x", "index-not-integer"},  // codes stay case-sensitive
       {"", "index-not-integer"},
   };
   for (const Case& c : cases) {
@@ -242,9 +287,9 @@ TEST_F(LanguageStateTest, SetLanguageAcceptsOnlyTheExactCodesAndChangesNothingOt
     bool accepted;
   };
   const Case cases[] = {
-      {"ko-KR", true}, {"ja-jp", false}, {"ja", false},   {"EN", false},
+      {"ko-KR", true}, {"ja-jp", false},  {"ja", false},        {"EN", false},
       {"", false},     {"zh-CN ", false}, {"zh-CN\0"sv, false}, {"zh-CN", true},
-      {"ja-JP", true}, {"ko_KR", false}, {"en", true},
+      {"ja-JP", true}, {"ko_KR", false},  {"en", true},
   };
   std::string_view before_record = get_language();
   Language before_current = current_language();
@@ -375,14 +420,14 @@ TEST(I18nNegotiate, FirstMatchingLocaleWins) {
       {{"-US"}, "ko-KR", "en"},
       {{"ZH-CN"}, "ko-KR", "ko-KR"},
       {{"ja_JP"}, "ko-KR", "ko-KR"},
-      {{"en_US"}, "ko-KR", "ko-KR"},        // primary part longer than 2 bytes
+      {{"en_US"}, "ko-KR", "ko-KR"},  // primary part longer than 2 bytes
       {{"eng"}, "ko-KR", "ko-KR"},
       {{"ja-JP-x"}, "en", "ja-JP"},
       {{"ja_JP.UTF-8"}, "ko-KR", "ko-KR"},  // primary part longer than 5 bytes
       {{"fr-FR", "de"}, "ja-JP", "ja-JP"},
       {{"fr"}, "xx", "en"},
       {{}, "ko-KR", "ko-KR"},
-      {{}, "ja", "en"},                     // the default is only taken exactly
+      {{}, "ja", "en"},  // the default is only taken exactly
       {{"fr"}, "ko-kr", "en"},
       {{"fr", "zh-TW", "en"}, "en", "zh-CN"},
       {{"de", "ko-KR", "ja"}, "en", "ko-KR"},
@@ -413,18 +458,18 @@ TEST(I18nDetect, FirstUsableVariableDecides) {
       {{{"LANG", "zh-CN"}}, "zh-CN"},
       {{{"LANGUAGE", "ja:en"}}, "ja-JP"},
       {{{"PYI18N", "POSIX"}, {"LANGUAGE", ""}, {"LC_MESSAGES", "ko"}, {"LANG", "ja"}}, "ko-KR"},
-      {{{"PYI18N", "\xff\xfe"}, {"LANG", "ja"}}, "ja-JP"},        // not UTF-8: skipped
-      {{{"LC_ALL", "\xed\xa0\x80"}, {"LANG", "ko"}}, "ko-KR"},    // encoded surrogate
-      {{{"PYI18N", "C.UTF-8"}, {"LANG", "ja"}}, "en"},            // not exactly "C": decides
-      {{{"LANGUAGE", "fr, ZH"}}, "zh-CN"},                        // trimmed, lower-cased
-      {{{"LANGUAGE", "\xe3\x80\x80JA\xc2\xa0"}}, "ja-JP"},       // U+3000 / U+00A0 trimmed
-      {{{"LANGUAGE", "\xe2\x84\xaao"}}, "ko-KR"},                 // KELVIN SIGN lowers to "k"
-      {{{"LANGUAGE", "\xef\xbc\xaa\xef\xbc\xa1"}}, "en"},         // full-width "ＪＡ" stays apart
-      {{{"LANGUAGE", ":, ,"}, {"LANG", "ja"}}, "en"},             // no pieces, still decides
+      {{{"PYI18N", "\xff\xfe"}, {"LANG", "ja"}}, "ja-JP"},      // not UTF-8: skipped
+      {{{"LC_ALL", "\xed\xa0\x80"}, {"LANG", "ko"}}, "ko-KR"},  // encoded surrogate
+      {{{"PYI18N", "C.UTF-8"}, {"LANG", "ja"}}, "en"},          // not exactly "C": decides
+      {{{"LANGUAGE", "fr, ZH"}}, "zh-CN"},                      // trimmed, lower-cased
+      {{{"LANGUAGE", "\xe3\x80\x80JA\xc2\xa0"}}, "ja-JP"},      // U+3000 / U+00A0 trimmed
+      {{{"LANGUAGE", "\xe2\x84\xaao"}}, "ko-KR"},               // KELVIN SIGN lowers to "k"
+      {{{"LANGUAGE", "\xef\xbc\xaa\xef\xbc\xa1"}}, "en"},       // full-width "ＪＡ" stays apart
+      {{{"LANGUAGE", ":, ,"}, {"LANG", "ja"}}, "en"},           // no pieces, still decides
       {{{"LC_MESSAGES", "de_DE:zh_TW:ko"}}, "ko-KR"},
       {{{"LANGUAGE", "EN-us"}, {"LANG", "ja"}}, "en"},
       {{{"LANGUAGE", "c"}}, "en"},
-      {{{"LC_ALL", "c"}, {"LANG", "ja"}}, "en"},                  // only exact "C" is skipped
+      {{{"LC_ALL", "c"}, {"LANG", "ja"}}, "en"},  // only exact "C" is skipped
   };
   for (const Case& c : cases) {
     const std::string_view got = detect_language([&](const char* name) {
@@ -459,8 +504,7 @@ TEST(I18nDetect, ConsultsVariablesInOrderAndStopsAtTheDecidingOne) {
 
 TEST_F(LanguageStateTest, DetectionAndNegotiationOnlyReport) {
   ASSERT_TRUE(set_language("zh-CN"));
-  EXPECT_EQ(detect_language([](const char*) { return std::optional<std::string>("ja"); }),
-            "ja-JP");
+  EXPECT_EQ(detect_language([](const char*) { return std::optional<std::string>("ja"); }), "ja-JP");
   const std::vector<std::string_view> locales = {"ko"};
   EXPECT_EQ(negotiate_language(locales), "ko-KR");
   EXPECT_EQ(get_language(), "zh-CN");

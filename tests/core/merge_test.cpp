@@ -1,14 +1,14 @@
 // Merge keys, resolved by the builder after the build. Inputs are event
 // scripts (builder_script_test.cpp) for the YAML in each case's comment.
-#include <gtest/gtest.h>
+#include "korvel/tree/merge.h"
 
-#include "builder_script.h"
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "builder_script.h"
 #include "korvel/tree/builder.h"
-#include "korvel/tree/merge.h"
 #include "korvel/tree/tree.h"
 
 namespace {

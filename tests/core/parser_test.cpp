@@ -1,13 +1,13 @@
 // Event parser: comment placement, marks, failure texts, incremental input,
 // deep nesting. The conformance runner covers the YAML grammar itself.
+#include "korvel/parser/parser.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "korvel/parser/parser.h"
 
 namespace korvel::parser {
 namespace {
@@ -17,16 +17,26 @@ namespace {
 // events are left out unless `all` is set.
 std::string render(const Event& e) {
   switch (e.type) {
-    case EventType::StreamStart: return "+STR";
-    case EventType::StreamEnd: return "-STR";
-    case EventType::DocumentStart: return e.explicit_marker ? "+DOC---" : "+DOC";
-    case EventType::DocumentEnd: return e.explicit_marker ? "-DOC..." : "-DOC";
-    case EventType::MappingStart: return e.flow ? "+MAP{}" : "+MAP";
-    case EventType::MappingEnd: return "-MAP";
-    case EventType::SequenceStart: return e.flow ? "+SEQ[]" : "+SEQ";
-    case EventType::SequenceEnd: return "-SEQ";
-    case EventType::Scalar: return "=" + std::string(e.value);
-    case EventType::Alias: return "*" + std::string(e.value);
+    case EventType::StreamStart:
+      return "+STR";
+    case EventType::StreamEnd:
+      return "-STR";
+    case EventType::DocumentStart:
+      return e.explicit_marker ? "+DOC---" : "+DOC";
+    case EventType::DocumentEnd:
+      return e.explicit_marker ? "-DOC..." : "-DOC";
+    case EventType::MappingStart:
+      return e.flow ? "+MAP{}" : "+MAP";
+    case EventType::MappingEnd:
+      return "-MAP";
+    case EventType::SequenceStart:
+      return e.flow ? "+SEQ[]" : "+SEQ";
+    case EventType::SequenceEnd:
+      return "-SEQ";
+    case EventType::Scalar:
+      return "=" + std::string(e.value);
+    case EventType::Alias:
+      return "*" + std::string(e.value);
     case EventType::Comment:
       return (e.inline_comment ? "#i:" : "#") + std::string(e.value);
   }
@@ -80,8 +90,7 @@ const CommentCase kCommentCases[] = {
     {"standalone after nested block goes to the next key", "a:\n  b: 1\n  # c\nd: 2\n",
      "+MAP =a +MAP =b =1 -MAP #c =d =2 -MAP"},
     {"inline in empty flow sequence", "[  # c\n  1\n]", "+SEQ[] #i:c =1 -SEQ"},
-    {"comment before an empty value stays after it", "? a\n# c\nb: 1\n",
-     "+MAP =a = #c =b =1 -MAP"},
+    {"comment before an empty value stays after it", "? a\n# c\nb: 1\n", "+MAP =a = #c =b =1 -MAP"},
     {"trailing comment before document end", "a: 1\n# end\n", "+MAP =a =1 -MAP #end"},
     {"after document marker", "--- # c\na\n", "#i:c =a"},
     {"after block scalar header", "k: | # c\n  text\n", "+MAP =k #i:c =text\n -MAP"},
@@ -102,8 +111,10 @@ TEST_P(CommentPlacement, Events) {
 INSTANTIATE_TEST_SUITE_P(Table, CommentPlacement, ::testing::ValuesIn(kCommentCases),
                          [](const ::testing::TestParamInfo<CommentCase>& param_info) {
                            std::string n = param_info.param.name;
-                           std::replace_if(n.begin(), n.end(),
-                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           std::replace_if(
+                               n.begin(), n.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
                            return n;
                          });
 
@@ -227,7 +238,9 @@ const ErrorCase kErrorCases[] = {
      "input decoding error: incomplete UTF-8 octet sequence at char 3 line 1 column 3"},
     {"a: \x01", ErrorCode::CONTROL_CHARACTER,
      "input decoding error: control characters are not allowed at char 3 line 1 column 3"},
-    {"a: 1\n\xEF\xBB\xBF" "b: 2\n", ErrorCode::BOM_INSIDE_DOCUMENT,
+    {"a: 1\n\xEF\xBB\xBF"
+     "b: 2\n",
+     ErrorCode::BOM_INSIDE_DOCUMENT,
      "a BOM must not appear inside a document at char 5 line 2 column 0"},
     {"a: x\xEF\xBB\xBFy\n", ErrorCode::BOM_INSIDE_DOCUMENT,
      "a BOM must not appear inside a document at char 4 line 1 column 4"},
@@ -279,8 +292,8 @@ TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
       ASSERT_TRUE(p.error().has_value()) << length;
       EXPECT_EQ(p.error()->code, code) << length;
       EXPECT_EQ(p.error()->offset(), at) << length;
-      EXPECT_EQ(p.error()->describe(), std::string("input decoding error: ") + message + " at char " +
-                                           std::to_string(at) + " line 1 column " +
+      EXPECT_EQ(p.error()->describe(), std::string("input decoding error: ") + message +
+                                           " at char " + std::to_string(at) + " line 1 column " +
                                            std::to_string(at))
           << length;
     }
@@ -288,8 +301,12 @@ TEST(Failures, BadByteFoundAtEveryPositionOfLongLine) {
 }
 
 TEST(Failures, ByteOrderMarkAllowedBeforeDocuments) {
-  EXPECT_EQ(events_of("\xEF\xBB\xBF" "a: 1\n"), "+MAP =a =1 -MAP");
-  EXPECT_EQ(events_of("a\n...\n\xEF\xBB\xBF" "b\n"), "=a =b");
+  EXPECT_EQ(events_of("\xEF\xBB\xBF"
+                      "a: 1\n"),
+            "+MAP =a =1 -MAP");
+  EXPECT_EQ(events_of("a\n...\n\xEF\xBB\xBF"
+                      "b\n"),
+            "=a =b");
   EXPECT_EQ(events_of("a\n\xEF\xBB\xBF---\nb\n"), "=a =b");
 }
 

@@ -80,26 +80,29 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"nested", kNested, {k("a"), i(0), k("b")}, "=1"},
         ResolveCase{"negative_index", kNested, {k("a"), i(-1), k("b")}, "=1"},
         ResolveCase{"index_past_end", kNested, {k("a"), i(5)}, "missing-path:5"},
-        ResolveCase{"negative_past_start_kept_as_given", kNested, {k("a"), i(-2)},
-                    "missing-path:-2"},
-        ResolveCase{"key_into_sequence", kNested, {k("a"), k("x")},
-                    "cannot-descend-into-scalar:x"},
-        ResolveCase{"into_scalar", kNested, {k("a"), i(0), k("b"), k("c")},
-                    "cannot-descend-into-scalar:c"},
+        ResolveCase{
+            "negative_past_start_kept_as_given", kNested, {k("a"), i(-2)}, "missing-path:-2"},
+        ResolveCase{"key_into_sequence", kNested, {k("a"), k("x")}, "cannot-descend-into-scalar:x"},
+        ResolveCase{
+            "into_scalar", kNested, {k("a"), i(0), k("b"), k("c")}, "cannot-descend-into-scalar:c"},
         ResolveCase{"index_into_mapping", kNested, {i(0)}, "cannot-descend-into-scalar:0"},
         ResolveCase{"missing_key", kNested, {k("zz")}, "missing-path:zz"},
         ResolveCase{"quoted_key_found_by_text", "'a': 1\n", {k("a")}, "=1"},
         ResolveCase{"tagged_commented_key", "!!str a: 1  # c\n", {k("a")}, "=1"},
         ResolveCase{"integer_key_is_text", "1: x\n", {k("1")}, "=x"},
-        ResolveCase{"integer_segment_never_a_key", "1: x\n", {i(1)},
-                    "cannot-descend-into-scalar:1"},
+        ResolveCase{
+            "integer_segment_never_a_key", "1: x\n", {i(1)}, "cannot-descend-into-scalar:1"},
         ResolveCase{"complex_key_never_matches", "? [a]\n: x\n", {k("[a]")}, "missing-path:[a]"},
-        ResolveCase{"alias_not_followed", "x: &m {k: v}\ny: *m\n", {k("y"), k("k")},
+        ResolveCase{"alias_not_followed",
+                    "x: &m {k: v}\ny: *m\n",
+                    {k("y"), k("k")},
                     "cannot-descend-into-scalar:k"},
         ResolveCase{"alias_reached", "x: &m {k: v}\ny: *m\n", {k("y")}, "*m"},
         ResolveCase{"null_value", "a:\n", {k("a"), k("b")}, "cannot-descend-into-scalar:b"},
-        ResolveCase{"merge_key_not_interpreted", "b: &b {x: 1}\nc:\n  <<: *b\n",
-                    {k("c"), k("x")}, "missing-path:x"}),
+        ResolveCase{"merge_key_not_interpreted",
+                    "b: &b {x: 1}\nc:\n  <<: *b\n",
+                    {k("c"), k("x")},
+                    "missing-path:x"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Resolve, LargeMappingUsesIndexAndFindsFirstKey) {
@@ -203,13 +206,15 @@ TEST_P(Walk, VisitsInDocumentOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Walk,
     ::testing::Values(
-        WalkCase{"mapping_and_sequence", "a: 1\nb:\n  - x\n  - y\n",
+        WalkCase{"mapping_and_sequence",
+                 "a: 1\nb:\n  - x\n  - y\n",
                  {"/", "/a/", "/b/", "/b/#0/", "/b/#1/"}},
         WalkCase{"scalar_root", "x\n", {"/"}},
         WalkCase{"empty_collections", "a: []\nb: {}\nc: 1\n", {"/", "/a/", "/b/", "/c/"}},
         WalkCase{"complex_key_skipped", "? [1, 2]\n: x\nk: v\n", {"/", "/k/"}},
         WalkCase{"alias_is_leaf", "a: &x [1]\nb: *x\n", {"/", "/a/", "/a/#0/", "/b/"}},
-        WalkCase{"deep_then_shallow", "a:\n  b:\n    c: 1\nd: 2\n",
+        WalkCase{"deep_then_shallow",
+                 "a:\n  b:\n    c: 1\nd: 2\n",
                  {"/", "/a/", "/a/b/", "/a/b/c/", "/d/"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -1,16 +1,17 @@
 // Scalar resolution per built-in schema, and schema names.
+#include "korvel/schema/schema.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
-#include <vector>
-#include <limits>
 #include <string>
+#include <vector>
 
 #include "korvel/schema/resolve.h"
-#include "korvel/schema/schema.h"
 
 namespace {
 
@@ -24,10 +25,13 @@ struct ResolveCase {
   BuiltinSchema schema;
   const char* text;
   Kind kind;
-  const char* value;  // bool: "true"/"false"; int, big int: decimal; float: "inf", "-inf", "nan" or a number
+  const char* value;  // bool: "true"/"false"; int, big int: decimal; float: "inf", "-inf", "nan" or
+                      // a number
 };
 
-std::string schema_name(BuiltinSchema s) { return std::string(SchemaHandle(s).name()); }
+std::string schema_name(BuiltinSchema s) {
+  return std::string(SchemaHandle(s).name());
+}
 
 class ResolveTest : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -37,9 +41,15 @@ TEST_P(ResolveTest, Resolves) {
   ASSERT_EQ(v.kind, c.kind) << schema_name(c.schema) << " «" << c.text << "»";
   std::string expected = c.value ? c.value : "";
   switch (v.kind) {
-    case Kind::Bool: EXPECT_EQ(v.boolean ? "true" : "false", expected); break;
-    case Kind::Int: EXPECT_EQ(std::to_string(v.integer), expected); break;
-    case Kind::BigInt: EXPECT_EQ(v.digits, expected); break;
+    case Kind::Bool:
+      EXPECT_EQ(v.boolean ? "true" : "false", expected);
+      break;
+    case Kind::Int:
+      EXPECT_EQ(std::to_string(v.integer), expected);
+      break;
+    case Kind::BigInt:
+      EXPECT_EQ(v.digits, expected);
+      break;
     case Kind::Float:
       if (expected == "nan") {
         EXPECT_TRUE(std::isnan(v.real));
@@ -51,7 +61,8 @@ TEST_P(ResolveTest, Resolves) {
       }
       break;
     case Kind::Null:
-    case Kind::Str: break;
+    case Kind::Str:
+      break;
   }
 }
 
@@ -78,14 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{C, "+.5e+2", Kind::Float, "50"}, ResolveCase{C, ".", Kind::Str, nullptr},
         ResolveCase{C, "1e", Kind::Str, nullptr}, ResolveCase{C, "1.5.2", Kind::Str, nullptr},
         ResolveCase{C, "1_000", Kind::Str, nullptr}, ResolveCase{C, "0b101", Kind::Str, nullptr},
-        ResolveCase{C, "12:30", Kind::Str, nullptr},
-        ResolveCase{C, "1e400", Kind::Float, "inf"},
+        ResolveCase{C, "12:30", Kind::Str, nullptr}, ResolveCase{C, "1e400", Kind::Float, "inf"},
         ResolveCase{C, "Inf", Kind::Float, "inf"}, ResolveCase{C, "-.INF", Kind::Float, "-inf"},
         ResolveCase{C, "+.inf", Kind::Float, "inf"}, ResolveCase{C, "nan", Kind::Float, "nan"},
         ResolveCase{C, ".NaN", Kind::Float, "nan"}, ResolveCase{C, "nAn", Kind::Str, nullptr},
         ResolveCase{C, "-nan", Kind::Str, nullptr},
         // Outer white space is ignored (the tab and a no-break space here).
-        ResolveCase{C, "\t42 ", Kind::Int, "42"}, ResolveCase{C, "\xc2\xa0true", Kind::Bool, "true"},
+        ResolveCase{C, "\t42 ", Kind::Int, "42"},
+        ResolveCase{C, "\xc2\xa0true", Kind::Bool, "true"},
         // 64-bit limits, then exact big integers.
         ResolveCase{C, "9223372036854775807", Kind::Int, "9223372036854775807"},
         ResolveCase{C, "-9223372036854775808", Kind::Int, "-9223372036854775808"},
@@ -157,9 +168,17 @@ TEST(SchemaName, BuiltinNames) {
     std::optional<BuiltinSchema> schema;
   };
   const Case cases[] = {
-      {"CORE", C},          {"Json", J},      {"YAML1.1", Y},   {"1.1", Y},
-      {"yaml.org,2002", C}, {"YAMLorg2002", C}, {"failsafe", F}, {"Yaml.org,2002:JSON", J},
-      {"yaml.org,2002:failsafe", F}, {"yaml.org,2002:yaml1.1", Y}, {"nope", std::nullopt},
+      {"CORE", C},
+      {"Json", J},
+      {"YAML1.1", Y},
+      {"1.1", Y},
+      {"yaml.org,2002", C},
+      {"YAMLorg2002", C},
+      {"failsafe", F},
+      {"Yaml.org,2002:JSON", J},
+      {"yaml.org,2002:failsafe", F},
+      {"yaml.org,2002:yaml1.1", Y},
+      {"nope", std::nullopt},
       {"core ", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -201,10 +220,10 @@ TEST(SchemaName, ExactMatchTakesOnlyRegisteredSpellings) {
     const char* selected;  // the selected schema's name; null: unknown
   };
   const Case cases[] = {
-      {"core", "core"},   {"json", "json"},         {"failsafe", "failsafe"},
-      {"yaml1.1", "yaml1.1"}, {"myapp", "myapp"},   {"CORE", nullptr},
-      {"Json", nullptr},  {"1.1", nullptr},          {"yaml.org,2002", nullptr},
-      {"MyApp", nullptr}, {"nope", nullptr},         {"", nullptr},
+      {"core", "core"},       {"json", "json"},   {"failsafe", "failsafe"},
+      {"yaml1.1", "yaml1.1"}, {"myapp", "myapp"}, {"CORE", nullptr},
+      {"Json", nullptr},      {"1.1", nullptr},   {"yaml.org,2002", nullptr},
+      {"MyApp", nullptr},     {"nope", nullptr},  {"", nullptr},
   };
   FakeRegistry registry;
   for (const Case& c : cases) {

@@ -15,11 +15,11 @@
 
 namespace {
 
-using korvel::splice::EditFrame;
 using korvel::edit::Path;
 using korvel::edit::Slot;
 using korvel::edit::SlotKind;
 using korvel::edit::SlotRules;
+using korvel::splice::EditFrame;
 using korvel::tree::kNoNode;
 using korvel::tree::NodeId;
 using korvel::tree::NodeKind;

@@ -80,13 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"alias_value", "a: &x 1\nb: *x\n", true},
         CheckCase{"key_with_properties", "&k a: 1\n!t b: 2\n", true},
         CheckCase{"extra_spaces_after_colon", "a:    1\nb:\n  c:   2\n", true},
-        CheckCase{"no_final_line_break", "a:\n  b: 1", true},
-        CheckCase{"empty_text", "", true},
-        CheckCase{"scalar_root", "just text\n", true},
-        CheckCase{"flow_root", "[1, 2]\n", true},
+        CheckCase{"no_final_line_break", "a:\n  b: 1", true}, CheckCase{"empty_text", "", true},
+        CheckCase{"scalar_root", "just text\n", true}, CheckCase{"flow_root", "[1, 2]\n", true},
         CheckCase{"crlf_line_ends", "a: 1\r\nb: 2\r\n", false},
         CheckCase{"lone_carriage_return_in_scalar", "a: 'p\r  q'\n", false},
-        CheckCase{"byte_order_mark", "\xEF\xBB\xBF" "a: 1\n", false},
+        CheckCase{"byte_order_mark",
+                  "\xEF\xBB\xBF"
+                  "a: 1\n",
+                  false},
         CheckCase{"four_space_mapping", "a:\n    b: 1\n", false},
         CheckCase{"four_space_deeper_level", "a:\n  b:\n      c: 1\n", false},
         CheckCase{"sequence_at_key_column", "a:\n- x\n- y\n", false},
@@ -122,9 +123,9 @@ TEST(SpliceCheckDash, ByteAfterTheDash) {
     const char* text;
     bool accepted;
   };
-  for (const Variant& v : {Variant{"- x\n- y\n", true}, Variant{"- x\n-#y\n", true},
-                           Variant{"- x\n-zy\n", false}, Variant{"- x\n-\ty\n", false},
-                           Variant{"- x\n  y\n", false}}) {
+  for (const Variant& v :
+       {Variant{"- x\n- y\n", true}, Variant{"- x\n-#y\n", true}, Variant{"- x\n-zy\n", false},
+        Variant{"- x\n-\ty\n", false}, Variant{"- x\n  y\n", false}}) {
     EXPECT_EQ(korvel::splice::passes_splice_check(v.text, tree), v.accepted) << v.text;
   }
 }
@@ -136,8 +137,8 @@ TEST(SpliceCheckOrder, PairsOutOfTextOrder) {
     const char* text;
     bool accepted;
   };
-  for (const Variant& v : {Variant{"a:\n  x: 1\nb: 2\n", true},
-                           Variant{"a:\n   x: 1\nb: 2\n", false}}) {
+  for (const Variant& v :
+       {Variant{"a:\n  x: 1\nb: 2\n", true}, Variant{"a:\n   x: 1\nb: 2\n", false}}) {
     Tree tree = build(SharedText::copy_of(v.text));
     const auto pairs = tree.pairs(tree.root());
     const std::vector<korvel::tree::Pair> swapped = {pairs[1], pairs[0]};
@@ -201,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BeginCase{"first_edit_of_spliceable_source", kGood, false, false, true, true},
         BeginCase{"first_edit_of_crlf_source", "a: 1\r\n", false, false, false, true},
-        BeginCase{"first_edit_of_four_space_source", "a:\n    b: 1\n", false, false, false,
-                  true},
+        BeginCase{"first_edit_of_four_space_source", "a:\n    b: 1\n", false, false, false, true},
         BeginCase{"no_source", std::nullopt, false, false, false, true},
         BeginCase{"already_tried_does_not_start_again", kGood, true, false, false, true},
         BeginCase{"already_splicing_is_kept", kGood, true, true, true, true},

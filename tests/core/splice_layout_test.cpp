@@ -75,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines whose start is not a plain count of bytes back from a node.
         LayoutCase{"wide_characters_before_keys", "- &\xC3\xA4 a: 1\n  b: 2\n", true},
         LayoutCase{"wide_characters_in_a_key", "\xC3\xA4\xC3\xA4: 1\nb:\n  - x\n", true},
-        LayoutCase{"byte_order_mark", "\xEF\xBB\xBF" "a: 1\nb: 2\n", false},
+        LayoutCase{"byte_order_mark",
+                   "\xEF\xBB\xBF"
+                   "a: 1\nb: 2\n",
+                   false},
         LayoutCase{"carriage_return_breaks", "a: 1\rb:\r  c: 2\r", false},
         LayoutCase{"item_on_the_next_line", "a:\n  -\n    x\n", false}),
     korvel::testing::CaseName());

@@ -86,7 +86,14 @@ TEST(RegionEditFrame, NoRegionsOutsideSpliceMode) {
 }
 
 // One helper call on one text. `b` is only used by line_span.
-enum class Helper { LineStart, NextLineStart, LineIndent, LineSpanStart, LineSpanEnd, WithComments };
+enum class Helper {
+  LineStart,
+  NextLineStart,
+  LineIndent,
+  LineSpanStart,
+  LineSpanEnd,
+  WithComments
+};
 
 struct RegionCase {
   const char* name;
@@ -157,12 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         RegionCase{"comments_none_above", kNote, Helper::WithComments, 3, 0, 0},
         RegionCase{"comments_several_indented", "a: 1\n# one\n  # two\nb: 2\n",
                    Helper::WithComments, 19, 0, 5},
-        RegionCase{"comments_up_to_first_line", "# top\n# more\nb: 2\n", Helper::WithComments,
-                   13, 0, 0},
-        RegionCase{"comments_blank_line_stops", "# far\n\nb: 2\n", Helper::WithComments, 7, 0,
-                   7},
-        RegionCase{"comments_spaces_only_line_stops", "# far\n  \nb: 2\n",
-                   Helper::WithComments, 9, 0, 9},
+        RegionCase{"comments_up_to_first_line", "# top\n# more\nb: 2\n", Helper::WithComments, 13,
+                   0, 0},
+        RegionCase{"comments_blank_line_stops", "# far\n\nb: 2\n", Helper::WithComments, 7, 0, 7},
+        RegionCase{"comments_spaces_only_line_stops", "# far\n  \nb: 2\n", Helper::WithComments, 9,
+                   0, 9},
         RegionCase{"comments_trailing_comment_is_no_comment_line", "a: 1 # x\nb: 2\n",
                    Helper::WithComments, 9, 0, 9},
         RegionCase{"comments_stop_at_blank_between_comments", "# far\n\n# near\nb: 2\n",
@@ -198,7 +204,7 @@ TEST(RegionSplice, DeletionTakesAdjacentCommentLinesOnly) {
       korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of(text));
   ASSERT_EQ(korvel::splice::apply_text_edit(
                 splice, korvel::splice::TextEdit::erase(regions.with_comment_lines(key),
-                                                      regions.next_line_start(key + 3))),
+                                                        regions.next_line_start(key + 3))),
             korvel::splice::ApplyOutcome::Applied);
   auto joined = korvel::splice::concatenate(*splice);
   ASSERT_TRUE(joined.ok());

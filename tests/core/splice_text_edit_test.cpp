@@ -22,9 +22,15 @@ using korvel::splice::SpliceState;
 using korvel::splice::TextEdit;
 using korvel::tree::SharedText;
 
-TextEdit rep(uint64_t s, uint64_t e, std::string t) { return TextEdit::replace(s, e, std::move(t)); }
-TextEdit ins(uint64_t at, std::string t) { return TextEdit::insert(at, std::move(t)); }
-TextEdit del(uint64_t s, uint64_t e) { return TextEdit::erase(s, e); }
+TextEdit rep(uint64_t s, uint64_t e, std::string t) {
+  return TextEdit::replace(s, e, std::move(t));
+}
+TextEdit ins(uint64_t at, std::string t) {
+  return TextEdit::insert(at, std::move(t));
+}
+TextEdit del(uint64_t s, uint64_t e) {
+  return TextEdit::erase(s, e);
+}
 
 // Pieces must stay in increasing base order without overlaps, whatever the
 // edits were.
@@ -71,7 +77,7 @@ TEST_P(SpliceTextEdit, ConcatenationAfterEdits) {
   EXPECT_EQ(current(*splice), *c.expected);
 }
 
-const char* kAB = "a: 1\nb: 2\n";        // lines at 0 and 5, length 10
+const char* kAB = "a: 1\nb: 2\n";         // lines at 0 and 5, length 10
 const char* kABC = "a: 1\nb: 2\nc: 3\n";  // lines at 0, 5 and 10, length 15
 
 TextEdit not_spliceable() {
@@ -84,54 +90,85 @@ INSTANTIATE_TEST_SUITE_P(
     SpliceRules, SpliceTextEdit,
     ::testing::Values(
         PieceCase{"replace_inside_line", kAB, {rep(3, 4, "5")}, "a: 5\nb: 2\n"},
-        PieceCase{"replace_multibyte_value", "k: \xC3\xA9\n", {rep(3, 5, "\xC3\xBC")},
-                  "k: \xC3\xBC\n"},
+        PieceCase{
+            "replace_multibyte_value", "k: \xC3\xA9\n", {rep(3, 5, "\xC3\xBC")}, "k: \xC3\xBC\n"},
         PieceCase{"delete_last_line", kAB, {del(5, 10)}, "a: 1\n"},
         PieceCase{"delete_everything", kAB, {del(0, 10)}, ""},
         PieceCase{"insert_at_start", kAB, {ins(0, "x: 0\n")}, "x: 0\na: 1\nb: 2\n"},
         PieceCase{"insert_at_end", kAB, {ins(10, "c: 3\n")}, "a: 1\nb: 2\nc: 3\n"},
         PieceCase{"insert_splits_base_range", kAB, {ins(5, "m: 0\n")}, "a: 1\nm: 0\nb: 2\n"},
         PieceCase{"insert_into_empty_base", "", {ins(0, "a: 1\n")}, "a: 1\n"},
-        PieceCase{"later_insert_at_same_offset_goes_first", kAB,
-                  {ins(5, "x\n"), ins(5, "y\n")}, "a: 1\ny\nx\nb: 2\n"},
-        PieceCase{"three_inserts_at_end_reverse_order", kAB,
-                  {ins(10, "1\n"), ins(10, "2\n"), ins(10, "3\n")}, "a: 1\nb: 2\n3\n2\n1\n"},
-        PieceCase{"earlier_insert_at_replacement_start_stays_before", kAB,
-                  {ins(5, "x\n"), rep(5, 10, "b: 3\n")}, "a: 1\nx\nb: 3\n"},
-        PieceCase{"earlier_insert_at_replacement_end_stays_after", kAB,
-                  {ins(5, "x\n"), rep(0, 5, "a: 9\n")}, "a: 9\nx\nb: 2\n"},
-        PieceCase{"empty_range_replacement_after_insert_at_same_offset", kAB,
-                  {ins(5, "x\n"), rep(5, 5, "y\n")}, "a: 1\nx\ny\nb: 2\n"},
-        PieceCase{"insert_before_earlier_replacement", kAB,
-                  {rep(0, 5, "A\n"), ins(0, "x\n")}, "x\nA\nb: 2\n"},
-        PieceCase{"insert_after_earlier_replacement", kAB,
-                  {rep(0, 5, "A\n"), ins(5, "x\n")}, "A\nx\nb: 2\n"},
-        PieceCase{"replacement_before_earlier_one", kAB,
-                  {rep(5, 10, "B\n"), rep(0, 5, "A\n")}, "A\nB\n"},
-        PieceCase{"same_range_replaced_twice", kAB,
-                  {rep(0, 5, "A\n"), rep(0, 5, "B\n")}, "B\nb: 2\n"},
+        PieceCase{"later_insert_at_same_offset_goes_first",
+                  kAB,
+                  {ins(5, "x\n"), ins(5, "y\n")},
+                  "a: 1\ny\nx\nb: 2\n"},
+        PieceCase{"three_inserts_at_end_reverse_order",
+                  kAB,
+                  {ins(10, "1\n"), ins(10, "2\n"), ins(10, "3\n")},
+                  "a: 1\nb: 2\n3\n2\n1\n"},
+        PieceCase{"earlier_insert_at_replacement_start_stays_before",
+                  kAB,
+                  {ins(5, "x\n"), rep(5, 10, "b: 3\n")},
+                  "a: 1\nx\nb: 3\n"},
+        PieceCase{"earlier_insert_at_replacement_end_stays_after",
+                  kAB,
+                  {ins(5, "x\n"), rep(0, 5, "a: 9\n")},
+                  "a: 9\nx\nb: 2\n"},
+        PieceCase{"empty_range_replacement_after_insert_at_same_offset",
+                  kAB,
+                  {ins(5, "x\n"), rep(5, 5, "y\n")},
+                  "a: 1\nx\ny\nb: 2\n"},
+        PieceCase{"insert_before_earlier_replacement",
+                  kAB,
+                  {rep(0, 5, "A\n"), ins(0, "x\n")},
+                  "x\nA\nb: 2\n"},
+        PieceCase{"insert_after_earlier_replacement",
+                  kAB,
+                  {rep(0, 5, "A\n"), ins(5, "x\n")},
+                  "A\nx\nb: 2\n"},
+        PieceCase{
+            "replacement_before_earlier_one", kAB, {rep(5, 10, "B\n"), rep(0, 5, "A\n")}, "A\nB\n"},
+        PieceCase{
+            "same_range_replaced_twice", kAB, {rep(0, 5, "A\n"), rep(0, 5, "B\n")}, "B\nb: 2\n"},
         // Deleting a pair whose value was replaced before: the pair's lines
         // cover the earlier replacement, which is dropped.
-        PieceCase{"delete_covers_earlier_replacement", kAB,
-                  {rep(3, 4, "5"), del(0, 5)}, "b: 2\n"},
-        PieceCase{"replacement_drops_insert_strictly_inside", kAB,
-                  {ins(3, "Z"), rep(0, 5, "q\n")}, "q\nb: 2\n"},
-        PieceCase{"delete_covers_two_replacements_keeps_insert_at_end", kABC,
+        PieceCase{"delete_covers_earlier_replacement", kAB, {rep(3, 4, "5"), del(0, 5)}, "b: 2\n"},
+        PieceCase{"replacement_drops_insert_strictly_inside",
+                  kAB,
+                  {ins(3, "Z"), rep(0, 5, "q\n")},
+                  "q\nb: 2\n"},
+        PieceCase{"delete_covers_two_replacements_keeps_insert_at_end",
+                  kABC,
                   {rep(3, 4, "9"), rep(8, 9, "8"), ins(10, "x\n"), del(0, 10)},
                   "x\nc: 3\n"},
-        PieceCase{"replacement_cuts_into_earlier_one", kAB,
-                  {rep(0, 5, "a: 9\n"), rep(3, 7, "x")}, std::nullopt, ApplyOutcome::Conflict},
-        PieceCase{"delete_cuts_into_earlier_replacement_from_left", kABC,
-                  {rep(5, 10, "B\n"), del(0, 7)}, std::nullopt, ApplyOutcome::Conflict},
-        PieceCase{"insert_inside_earlier_replacement", kAB,
-                  {rep(0, 5, "a: 9\n"), ins(2, "x")}, std::nullopt, ApplyOutcome::Conflict},
-        PieceCase{"replacement_past_end_of_base", kAB, {rep(8, 12, "x")}, std::nullopt,
+        PieceCase{"replacement_cuts_into_earlier_one",
+                  kAB,
+                  {rep(0, 5, "a: 9\n"), rep(3, 7, "x")},
+                  std::nullopt,
                   ApplyOutcome::Conflict},
-        PieceCase{"insert_past_end_of_base", kAB, {ins(11, "x")}, std::nullopt,
+        PieceCase{"delete_cuts_into_earlier_replacement_from_left",
+                  kABC,
+                  {rep(5, 10, "B\n"), del(0, 7)},
+                  std::nullopt,
                   ApplyOutcome::Conflict},
+        PieceCase{"insert_inside_earlier_replacement",
+                  kAB,
+                  {rep(0, 5, "a: 9\n"), ins(2, "x")},
+                  std::nullopt,
+                  ApplyOutcome::Conflict},
+        PieceCase{"replacement_past_end_of_base",
+                  kAB,
+                  {rep(8, 12, "x")},
+                  std::nullopt,
+                  ApplyOutcome::Conflict},
+        PieceCase{
+            "insert_past_end_of_base", kAB, {ins(11, "x")}, std::nullopt, ApplyOutcome::Conflict},
         PieceCase{"reversed_range", kAB, {rep(4, 3, "x")}, std::nullopt, ApplyOutcome::Conflict},
-        PieceCase{"not_spliceable_ends_splice_mode", kAB, {ins(0, "x\n"), not_spliceable()},
-                  std::nullopt, ApplyOutcome::NotSpliceable}),
+        PieceCase{"not_spliceable_ends_splice_mode",
+                  kAB,
+                  {ins(0, "x\n"), not_spliceable()},
+                  std::nullopt,
+                  ApplyOutcome::NotSpliceable}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(SpliceTextEditState, WithoutSpliceStateTheEditIsDiscarded) {
@@ -172,15 +209,16 @@ TEST_P(SpliceInsertLines, Result) {
   EXPECT_EQ(current(*splice), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SpliceCases, SpliceInsertLines,
-    ::testing::Values(
-        InsertLinesCase{"end_without_final_newline", "a: 1", 4, "b: 2\n", "a: 1\nb: 2\n"},
-        InsertLinesCase{"end_with_final_newline", "a: 1\n", 5, "b: 2\n", "a: 1\nb: 2\n"},
-        InsertLinesCase{"empty_text", "", 0, "b: 2\n", "b: 2\n"},
-        InsertLinesCase{"middle_of_text_without_final_newline", "a: 1\nc: 3", 5, "b: 2\n",
-                        "a: 1\nb: 2\nc: 3"}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SpliceCases, SpliceInsertLines,
+                         ::testing::Values(InsertLinesCase{"end_without_final_newline", "a: 1", 4,
+                                                           "b: 2\n", "a: 1\nb: 2\n"},
+                                           InsertLinesCase{"end_with_final_newline", "a: 1\n", 5,
+                                                           "b: 2\n", "a: 1\nb: 2\n"},
+                                           InsertLinesCase{"empty_text", "", 0, "b: 2\n", "b: 2\n"},
+                                           InsertLinesCase{"middle_of_text_without_final_newline",
+                                                           "a: 1\nc: 3", 5, "b: 2\n",
+                                                           "a: 1\nb: 2\nc: 3"}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Edits with pairwise disjoint ranges give the same text in any order of
 // application: the text the edits would give applied back to front on a

@@ -1,8 +1,8 @@
 // Node tree: equality and hashing, tags, copies and snapshots, collection
 // edits and key lookup.
-#include <gtest/gtest.h>
+#include "korvel/tree/tree.h"
 
-#include "builder_script.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "builder_script.h"
 #include "korvel/tree/equality.h"
 #include "korvel/tree/shared_text.h"
 #include "korvel/tree/tag.h"
-#include "korvel/tree/tree.h"
 
 namespace {
 
@@ -39,9 +39,12 @@ using korvel::tree::Tree;
 
 using Maker = std::function<NodeId(Tree&)>;
 
-NodeId plain(Tree& t, const char* s) { return t.add_scalar(std::string_view(s)); }
+NodeId plain(Tree& t, const char* s) {
+  return t.add_scalar(std::string_view(s));
+}
 
-NodeId map_of(Tree& t, std::vector<std::pair<const char*, const char*>> entries, bool flow = false) {
+NodeId map_of(Tree& t, std::vector<std::pair<const char*, const char*>> entries,
+              bool flow = false) {
   NodeId m = t.add_mapping(flow);
   for (auto& [k, v] : entries) t.append_pair(m, plain(t, k), plain(t, v));
   return m;
@@ -98,10 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                      [](Tree& tr) { return plain(tr, "a"); }, true},
         EqualityCase{"plain_vs_single_quoted", [](Tree& tr) { return plain(tr, "a"); },
                      [](Tree& tr) { return tr.add_scalar("a", ScalarStyle::SingleQuoted); }, false},
-        EqualityCase{"chomping_differs",
-                     [](Tree& tr) { return tr.add_scalar("a", ScalarStyle::Literal, Chomping::Keep); },
-                     [](Tree& tr) { return tr.add_scalar("a", ScalarStyle::Literal, Chomping::Clip); },
-                     false},
+        EqualityCase{
+            "chomping_differs",
+            [](Tree& tr) { return tr.add_scalar("a", ScalarStyle::Literal, Chomping::Keep); },
+            [](Tree& tr) { return tr.add_scalar("a", ScalarStyle::Literal, Chomping::Clip); },
+            false},
         EqualityCase{"range_ignored", [](Tree& tr) { return with_range(tr, plain(tr, "a"), 0, 1); },
                      [](Tree& tr) { return with_range(tr, plain(tr, "a"), 7, 8); }, true},
         EqualityCase{"comment_differs",
@@ -142,22 +146,44 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      [](Tree& tr) { return plain(tr, "a"); }, true},
         EqualityCase{"mapping_order_ignored",
-                     [](Tree& tr) { return map_of(tr, {{"a", "1"}, {"b", "2"}, {"c", "3"}}); },
-                     [](Tree& tr) { return map_of(tr, {{"c", "3"}, {"a", "1"}, {"b", "2"}}); }, true},
+                     [](Tree& tr) {
+                       return map_of(tr, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+                     },
+                     [](Tree& tr) {
+                       return map_of(tr, {{"c", "3"}, {"a", "1"}, {"b", "2"}});
+                     },
+                     true},
         EqualityCase{"mapping_value_differs",
-                     [](Tree& tr) { return map_of(tr, {{"a", "1"}, {"b", "2"}}); },
-                     [](Tree& tr) { return map_of(tr, {{"b", "2"}, {"a", "3"}}); }, false},
-        EqualityCase{"mapping_flow_differs", [](Tree& tr) { return map_of(tr, {{"a", "1"}}, true); },
-                     [](Tree& tr) { return map_of(tr, {{"a", "1"}}, false); }, false},
-        EqualityCase{"mapping_size_differs", [](Tree& tr) { return map_of(tr, {{"a", "1"}}); },
-                     [](Tree& tr) { return map_of(tr, {{"a", "1"}, {"b", "2"}}); }, false},
+                     [](Tree& tr) {
+                       return map_of(tr, {{"a", "1"}, {"b", "2"}});
+                     },
+                     [](Tree& tr) {
+                       return map_of(tr, {{"b", "2"}, {"a", "3"}});
+                     },
+                     false},
+        EqualityCase{"mapping_flow_differs",
+                     [](Tree& tr) {
+                       return map_of(tr, {{"a", "1"}}, true);
+                     },
+                     [](Tree& tr) {
+                       return map_of(tr, {{"a", "1"}}, false);
+                     },
+                     false},
+        EqualityCase{"mapping_size_differs",
+                     [](Tree& tr) {
+                       return map_of(tr, {{"a", "1"}});
+                     },
+                     [](Tree& tr) {
+                       return map_of(tr, {{"a", "1"}, {"b", "2"}});
+                     },
+                     false},
         // Large enough for the key index; order still ignored.
         EqualityCase{"large_mapping_order_ignored",
                      [](Tree& tr) {
                        NodeId m = tr.add_mapping();
                        for (int i = 0; i < 40; ++i) {
                          tr.append_pair(m, tr.add_scalar("k" + std::to_string(i)),
-                                       tr.add_scalar(std::to_string(i)));
+                                        tr.add_scalar(std::to_string(i)));
                        }
                        return m;
                      },
@@ -165,15 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
                        NodeId m = tr.add_mapping();
                        for (int i = 39; i >= 0; --i) {
                          tr.append_pair(m, tr.add_scalar("k" + std::to_string(i)),
-                                       tr.add_scalar(std::to_string(i)));
+                                        tr.add_scalar(std::to_string(i)));
                        }
                        return m;
                      },
                      true},
-        EqualityCase{"sequence_order_matters", [](Tree& tr) { return seq_of(tr, {"a", "b"}); },
-                     [](Tree& tr) { return seq_of(tr, {"b", "a"}); }, false},
-        EqualityCase{"sequence_equal", [](Tree& tr) { return seq_of(tr, {"a", "b"}, true); },
-                     [](Tree& tr) { return seq_of(tr, {"a", "b"}, true); }, true},
+        EqualityCase{"sequence_order_matters",
+                     [](Tree& tr) {
+                       return seq_of(tr, {"a", "b"});
+                     },
+                     [](Tree& tr) {
+                       return seq_of(tr, {"b", "a"});
+                     },
+                     false},
+        EqualityCase{"sequence_equal",
+                     [](Tree& tr) {
+                       return seq_of(tr, {"a", "b"}, true);
+                     },
+                     [](Tree& tr) {
+                       return seq_of(tr, {"a", "b"}, true);
+                     },
+                     true},
         // Complex keys are matched by equality, not position.
         EqualityCase{"complex_keys_any_order",
                      [](Tree& tr) {
@@ -324,8 +362,12 @@ TEST(TreeTag, TextForms) {
     const char* text;
   };
   const Case cases[] = {
-      {"!!", "str", "!!str"},        {"!", "", "!"},         {"!", "foo", "!foo"},
-      {"", "!", "!"},                {"", "x", "!<x>"},      {"!e!", "y", "!e!y"},
+      {"!!", "str", "!!str"},
+      {"!", "", "!"},
+      {"!", "foo", "!foo"},
+      {"", "!", "!"},
+      {"", "x", "!<x>"},
+      {"!e!", "y", "!e!y"},
       {"tag:example.com,2000:", "t", "tag:example.com,2000:t"},
   };
   for (const Case& c : cases) {
@@ -377,7 +419,8 @@ TEST(TreeEdit, MappingEditsKeepLookupConsistent) {
     }
     // Look up the touched key and a renamed one.
     for (const std::string& probe : {k, model.empty() ? k : model[rng() % model.size()].first}) {
-      auto want = std::find_if(model.begin(), model.end(), [&](auto& p) { return p.first == probe; });
+      auto want =
+          std::find_if(model.begin(), model.end(), [&](auto& p) { return p.first == probe; });
       std::optional<size_t> got = t.find_key_text(m, probe);
       if (want == model.end()) {
         ASSERT_EQ(got, std::nullopt) << "step " << step << " probe " << probe;

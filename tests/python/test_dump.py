@@ -247,7 +247,10 @@ def test_dump_round_trip(value):
 @given(st.floats(allow_nan=True))
 def test_float_round_trip(x):
     back = korvel.safe_load(korvel.safe_dump(x))
-    assert (math.isnan(x) and math.isnan(back)) or (back == x and math.copysign(1, back) == math.copysign(1, x))
+    if math.isnan(x):
+        assert math.isnan(back)
+    else:
+        assert back == x and math.copysign(1, back) == math.copysign(1, x)
 
 
 def test_dumping_without_numpy():
@@ -255,7 +258,8 @@ def test_dumping_without_numpy():
     import sys
     code = ("import sys; sys.modules['numpy'] = None\n"
             "import korvel\n"
-            "assert korvel.safe_dump({'a': [1, 2.5, None]}) == 'a:\\n  - 1\\n  - 2.5\\n  - null\\n'\n"
+            "assert korvel.safe_dump({'a': [1, 2.5, None]}) == \\\n"
+            "    'a:\\n  - 1\\n  - 2.5\\n  - null\\n'\n"
             "try:\n    korvel.safe_dump(object())\nexcept korvel.YamlTypeError:\n    pass\n"
             "else:\n    raise SystemExit('no error')\n")
     subprocess.run([sys.executable, "-c", code], check=True)

@@ -28,7 +28,8 @@ SPLICED = [
     # sequences
     ("s:\n  - 1\n  - 2\n  - 3\n", [("_set_path", ["s", -1], 9)], "s:\n  - 1\n  - 2\n  - 9\n"),
     ("s:\n  - 1\n  - 2\n", [("_insert_path", ["s"], 0, 0)], "s:\n  - 0\n  - 1\n  - 2\n"),
-    ("s:\n  - 1\n  - 2\nt: 0\n", [("_insert_path", ["s"], 2, 3)], "s:\n  - 1\n  - 2\n  - 3\nt: 0\n"),
+    ("s:\n  - 1\n  - 2\nt: 0\n", [("_insert_path", ["s"], 2, 3)],
+     "s:\n  - 1\n  - 2\n  - 3\nt: 0\n"),
     ("s:\n  - 1\n  - 2\n", [("_append_path", ["s"], "true")], 's:\n  - 1\n  - 2\n  - "true"\n'),
     ("s:\n  # one\n  - 1\n  - 2\n", [("_delete_path", ["s", 0])], "s:\n  - 2\n"),
     # deletion takes the comments directly above, not those past a blank line

@@ -96,7 +96,8 @@ def test_detect_language(env, expected):
              if k not in ("PYI18N", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
     clean.update(env)
     out = subprocess.run(
-        [sys.executable, "-c", "import korvel; print(korvel.detect_language(), korvel.get_language())"],
+        [sys.executable, "-c",
+         "import korvel; print(korvel.detect_language(), korvel.get_language())"],
         env=clean, check=True, capture_output=True, text=True).stdout.split()
     # Detection only reports; it never changes the current language.
     assert out == [expected, "en"]

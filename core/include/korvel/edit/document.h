@@ -30,10 +30,10 @@
 #include <string_view>
 #include <vector>
 
-#include "korvel/splice/splice_state.h"
 #include "korvel/emit/emit_error.h"
 #include "korvel/emit/emit_options.h"
 #include "korvel/schema/schema.h"
+#include "korvel/splice/splice_state.h"
 #include "korvel/tree/core_error.h"
 #include "korvel/tree/load_options.h"
 #include "korvel/tree/shared_text.h"

@@ -15,19 +15,19 @@
 namespace korvel::edit {
 
 enum class EditErrorCode : uint8_t {
-  MissingPathAt,           ///< "missing-path:<segment>" (resolution)
-  CannotDescendIntoScalar, ///< "cannot-descend-into-scalar:<segment>" (resolution)
-  CreateNeedsMapping,      ///< "create-needs-mapping"
-  CannotEditAlias,         ///< "cannot-edit-alias"
-  NotASequence,            ///< "not-a-sequence"
-  IndexOutOfRangeEdit,     ///< "index-out-of-range-edit", or "...:<index>" with a detail
-  MissingPath,             ///< "missing-path" (an edit's final key or index)
-  CannotRenameRoot,        ///< "cannot-rename-root"
-  CannotRenameComplexKey,  ///< "cannot-rename-complex-key"
-  RenameKeyExists,         ///< "rename-key-exists"
-  EditFailed,              ///< "edit-error"
-  Internal,                ///< "internal-error: <message>"
-  Emitter,                 ///< the emitter failure's own text
+  MissingPathAt,            ///< "missing-path:<segment>" (resolution)
+  CannotDescendIntoScalar,  ///< "cannot-descend-into-scalar:<segment>" (resolution)
+  CreateNeedsMapping,       ///< "create-needs-mapping"
+  CannotEditAlias,          ///< "cannot-edit-alias"
+  NotASequence,             ///< "not-a-sequence"
+  IndexOutOfRangeEdit,      ///< "index-out-of-range-edit", or "...:<index>" with a detail
+  MissingPath,              ///< "missing-path" (an edit's final key or index)
+  CannotRenameRoot,         ///< "cannot-rename-root"
+  CannotRenameComplexKey,   ///< "cannot-rename-complex-key"
+  RenameKeyExists,          ///< "rename-key-exists"
+  EditFailed,               ///< "edit-error"
+  Internal,                 ///< "internal-error: <message>"
+  Emitter,                  ///< the emitter failure's own text
 };
 
 struct EditError {

@@ -22,8 +22,8 @@ struct PathSegment {
   enum class Kind : uint8_t { Key, Index };
 
   Kind kind = Kind::Key;
-  std::string key;     ///< Key: UTF-8 text
-  int64_t index = 0;   ///< Index: position, negative counts from the end
+  std::string key;    ///< Key: UTF-8 text
+  int64_t index = 0;  ///< Index: position, negative counts from the end
 
   static PathSegment make_key(std::string text) {
     PathSegment s;

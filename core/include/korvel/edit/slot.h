@@ -228,11 +228,11 @@ enum class ChainUse : uint8_t { Keep, Skip };
 /// for the caller to commit; on failure (the emitter's) the tree is as
 /// before.
 [[nodiscard]] EditResult<splice::TextEdit> replace_slot(splice::EditFrame& frame, const Slot& slot,
-                                                tree::NodeId node);
+                                                        tree::NodeId node);
 
 /// Gives the Pair `slot` the detached key `key`, keeping its value; as
 /// `replace_slot` otherwise.
-[[nodiscard]] EditResult<splice::TextEdit> replace_slot_key(splice::EditFrame& frame, const Slot& slot,
-                                                    tree::NodeId key);
+[[nodiscard]] EditResult<splice::TextEdit> replace_slot_key(splice::EditFrame& frame,
+                                                            const Slot& slot, tree::NodeId key);
 
 }  // namespace korvel::edit

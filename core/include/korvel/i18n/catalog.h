@@ -29,12 +29,12 @@ enum class Language : uint8_t { En, ZhCn, JaJp, KoKr };
 inline constexpr std::size_t kLanguageCount = 4;
 
 /// The four languages in their listing order.
-inline constexpr std::array<Language, kLanguageCount> kLanguages = {
-    Language::En, Language::ZhCn, Language::JaJp, Language::KoKr};
+inline constexpr std::array<Language, kLanguageCount> kLanguages = {Language::En, Language::ZhCn,
+                                                                    Language::JaJp, Language::KoKr};
 
 /// The language codes, indexed by Language.
-inline constexpr std::array<std::string_view, kLanguageCount> kLanguageCodes = {
-    "en", "zh-CN", "ja-JP", "ko-KR"};
+inline constexpr std::array<std::string_view, kLanguageCount> kLanguageCodes = {"en", "zh-CN",
+                                                                                "ja-JP", "ko-KR"};
 
 /// The language code of `lang`; the view points to static storage.
 [[nodiscard]] constexpr std::string_view language_code(Language lang) noexcept {

@@ -23,10 +23,9 @@
 #include <string_view>
 #include <utility>
 
-#include "korvel/result.h"
-
 #include "korvel/json/document.h"
 #include "korvel/json/parse_error.h"
+#include "korvel/result.h"
 
 namespace korvel::json {
 

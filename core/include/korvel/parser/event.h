@@ -91,8 +91,8 @@ struct Event {
   ScalarStyle style = ScalarStyle::Plain;  ///< Scalar only.
   Chomping chomping = Chomping::Clip;      ///< Scalar only; Clip unless Literal/Folded.
   bool flow = false;                       ///< SequenceStart / MappingStart.
-  bool explicit_marker = false;  ///< DocumentStart: "---" seen; DocumentEnd: "..." seen.
-  bool inline_comment = false;   ///< Comment: content preceded it on its line.
+  bool explicit_marker = false;            ///< DocumentStart: "---" seen; DocumentEnd: "..." seen.
+  bool inline_comment = false;             ///< Comment: content preceded it on its line.
 
   /// Anchor defined on this node (Scalar, SequenceStart, MappingStart), without
   /// "&"; empty when none. Each definition gets a fresh positive id; 0 = none.

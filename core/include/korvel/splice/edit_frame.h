@@ -108,7 +108,9 @@ class EditFrame {
 };
 
 /// An edit that could not be spliced: applying it ends splice mode.
-inline TextEdit unspliceable() { return TextEdit::replace(0, 0, {}, false); }
+inline TextEdit unspliceable() {
+  return TextEdit::replace(0, 0, {}, false);
+}
 
 /// An emitter failure as an edit failure.
 inline edit::EditError emit_failure(const emit::EmitError& error) {

@@ -147,7 +147,7 @@ struct NodeRecord {
   uint8_t flags = 0;
   uint32_t meta = kNoNode;  ///< index into the meta records, kNoNode when none
   union {
-    TextRef text;  ///< Scalar value, Alias name
+    TextRef text;       ///< Scalar value, Alias name
     Children children;  ///< Mapping pairs / Sequence items
   };
   uint64_t range_start = 0;
