@@ -1,5 +1,5 @@
-// Fixtures the edit tests share: a document opened from text, and path
-// segments written briefly.
+// Fixtures the edit tests share: a document opened from text, path
+// segments written briefly, and a node shown as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "korvel/edit/document.h"
 #include "korvel/edit/path.h"
 #include "korvel/tree/build.h"
+#include "korvel/tree/tree.h"
 
 namespace korvel::testing {
 
@@ -31,6 +32,23 @@ inline edit::PathSegment k(std::string key) {
 }
 inline edit::PathSegment i(int64_t index) {
   return edit::PathSegment::make_index(index);
+}
+
+/// A node as text: a scalar's value ("=1"), an alias ("*a") or the kind.
+inline std::string describe_node(const tree::Tree& tree, tree::NodeId node) {
+  switch (tree.kind(node)) {
+    case tree::NodeKind::Scalar:
+      return "=" + std::string(tree.scalar_text(node));
+    case tree::NodeKind::Mapping:
+      return "<mapping>";
+    case tree::NodeKind::Sequence:
+      return "<sequence>";
+    case tree::NodeKind::Null:
+      return "<null>";
+    case tree::NodeKind::Alias:
+      return "*" + std::string(tree.alias_name(node));
+  }
+  return "?";
 }
 
 }  // namespace korvel::testing

@@ -40,20 +40,7 @@ using korvel::testing::k;
 std::string outcome(const Tree& tree, const Path& path) {
   auto resolved = korvel::edit::resolve_path(tree, path);
   if (!resolved.ok()) return resolved.error().text();
-  NodeId node = resolved.value();
-  switch (tree.kind(node)) {
-    case NodeKind::Scalar:
-      return "=" + std::string(tree.scalar_text(node));
-    case NodeKind::Mapping:
-      return "<mapping>";
-    case NodeKind::Sequence:
-      return "<sequence>";
-    case NodeKind::Null:
-      return "<null>";
-    case NodeKind::Alias:
-      return "*" + std::string(tree.alias_name(node));
-  }
-  return "?";
+  return korvel::testing::describe_node(tree, resolved.value());
 }
 
 struct ResolveCase {

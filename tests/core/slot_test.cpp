@@ -34,21 +34,8 @@ Tree build(std::string_view text) {
   return std::move(built.value());
 }
 
-// A node as text: a scalar's value ("=1"), an alias ("*a") or the kind.
 std::string describe(const Tree& tree, NodeId node) {
-  switch (tree.kind(node)) {
-    case NodeKind::Scalar:
-      return "=" + std::string(tree.scalar_text(node));
-    case NodeKind::Mapping:
-      return "<mapping>";
-    case NodeKind::Sequence:
-      return "<sequence>";
-    case NodeKind::Null:
-      return "<null>";
-    case NodeKind::Alias:
-      return "*" + std::string(tree.alias_name(node));
-  }
-  return "?";
+  return korvel::testing::describe_node(tree, node);
 }
 
 const char* kind_name(SlotKind kind) {
