@@ -223,7 +223,10 @@ scalars = (st.none() | st.booleans() | st.integers() |
                             "~", "&a", "*b", "!t", "%p", "@", "`", "a  b", "é ü", "\u2028"]))
 data = st.recursive(scalars,
                     lambda inner: st.lists(inner, max_size=4) |
-                    st.dictionaries(st.text(max_size=8) | st.integers(), inner, max_size=4),
+                    st.dictionaries(st.text(max_size=8) | st.integers(), inner, max_size=4)
+                    # Loaded keys are strings: keys equal as text ({"0": …, 0: …}) are
+                    # one key once written, and loading reports the duplicate.
+                    .filter(lambda d: len({str(k) for k in d}) == len(d)),
                     max_leaves=20)
 
 
