@@ -7,13 +7,20 @@
 
 namespace korvel::edit {
 
+tree::LoadOptions document_tree_options(const tree::LoadOptions& options) {
+  tree::LoadOptions built = options;
+  built.resolve_merges = false;
+  return built;
+}
+
 DocumentState::DocumentState(schema::SchemaHandle schema, tree::Tree tree,
                              std::optional<tree::SharedText> source,
-                             std::optional<uint32_t> stream_index)
+                             std::optional<uint32_t> stream_index, MergeKeys merge_keys)
     : schema_(std::move(schema)),
       tree_(std::move(tree)),
       source_(std::move(source)),
-      stream_index_(stream_index) {}
+      stream_index_(stream_index),
+      merge_keys_(merge_keys) {}
 
 std::optional<emit::EmitError> DocumentState::flush() {
   if (!dirty_) return std::nullopt;
@@ -42,8 +49,9 @@ emit::EmitResult<std::string> DocumentState::emit(const emit::EmitOptions& optio
   return emit::emit_document(tree_, tree_.root(), options);
 }
 
-std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& options) {
+std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& reading) {
   if (!source_) return tree::CoreError::parse("no source text");
+  const tree::LoadOptions options = document_tree_options(reading);
   tree::Tree rebuilt;
   if (stream_index_) {
     auto built = tree::build_documents(*source_, options);
@@ -63,16 +71,18 @@ std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& o
     if (!built.ok()) return built.error();
     rebuilt = std::move(built.value());
   }
+  merged_view_->reset();
   tree_ = std::move(rebuilt);
   schema_ = options.schema;
+  merge_keys_ = merge_keys_of(reading);
   splice_.reset();
   splice_tried_ = false;
   return std::nullopt;
 }
 
 void DocumentState::begin_transaction() {
-  snapshots_.push_back(
-      Snapshot{tree_, splice_, source_, revision_, stream_index_, dirty_, splice_tried_});
+  snapshots_.push_back(Snapshot{tree_, splice_, source_, revision_, stream_index_, merge_keys_,
+                                dirty_, splice_tried_});
 }
 
 bool DocumentState::end_transaction(bool rollback) {
@@ -80,11 +90,13 @@ bool DocumentState::end_transaction(bool rollback) {
   Snapshot snapshot = std::move(snapshots_.back());
   snapshots_.pop_back();
   if (rollback) {
+    merged_view_->reset();
     tree_ = std::move(snapshot.tree);
     splice_ = std::move(snapshot.splice);
     source_ = std::move(snapshot.source);
     revision_ = snapshot.revision;
     stream_index_ = snapshot.stream_index;
+    merge_keys_ = snapshot.merge_keys;
     dirty_ = snapshot.dirty;
     splice_tried_ = snapshot.splice_tried;
   }

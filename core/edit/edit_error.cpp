@@ -25,6 +25,8 @@ std::string EditError::text() const {
       return "cannot-rename-complex-key";
     case EditErrorCode::RenameKeyExists:
       return "rename-key-exists";
+    case EditErrorCode::MergedKey:
+      return "merged-key:" + detail;
     case EditErrorCode::EditFailed:
       return "edit-error";
     case EditErrorCode::Internal:

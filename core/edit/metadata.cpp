@@ -1,5 +1,6 @@
 #include "korvel/edit/metadata.h"
 
+#include "korvel/edit/merged_path.h"
 #include "korvel/edit/slot.h"
 
 namespace korvel::edit {
@@ -65,7 +66,9 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
-  if (auto e = resolve_slot(t, path, kMetadataRules, slot)) return e;
+  if (auto e = resolve_slot(t, path, kMetadataRules, slot)) {
+    return refuse_merged(doc, path, std::move(*e));
+  }
   if (slot.node == kNoNode) {
     frame.commit(std::span<const TextEdit>());  // nothing to carry the property
     return std::nullopt;

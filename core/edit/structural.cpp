@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "korvel/edit/merged_path.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
 #include "korvel/splice/carry_over.h"
@@ -76,12 +77,29 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
   // A null document takes keys: it becomes an empty mapping (undone on failure).
   const bool new_root = null_root && !path.empty();
   if (new_root) t.set_root(t.add_mapping(false));
+  // A path through a value its mapping only has through a merge key: the
+  // mapping gets a copy of its own first (undone on failure), which the rest
+  // of the path then reaches.
+  std::optional<tree::Tree> before_override;
+  const size_t edits_before = edits.size();
   auto fail = [&](EditError e) -> std::optional<EditError> {
+    if (before_override) {
+      t = std::move(*before_override);
+      edits.resize(edits_before);
+    }
     if (new_root) t.set_root(old_root);
     return e;
   };
 
-  if (auto e = resolve_slot(t, path, kSetRules, slot)) {
+  std::optional<EditError> missed = resolve_slot(t, path, kSetRules, slot);
+  if (missed && missed->code == EditErrorCode::MissingPathAt) {
+    if (auto miss = find_merged_miss(frame.doc(), path)) {
+      before_override.emplace(t);
+      if (auto o = write_override(frame, path, *miss, edits)) return fail(*o);
+      missed = resolve_slot(t, path, kSetRules, slot);
+    }
+  }
+  if (auto e = missed) {
     if (create_missing && e->code == EditErrorCode::MissingPathAt) {
       if (auto c = create_and_set(frame, path, value, slot, edits)) return fail(*c);
       return std::nullopt;
@@ -103,7 +121,9 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
 std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& slot,
                                      std::vector<TextEdit>& edits) {
   tree::Tree& t = frame.tree();
-  if (auto e = resolve_slot(t, path, kDeleteRules, slot)) return e;
+  if (auto e = resolve_slot(t, path, kDeleteRules, slot)) {
+    return refuse_merged(frame.doc(), path, std::move(*e));
+  }
   const bool item = slot.kind == SlotKind::Item;
   // Emptying a block collection cannot be spliced: its lines would read back
   // as null.
@@ -167,11 +187,28 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
-  if (auto e = resolve_insertion(t, path, index, kInsertRules, slot)) return e;
+  std::vector<TextEdit> edits;
+  std::optional<EditError> missed = resolve_insertion(t, path, index, kInsertRules, slot);
+  // A sequence its mapping only has through a merge key: the mapping gets a
+  // copy of its own to insert into (undone on failure).
+  std::optional<tree::Tree> before_override;
+  if (missed && missed->code == EditErrorCode::MissingPathAt) {
+    if (auto miss = find_merged_miss(frame.doc(), path)) {
+      before_override.emplace(t);
+      if (auto o = write_override(frame, path, *miss, edits)) return o;
+      missed = resolve_insertion(t, path, index, kInsertRules, slot);
+    }
+  }
+  auto fail = [&](EditError e) -> std::optional<EditError> {
+    if (before_override) t = std::move(*before_override);
+    return e;
+  };
+  if (missed) return fail(*missed);
   NodeId node = t.copy_from(*value.tree, value.node, tree::CopyRanges::ClearAll);
   auto text = replace_slot(frame, slot, node);
-  if (!text.ok()) return text.error();
-  frame.commit(text.value());
+  if (!text.ok()) return fail(text.error());
+  edits.push_back(std::move(text.value()));
+  frame.commit(edits);
   return std::nullopt;
 }
 
@@ -200,7 +237,9 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
-  if (auto e = resolve_slot(t, path, kRenameRules, slot)) return e;
+  if (auto e = resolve_slot(t, path, kRenameRules, slot)) {
+    return refuse_merged(doc, path, std::move(*e));
+  }
   if (t.kind(slot.key) != NodeKind::Scalar) return code(EditErrorCode::CannotRenameComplexKey);
   if (t.find_key_text(slot.parent, new_key)) return code(EditErrorCode::RenameKeyExists);
   auto text = replace_slot_key(frame, slot, t.add_scalar(new_key));
@@ -213,7 +252,8 @@ std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Pa
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   auto source = resolve_path(t, src);
-  if (!source.ok()) return source.error();
+  // Moving a merged key away from its mapping is a deletion there.
+  if (!source.ok()) return refuse_merged(doc, src, source.error());
   if (source.value() == kNoNode) return code(EditErrorCode::MissingPath);
   tree::Tree undo(t);
   NodeId copy = t.copy_from(t, source.value(), tree::CopyRanges::ClearAll);
@@ -252,7 +292,9 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
-  if (auto e = resolve_slot(t, path, kSortRules, slot)) return e;
+  if (auto e = resolve_slot(t, path, kSortRules, slot)) {
+    return refuse_merged(doc, path, std::move(*e));
+  }
   if (slot.node == kNoNode || t.kind(slot.node) != NodeKind::Mapping) {
     // Nothing to sort: the text stays as it is.
     frame.commit(std::span<const TextEdit>());

@@ -1,5 +1,6 @@
 #include "korvel/tree/merge.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,18 +62,10 @@ bool has_key(const Tree& tree, NodeId map, NodeId key) {
   return false;
 }
 
-}  // namespace
-
-bool is_merge_key(const Tree& tree, NodeId id) {
-  return tree.kind(id) == NodeKind::Scalar && tree.style(id) == ScalarStyle::Plain &&
-         tree.chomping(id) == Chomping::Clip && !tree.has_meta(id) && tree.scalar_text(id) == "<<";
-}
-
-void resolve_merge_keys(Tree& tree) {
-  if (tree.root() == kNoNode) return;
-
-  // 1. Is there a merge key at all, and which anchors do merge keys name?
-  std::unordered_set<std::string> wanted;
+// 1. Is there a merge key at all, and which anchors do merge keys name?
+// False when no mapping reachable from the root has a merge key.
+bool find_merge_keys(const Tree& tree, std::unordered_set<std::string>& wanted) {
+  if (tree.root() == kNoNode || !tree.may_hold_merge_key()) return false;
   std::vector<std::string_view> names;
   bool found = false;
   walk_values(tree, [&](NodeId id) {
@@ -83,7 +76,14 @@ void resolve_merge_keys(Tree& tree) {
       for (std::string_view n : names) wanted.emplace(n);
     }
   });
-  if (!found) return;
+  return found;
+}
+
+// Steps 2 and 3, in place: the mappings that merge get new pair lists and
+// the merged entries are new nodes, so every node of the tree keeps its id.
+// Returns how many nodes the merge table took (garbage once resolved).
+size_t resolve_in_place(Tree& tree, const std::unordered_set<std::string>& wanted) {
+  std::vector<std::string_view> names;
 
   // 2. The merge table: the entries of each anchored mapping as written,
   // before any resolution. Entries are detached copies (the originals may be
@@ -191,9 +191,30 @@ void resolve_merge_keys(Tree& tree) {
     std::span<const Pair> pairs = tree.pairs(w.id);
     for (size_t i = pairs.size(); i-- > 0;) stack.push_back({pairs[i].value, value_chain[i]});
   }
+  return table_nodes;
+}
 
+}  // namespace
+
+bool is_merge_key(const Tree& tree, NodeId id) {
+  return tree.kind(id) == NodeKind::Scalar && tree.style(id) == ScalarStyle::Plain &&
+         tree.chomping(id) == Chomping::Clip && !tree.has_meta(id) && tree.scalar_text(id) == "<<";
+}
+
+void resolve_merge_keys(Tree& tree) {
+  std::unordered_set<std::string> wanted;
+  if (!find_merge_keys(tree, wanted)) return;
+  const size_t table_nodes = resolve_in_place(tree, wanted);
   // The table copies are garbage now; drop them when they weigh.
   if (table_nodes * 4 > tree.node_count()) tree = tree.compacted();
+}
+
+std::optional<Tree> merged_copy(const Tree& tree) {
+  std::unordered_set<std::string> wanted;
+  if (!find_merge_keys(tree, wanted)) return std::nullopt;
+  Tree copy(tree);
+  resolve_in_place(copy, wanted);
+  return copy;
 }
 
 }  // namespace korvel::tree

@@ -82,6 +82,7 @@ Tree::Tree(const Tree& other)
       owners_(other.owners_),
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
+      may_hold_merge_key_(other.may_hold_merge_key_),
       index_(std::make_unique<KeyIndexCache>()) {}
 
 Tree& Tree::operator=(const Tree& other) {
@@ -100,6 +101,7 @@ Tree::Tree(Tree&& other) noexcept
       owners_(std::move(other.owners_)),
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
+      may_hold_merge_key_(other.may_hold_merge_key_),
       chunk_(other.chunk_),
       chunk_used_(other.chunk_used_),
       chunk_capacity_(other.chunk_capacity_),
@@ -122,6 +124,7 @@ Tree& Tree::operator=(Tree&& other) noexcept {
     owners_ = std::move(other.owners_);
     root_ = other.root_;
     built_two_space_layout_ = other.built_two_space_layout_;
+    may_hold_merge_key_ = other.may_hold_merge_key_;
     chunk_ = other.chunk_;
     chunk_used_ = other.chunk_used_;
     chunk_capacity_ = other.chunk_capacity_;
@@ -340,6 +343,7 @@ NodeId Tree::add_scalar(const SharedText& text, ScalarStyle style, Chomping chom
 }
 
 NodeId Tree::add_scalar_ref(TextRef text, ScalarStyle style, Chomping chomping) {
+  note_text(text);
   NodeId id = push_node(NodeKind::Scalar);
   NodeRecord& r = nodes_[id];
   r.text = text;
@@ -379,11 +383,13 @@ NodeId Tree::add_alias_ref(TextRef name) {
 void Tree::set_scalar_text(NodeId id, std::string_view text) {
   if ((nodes_[id].flags & kIsKey) && index_) index_->clear();
   nodes_[id].text = intern(text);
+  note_text(nodes_[id].text);
 }
 
 void Tree::set_scalar_text(NodeId id, const SharedText& text) {
   if ((nodes_[id].flags & kIsKey) && index_) index_->clear();
   nodes_[id].text = share(text);
+  note_text(nodes_[id].text);
 }
 
 void Tree::set_flow_style(NodeId id, bool flow) {
@@ -636,6 +642,8 @@ TextRef Tree::import_text(const Tree& src, TextRef ref, std::vector<uint32_t>& o
 }
 
 NodeId Tree::copy_from(const Tree& src, NodeId id, CopyRanges ranges) {
+  // PERF: the flag of the whole source rather than a look at every scalar.
+  may_hold_merge_key_ = may_hold_merge_key_ || src.may_hold_merge_key_;
   std::vector<uint32_t> owner_map;
   auto copy_node = [&](NodeId s, bool is_key) -> NodeId {
     NodeRecord rec = src.nodes_[s];  // by value: `src` may be this tree

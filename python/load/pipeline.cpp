@@ -34,9 +34,12 @@ struct Build {
 template <class Built, class BuildFn>
 Build<Built> build_detached(const InputText& text, const tree::LoadOptions& options,
                             LoadOutput output, BuildFn build) {
+  // Documents keep their merge keys as written and resolve them for reading.
+  const tree::LoadOptions built_with =
+      output == LoadOutput::Documents ? edit::document_tree_options(options) : options;
   auto result = run_detached([&] {
     tree::SharedText source = source_of(text, output);
-    tree::CoreResult<Built> built = build(source, options);
+    tree::CoreResult<Built> built = build(source, built_with);
     return std::make_pair(std::move(source), std::move(built));
   });
   if (!result.second.ok()) raise_core_error(result.second.error(), options.max_depth);
@@ -50,7 +53,8 @@ Ref load_document(const InputText& text, const tree::LoadOptions& options, const
       });
   if (plan.tag_handlers == TagHandlers::Apply) apply_tag_handlers(built);
   if (plan.output == LoadOutput::Values) return tree_to_python(built, options.schema);
-  return wrap_document(edit::DocumentState(options.schema, std::move(built), std::move(source)));
+  return wrap_document(edit::DocumentState(options.schema, std::move(built), std::move(source),
+                                           std::nullopt, edit::merge_keys_of(options)));
 }
 
 Ref load_stream(const InputText& text, const tree::LoadOptions& options, const LoadPlan& plan) {
@@ -66,8 +70,9 @@ Ref load_stream(const InputText& text, const tree::LoadOptions& options, const L
   for (size_t i = 0; i < trees.size(); ++i) {
     // Every document shares the whole stream's text; their ranges are
     // offsets into it.
-    Ref doc = wrap_document(
-        edit::DocumentState(options.schema, std::move(trees[i]), source, static_cast<uint32_t>(i)));
+    Ref doc =
+        wrap_document(edit::DocumentState(options.schema, std::move(trees[i]), source,
+                                          static_cast<uint32_t>(i), edit::merge_keys_of(options)));
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), doc.release());
   }
   return list;

@@ -1,5 +1,6 @@
-// YamlDocument metadata getters (shared access, failures as the bare code
-// text) and setters (edits: exclusive access, "edit failed: ..." failures).
+// YamlDocument metadata getters (shared access, on the document's view,
+// failures as the bare code text) and setters (edits: exclusive access,
+// "edit failed: ..." failures).
 #include <array>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ PyObject* read_property(const char* function, PyObject* self, PyObject* const* a
     edit::Path path = segments_from_python(function, segments);
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    const tree::Tree& t = doc->state.tree();
+    const tree::Tree& t = doc->state.view();
     auto resolved = edit::resolve_path(t, path);
     if (!resolved.ok()) raise_path_error(resolved.error());
     const tree::NodeId node = resolved.value();

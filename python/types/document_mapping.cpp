@@ -1,6 +1,7 @@
 // The mapping protocol of YamlDocument, on the root node: get, [], in, len
 // and iteration. Keys are found by their scalar text (any style, tag or
-// comment), as paths and the loaders find them.
+// comment), as paths and the loaders find them. Like every reader, they read
+// the document's view: merge keys resolved as loading the text resolves them.
 #include <string>
 
 #include "binding/args.h"
@@ -34,7 +35,7 @@ NodeId find_root_value(const tree::Tree& tree, std::string_view key) {
 }
 
 Ref convert(const DocumentObject* doc, NodeId node) {
-  return node_to_python(doc->state.tree(), doc->state.schema(), node);
+  return node_to_python(doc->state.view(), doc->state.schema(), node);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ PyObject* document_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
     std::string_view key = to_utf8("get", "key", key_obj);
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    NodeId value = find_root_value(doc->state.tree(), key);
+    NodeId value = find_root_value(doc->state.view(), key);
     if (value == tree::kNoNode) return Py_NewRef(default_obj ? default_obj : Py_None);
     return convert(doc, value).release();
   });
@@ -56,7 +57,7 @@ PyObject* document_subscript(PyObject* self, PyObject* key) {
   return guarded([&] {
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    const tree::Tree& tree = doc->state.tree();
+    const tree::Tree& tree = doc->state.view();
     if (root_is(tree, NodeKind::Mapping)) {
       if (!PyUnicode_Check(key)) raise_yaml_type_error("key-not-string");
       std::string_view text = to_utf8("__getitem__", "key", key);
@@ -95,7 +96,7 @@ int document_contains(PyObject* self, PyObject* key) {
     std::string_view text = to_utf8("__contains__", "key", key);
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    return find_root_value(doc->state.tree(), text) != tree::kNoNode ? 1 : 0;
+    return find_root_value(doc->state.view(), text) != tree::kNoNode ? 1 : 0;
   });
 }
 
@@ -103,7 +104,7 @@ Py_ssize_t document_length(PyObject* self) {
   return guarded<Py_ssize_t>(-1, [&] {
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    const tree::Tree& tree = doc->state.tree();
+    const tree::Tree& tree = doc->state.view();
     if (tree.root() == tree::kNoNode) return Py_ssize_t{0};
     return static_cast<Py_ssize_t>(tree.size(tree.root()));
   });
@@ -115,7 +116,7 @@ PyObject* document_iter(PyObject* self) {
     {
       DocumentObject* doc = as_document(self);
       SharedAccess access(doc->access);
-      const tree::Tree& tree = doc->state.tree();
+      const tree::Tree& tree = doc->state.view();
       if (root_is(tree, NodeKind::Sequence)) {
         // The items of the converted root are the items converted in place,
         // aliases included, in one pass.

@@ -1,5 +1,6 @@
 // Path methods of YamlDocument that read: _copy_path, _walk_paths and
-// _scalar_paths; and the conversions every path method shares.
+// _scalar_paths (on the document's view, merge keys resolved as a load
+// resolves them); and the conversions every path method shares.
 #include "types/document_paths.h"
 
 #include <string>
@@ -59,7 +60,7 @@ PyObject* walk(PyObject* self, bool scalars_only) {
   return guarded([&] {
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    const tree::Tree& tree = doc->state.tree();
+    const tree::Tree& tree = doc->state.view();
     if (tree.root() == tree::kNoNode) {
       // A tree without a root stands for the empty (null) document.
       Ref list = require_ref(PyList_New(1));
@@ -128,10 +129,10 @@ PyObject* document_copy_path(PyObject* self, PyObject* const* args, Py_ssize_t n
     edit::Path path = segments_from_python("_copy_path", segments_obj);
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    auto resolved = edit::resolve_path(doc->state.tree(), path);
+    auto resolved = edit::resolve_path(doc->state.view(), path);
     if (!resolved.ok()) raise_path_error(resolved.error());
     // A copy is independent of the document's schema: always the core schema.
-    return node_to_python(doc->state.tree(), schema::BuiltinSchema::Core, resolved.value())
+    return node_to_python(doc->state.view(), schema::BuiltinSchema::Core, resolved.value())
         .release();
   });
 }

@@ -176,7 +176,7 @@ PyObject* document_to_dict(PyObject* self, PyObject*) {
   return guarded([&] {
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    return tree_to_python(doc->state.tree(), doc->state.schema()).release();
+    return tree_to_python(doc->state.view(), doc->state.schema()).release();
   });
 }
 
@@ -190,7 +190,7 @@ PyObject* document_to_json(PyObject* self, PyObject* const* args, Py_ssize_t nar
     {
       DocumentObject* doc = as_document(self);
       SharedAccess access(doc->access);
-      value = tree_to_python(doc->state.tree(), doc->state.schema());
+      value = tree_to_python(doc->state.view(), doc->state.schema());
     }
     // The converted value is the caller's own from here on: json.dumps runs
     // without holding the document.

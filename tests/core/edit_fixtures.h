@@ -17,13 +17,15 @@
 namespace korvel::testing {
 
 /// The document of `text` as the binding opens it: the text is kept for
-/// splicing, the tree built with `options`.
+/// splicing, the tree built with `options` but merge keys kept as written,
+/// and reads resolve them when `options` ask for it.
 inline edit::DocumentState open_document(std::string_view text,
                                          const tree::LoadOptions& options = {}) {
   tree::SharedText source = tree::SharedText::copy_of(text);
-  auto built = tree::build_document(source, options);
+  auto built = tree::build_document(source, edit::document_tree_options(options));
   EXPECT_TRUE(built.ok()) << text;
-  return edit::DocumentState(options.schema, std::move(built.value()), source);
+  return edit::DocumentState(options.schema, std::move(built.value()), source, std::nullopt,
+                             edit::merge_keys_of(options));
 }
 
 /// Path segments: a key, an index.

@@ -1,13 +1,19 @@
-// Merge keys, resolved by the builder after the build. Inputs are event
-// scripts (builder_script_test.cpp) for the YAML in each case's comment.
+// Merge keys, resolved by the builder after the build and in the merged copy
+// a document reads. Inputs are event scripts (builder_script_test.cpp) for
+// the YAML in each case's comment.
 #include "korvel/tree/merge.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "builder_script.h"
+#include "edit_fixtures.h"
+#include "korvel/edit/document.h"
+#include "korvel/edit/structural.h"
+#include "korvel/tree/build.h"
 #include "korvel/tree/builder.h"
 #include "korvel/tree/tree.h"
 
@@ -33,6 +39,29 @@ TEST_P(MergeTest, Resolves) {
   auto result = build_script(GetParam().script, korvel::tree::LoadOptions{}, std::nullopt);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(dump(result.value()), GetParam().expected);
+}
+
+// The merged copy a document reads is the tree the loader makes, and every
+// node of the written tree is the same node in it.
+TEST_P(MergeTest, MergedCopyOfTheWrittenTreeIsTheLoadedTree) {
+  korvel::tree::LoadOptions as_written;
+  as_written.resolve_merges = false;
+  auto result = build_script(GetParam().script, as_written, std::nullopt);
+  ASSERT_TRUE(result.ok());
+  const Tree& written = result.value();
+  const std::string before = dump(written);
+  std::optional<Tree> merged = korvel::tree::merged_copy(written);
+  // Without a merge key the tree reads as it is.
+  const Tree& loaded = merged ? *merged : written;
+  EXPECT_EQ(dump(loaded), GetParam().expected);
+  EXPECT_EQ(dump(written), before);
+  EXPECT_EQ(loaded.root(), written.root());
+  for (NodeId id = 0; id < written.node_count(); ++id) {
+    ASSERT_EQ(loaded.kind(id), written.kind(id)) << id;
+    if (written.kind(id) == korvel::tree::NodeKind::Scalar) {
+      EXPECT_EQ(loaded.scalar_text(id), written.scalar_text(id)) << id;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +193,88 @@ TEST(MergeDepth, DeepTreeResolves) {
   while (t.kind(n) == korvel::tree::NodeKind::Sequence) n = t.items(n)[0];
   ASSERT_EQ(t.size(n), 1u);
   EXPECT_EQ(t.scalar_text(t.pairs(n)[0].key), "k");
+}
+
+// ---------------------------------------------------------------------------
+// Which trees may hold a merge key: a "<<" scalar made, renamed or copied in.
+
+TEST(MergeFlag, SetByEveryWayAScalarGetsTheText) {
+  struct Row {
+    const char* name;
+    void (*make)(Tree&);
+    bool expected;
+  };
+  const Row rows[] = {
+      {"no_scalar", [](Tree& t) { t.set_root(t.add_mapping()); }, false},
+      {"other_texts",
+       [](Tree& t) {
+         t.add_scalar("<");
+         t.add_scalar("<<<");
+         t.add_alias("<<");
+       },
+       false},
+      {"made", [](Tree& t) { t.add_scalar("<<", korvel::ScalarStyle::SingleQuoted); }, true},
+      {"text_set", [](Tree& t) { t.set_scalar_text(t.add_scalar("a"), "<<"); }, true},
+      {"copied_in",
+       [](Tree& t) {
+         Tree other;
+         NodeId map = other.add_mapping();
+         other.append_pair(map, other.add_scalar("<<"), other.add_alias("d"));
+         t.set_root(t.copy_from(other, map));
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    Tree t;
+    row.make(t);
+    EXPECT_EQ(t.may_hold_merge_key(), row.expected) << row.name;
+    EXPECT_EQ(Tree(t).may_hold_merge_key(), row.expected) << row.name;
+  }
+}
+
+TEST(MergeFlag, BuiltTreesAndMergedCopies) {
+  using korvel::tree::build_document;
+  korvel::tree::LoadOptions as_written;
+  as_written.resolve_merges = false;
+  auto plain = build_document("a: &a {x: 1}\nb: *a\n", as_written);
+  auto quoted = build_document("a: &a {x: 1}\nb: {'<<': *a}\n", as_written);
+  ASSERT_TRUE(plain.ok() && quoted.ok());
+  EXPECT_FALSE(plain.value().may_hold_merge_key());
+  EXPECT_FALSE(korvel::tree::merged_copy(plain.value()).has_value());
+  // A quoted "<<" may be a merge key for all the flag knows; it is not one.
+  EXPECT_TRUE(quoted.value().may_hold_merge_key());
+  EXPECT_FALSE(korvel::tree::merged_copy(quoted.value()).has_value());
+}
+
+// ---------------------------------------------------------------------------
+// A document reads merged values and edits the tree as written.
+
+TEST(MergedView, DocumentReadsTheMergedTreeUntilItChanges) {
+  using korvel::edit::DocumentState;
+  using korvel::edit::MergeKeys;
+  using korvel::testing::k;
+  const char* text = "d: &d {x: 1}\nm:\n  <<: *d\n  y: 2\n";
+  DocumentState doc = korvel::testing::open_document(text);
+  EXPECT_EQ(dump(doc.tree()), "B{d: &d {x: 1}, m: B{<<: *d, y: 2}}");
+  EXPECT_EQ(dump(doc.view()), "B{d: &d {x: 1}, m: B{x: 1, y: 2}}");
+  EXPECT_EQ(&doc.view(), &doc.view());  // made once
+
+  Tree value;
+  value.set_root(value.add_scalar("5"));
+  const korvel::edit::ValueNode five{&value, value.root()};
+  doc.begin_transaction();
+  ASSERT_FALSE(korvel::edit::set_path(doc, {k("d"), k("x")}, five, false));
+  EXPECT_EQ(dump(doc.view()), "B{d: &d {x: 5}, m: B{x: 5, y: 2}}");
+  ASSERT_TRUE(doc.end_transaction(true));
+  EXPECT_EQ(dump(doc.view()), "B{d: &d {x: 1}, m: B{x: 1, y: 2}}");
+
+  korvel::tree::LoadOptions as_written;
+  as_written.resolve_merges = false;
+  DocumentState unmerged = korvel::testing::open_document(text, as_written);
+  EXPECT_EQ(unmerged.merge_keys(), MergeKeys::AsWritten);
+  EXPECT_EQ(&unmerged.view(), &unmerged.tree());
+  DocumentState plain = korvel::testing::open_document("a: 1\n");
+  EXPECT_EQ(&plain.view(), &plain.tree());
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ TEST(EditErrorText, EveryCodeHasItsFixedText) {
       {EditError::of(EditErrorCode::CannotRenameRoot), "cannot-rename-root"},
       {EditError::of(EditErrorCode::CannotRenameComplexKey), "cannot-rename-complex-key"},
       {EditError::of(EditErrorCode::RenameKeyExists), "rename-key-exists"},
+      {EditError::of(EditErrorCode::MergedKey, "restart"), "merged-key:restart"},
       {EditError::of(EditErrorCode::EditFailed), "edit-error"},
       {EditError::of(EditErrorCode::Internal, "bad range"), "internal-error: bad range"},
       {EditError::of(EditErrorCode::Emitter, "max depth exceeded (max=3)"),

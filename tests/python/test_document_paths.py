@@ -41,7 +41,7 @@ def test_copy_path_values(text, path, expected):
     ("1: x\n", [1], "cannot-descend-into-scalar:1"),
     ("? [1, 2]\n: x\n", ["[1, 2]"], "missing-path:[1, 2]"),
     ("m: &m {k: v}\nr: *m\n", ["r", "k"], "cannot-descend-into-scalar:k"),
-    ("b: &b {x: 1}\nc:\n  <<: *b\n", ["c", "x"], None),  # merged in by the build
+    ("b: &b {x: 1}\nc:\n  <<: *b\n", ["c", "x"], None),  # merged in for reading
     ("x\n", ["a"], "cannot-descend-into-scalar:a"),
     ("", [0], "cannot-descend-into-scalar:0"),
     ("ü: x\n", ["ü", "é"], "cannot-descend-into-scalar:é"),

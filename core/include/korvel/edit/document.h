@@ -13,6 +13,11 @@
 //     (everything outside the edited ranges kept byte for byte);
 //   - otherwise it is the emitter's rendering of the tree.
 //
+// The tree keeps merge keys as written (documents are never built with merge
+// keys resolved, see `document_tree_options`); when the document was opened
+// with `MergeKeys::Resolve`, readers go through `view`, the tree with merge
+// keys resolved (merged_view.h), and edits through `tree`.
+//
 // `revision` counts successful edits; `splice_tried` records that an edit
 // already tried to start splice mode since the last parse, so a document
 // splices at most once per parse. Transactions push a snapshot of all of it
@@ -25,11 +30,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "korvel/edit/merged_view.h"
 #include "korvel/emit/emit_error.h"
 #include "korvel/emit/emit_options.h"
 #include "korvel/schema/schema.h"
@@ -41,19 +48,45 @@
 
 namespace korvel::edit {
 
+/// How the readers of a document see its merge keys.
+enum class MergeKeys : uint8_t {
+  Resolve,    ///< merged, as loading the text gives them (`resolve_merges`)
+  AsWritten,  ///< as "<<" entries
+};
+
+/// The options a document's tree is built with when the document is opened
+/// (or reparsed) with `options`: the same, but merge keys stay as written.
+tree::LoadOptions document_tree_options(const tree::LoadOptions& options);
+
+/// How a document opened with `options` reads its merge keys.
+inline MergeKeys merge_keys_of(const tree::LoadOptions& options) {
+  return options.resolve_merges ? MergeKeys::Resolve : MergeKeys::AsWritten;
+}
+
 class DocumentState {
  public:
   /// A freshly parsed document: revision 0, clean, no splice state.
   /// `stream_index` is the document's position in the stream `source` holds
   /// (documents of a multi-document parse); absent when the tree is the last
-  /// document of `source` (what a single-document build gives).
+  /// document of `source` (what a single-document build gives). `merge_keys`
+  /// says how reads see the merge keys `tree` holds.
   DocumentState(schema::SchemaHandle schema, tree::Tree tree,
                 std::optional<tree::SharedText> source,
-                std::optional<uint32_t> stream_index = std::nullopt);
+                std::optional<uint32_t> stream_index = std::nullopt,
+                MergeKeys merge_keys = MergeKeys::Resolve);
 
   // ---- reading ----------------------------------------------------------
 
+  /// The tree as written: what edits change and the text is made from.
   const tree::Tree& tree() const { return tree_; }
+  /// The tree as readers see it: `tree` with merge keys resolved under
+  /// `MergeKeys::Resolve` (made on first use after a change, see
+  /// merged_view.h), else `tree` itself. Valid until the next non-const call.
+  const tree::Tree& view() const {
+    if (merge_keys_ == MergeKeys::AsWritten || !tree_.may_hold_merge_key()) return tree_;
+    return merged_view_->of(tree_);
+  }
+  MergeKeys merge_keys() const { return merge_keys_; }
   const schema::SchemaHandle& schema() const { return schema_; }
   /// Always "1.2".
   static std::string_view version() { return "1.2"; }
@@ -77,9 +110,9 @@ class DocumentState {
 
   /// Replaces the tree by a new build of `source` under `options` (the
   /// document's own position in a stream is kept). Call after a successful
-  /// flush. The new schema is `options.schema`; the splice state is dropped
-  /// and splice mode may start again. On failure nothing changes. Requires
-  /// a source text.
+  /// flush. The new schema is `options.schema` and the reading of merge keys
+  /// `merge_keys_of(options)`; the splice state is dropped and splice mode
+  /// may start again. On failure nothing changes. Requires a source text.
   [[nodiscard]] std::optional<tree::CoreError> reparse(const tree::LoadOptions& options);
 
   // ---- transactions -----------------------------------------------------
@@ -92,8 +125,12 @@ class DocumentState {
 
   // ---- for edits --------------------------------------------------------
 
-  /// The tree, for an edit that changes it.
-  tree::Tree& mutable_tree() { return tree_; }
+  /// The tree, for an edit that changes it. Forgets the merged view: a
+  /// reference `view` gave is stale from here on.
+  tree::Tree& mutable_tree() {
+    merged_view_->reset();
+    return tree_;
+  }
   std::optional<splice::SpliceState>& mutable_splice() { return splice_; }
   void set_splice_tried() { splice_tried_ = true; }
   /// Called once by every successful edit: revision + 1, dirty.
@@ -109,12 +146,15 @@ class DocumentState {
     std::optional<tree::SharedText> source;
     uint64_t revision;
     std::optional<uint32_t> stream_index;
+    MergeKeys merge_keys;
     bool dirty;
     bool splice_tried;
   };
 
   schema::SchemaHandle schema_;
   tree::Tree tree_;
+  // On the heap so that the state stays movable (the view holds a lock).
+  std::unique_ptr<MergedView> merged_view_ = std::make_unique<MergedView>();
   std::optional<tree::SharedText> source_;
   std::optional<splice::SpliceState> splice_;
   std::vector<Snapshot> snapshots_;
@@ -122,6 +162,7 @@ class DocumentState {
   // Position of this document in the stream `source_` holds, for `reparse`.
   // A flush that re-emits the tree makes the source this document alone.
   std::optional<uint32_t> stream_index_;
+  MergeKeys merge_keys_ = MergeKeys::Resolve;
   bool dirty_ = false;
   bool splice_tried_ = false;
 };

@@ -25,6 +25,8 @@ enum class EditErrorCode : uint8_t {
   CannotRenameRoot,         ///< "cannot-rename-root"
   CannotRenameComplexKey,   ///< "cannot-rename-complex-key"
   RenameKeyExists,          ///< "rename-key-exists"
+  MergedKey,                ///< "merged-key:<key>": the key reaches its mapping only through
+                            ///< a merge key, and the edit would take it away
   EditFailed,               ///< "edit-error"
   Internal,                 ///< "internal-error: <message>"
   Emitter,                  ///< the emitter failure's own text
@@ -32,8 +34,8 @@ enum class EditErrorCode : uint8_t {
 
 struct EditError {
   EditErrorCode code = EditErrorCode::EditFailed;
-  /// The segment (resolution codes), the message (Internal) or the whole
-  /// text (Emitter); empty otherwise.
+  /// The segment (resolution codes), the key (MergedKey), the message
+  /// (Internal) or the whole text (Emitter); empty otherwise.
   std::string detail;
 
   static EditError of(EditErrorCode code, std::string detail = {}) {

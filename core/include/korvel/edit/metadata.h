@@ -15,7 +15,8 @@
 // successful call; on failure nothing changes but splice mode may have
 // started. A property that does not apply to the target (a style on a
 // mapping) leaves the tree as it is and still counts as an edit. An Alias
-// target fails with cannot-edit-alias wherever it hangs. Pure C++; run
+// target fails with cannot-edit-alias wherever it hangs; a target its mapping
+// only has through a merge key with merged-key:<key> (merged_path.h). Pure C++; run
 // detached under exclusive access.
 #pragma once
 

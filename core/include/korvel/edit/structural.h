@@ -17,6 +17,13 @@
 // the new node there with the slot's replace step (slot.h); the rules are
 // where the error of each edit for each kind of miss is written down.
 //
+// Paths are resolved in the tree as written, where merge keys are "<<"
+// entries. A path that misses there because it runs into an entry its
+// mapping only has through a merge key is handled as merged_path.h says:
+// set, set-many, insert, append and the target of a move first give the
+// mapping an override of that entry; delete, rename, sort and the source of
+// a move fail with merged-key:<key>.
+//
 // Contract: on success the edit is counted once (revision + 1, dirty); on
 // failure the tree, the text, the revision and the dirty flag are as before
 // (splice mode may have started). Multi-step edits (`set_many_path`,

@@ -1,5 +1,7 @@
 // Merge keys: "<<" entries that pull the entries of anchored mappings into a
-// mapping, resolved in the tree itself so every consumer sees plain entries.
+// mapping. Loading resolves them in the tree itself, so every consumer sees
+// plain entries; an editable document keeps them as written and reads a
+// resolved copy (`merged_copy`). Both go through the one resolution below.
 //
 //     base: &b {x: 1, y: 2}
 //     c:                       c becomes {x: 1, y: 3}: merged entries go in
@@ -14,6 +16,8 @@
 // an ordinary entry.
 #pragma once
 
+#include <optional>
+
 #include "korvel/tree/tree.h"
 
 namespace korvel::tree {
@@ -26,6 +30,14 @@ namespace korvel::tree {
 /// inside) contributes nothing, so resolution always ends. May compact the
 /// tree, which renumbers its nodes.
 void resolve_merge_keys(Tree& tree);
+
+/// The tree as loading its text would make it: a copy of `tree` with every
+/// merge key resolved as `resolve_merge_keys` resolves it, or absent when no
+/// mapping has a merge key (the tree reads as it is). The copy is not
+/// compacted: every node of `tree` keeps its id in it, and the mappings
+/// that merge hold their written pairs (their "<<" pair aside) after the
+/// merged ones, so a node found in `tree` is the same node in the copy.
+std::optional<Tree> merged_copy(const Tree& tree);
 
 /// True when `id` is a merge key (Plain "<<", chomping Clip, no metadata).
 bool is_merge_key(const Tree& tree, NodeId id);

@@ -209,6 +209,12 @@ class Tree {
     built_two_space_layout_ = verdict;
   }
 
+  /// False when no Scalar with the text "<<" (any style) was ever made in,
+  /// or copied into, this tree (garbage included): the tree then holds no
+  /// merge key (merge.h), and readers that resolve merge keys can take it as
+  /// it is without walking it. True says only that one may exist.
+  bool may_hold_merge_key() const { return may_hold_merge_key_; }
+
   /// The root node, kNoNode for a tree that has none yet.
   NodeId root() const { return root_; }
   void set_root(NodeId id) { root_ = id; }
@@ -365,6 +371,10 @@ class Tree {
     nodes_.back().kind = kind;
     return static_cast<NodeId>(nodes_.size() - 1);
   }
+  // PERF: one length test per scalar; the bytes only for two-byte texts.
+  void note_text(TextRef text) {
+    if (text.size == 2 && text.data[0] == '<' && text.data[1] == '<') may_hold_merge_key_ = true;
+  }
   MetaRecord& meta_for_write(NodeId id);
   uint32_t map_owner(const Tree& src, uint32_t owner, std::vector<uint32_t>& owner_map);
   TextRef import_text(const Tree& src, TextRef ref, std::vector<uint32_t>& owner_map);
@@ -383,6 +393,7 @@ class Tree {
   std::vector<std::shared_ptr<const void>> owners_;  // slot 0 is always null
   NodeId root_ = kNoNode;
   std::optional<bool> built_two_space_layout_;
+  bool may_hold_merge_key_ = false;
 
   // Append-only text chunk of this tree. A copy of the tree never appends to
   // a chunk it did not create (it may share the bytes already written).
