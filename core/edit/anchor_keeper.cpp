@@ -2,6 +2,7 @@
 // anchor_keeper.h).
 #include "korvel/edit/anchor_keeper.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,22 @@ struct Place {
 struct Visit {
   NodeId node;
   Place place;
+  bool exit = false;  // the end of a collection whose entries came before
 };
+
+NodeId node_at(const Tree& t, const Place& place) {
+  switch (place.kind) {
+    case Place::Kind::Root:
+      return t.root();
+    case Place::Kind::Item:
+      return t.items(place.parent)[place.position];
+    case Place::Kind::Key:
+      return t.pairs(place.parent)[place.position].key;
+    case Place::Kind::Value:
+      return t.pairs(place.parent)[place.position].value;
+  }
+  return kNoNode;
+}
 
 void put(Tree& t, const Place& place, NodeId node) {
   switch (place.kind) {
@@ -62,18 +78,63 @@ void push_children(const Tree& t, NodeId node, std::vector<Visit>& stack) {
   }
 }
 
-// Calls `visit(node, place)` for every node of the tree in document order.
-template <class F>
-void walk(const Tree& t, F&& visit) {
-  if (t.root() == kNoNode) return;
-  std::vector<Visit> stack{{t.root(), {}}};
-  while (!stack.empty()) {
-    const Visit v = stack.back();
-    stack.pop_back();
-    visit(v.node, v.place);
-    push_children(t, v.node, stack);
+// The nodes of a tree in document order, with the definition each anchor
+// name has at that point as reading the tree resolves aliases: an anchored
+// node defines its name from its start (inside it, an alias means the node
+// still being read), and a collection defines it again at its end, over the
+// definitions of the same name within it.
+//
+//     «a: &x {p: &x 1, q: *x}\nb: *x\n»   q means the scalar, b the mapping
+//
+// The caller takes each node that is not an alias in with `enter`; it may
+// put other nodes at the places of nodes not read yet, or of the node `next`
+// gave last before entering what it put there.
+class Resolution {
+ public:
+  explicit Resolution(const Tree& t) : t_(t) {
+    if (t.root() != kNoNode) stack_.push_back({t.root(), {}});
   }
-}
+
+  /// The next node, or false at the end of the tree.
+  bool next(Visit& v) {
+    while (!stack_.empty()) {
+      v = stack_.back();
+      stack_.pop_back();
+      if (!v.exit) {
+        // The place decides: the caller may have put another node there.
+        v.node = node_at(t_, v.place);
+        return true;
+      }
+      ancestors_.pop_back();
+      if (auto name = t_.anchor(v.node)) latest_[*name] = v.node;
+    }
+    return false;
+  }
+
+  /// `node`, now at `place`, is read: its anchor counts from here on, its
+  /// entries come next.
+  void enter(NodeId node, const Place& place) {
+    if (auto name = t_.anchor(node)) latest_[*name] = node;
+    if (!t_.is_collection(node)) return;
+    stack_.push_back({node, place, true});
+    ancestors_.push_back(node);
+    push_children(t_, node, stack_);
+  }
+
+  /// The definition `name` has here; kNoNode when none.
+  NodeId current(std::string_view name) const {
+    auto it = latest_.find(name);
+    return it == latest_.end() ? kNoNode : it->second;
+  }
+  /// The collections around the node `next` gave last, outermost first.
+  const std::vector<NodeId>& ancestors() const { return ancestors_; }
+
+ private:
+  const Tree& t_;
+  std::vector<Visit> stack_;
+  std::vector<NodeId> ancestors_;
+  std::unordered_map<std::string_view, NodeId> latest_;
+};
 
 // Whether the subtree of `node` holds an anchor, or with `or_alias` an alias.
 bool holds(const Tree& t, NodeId node, bool or_alias) {
@@ -116,15 +177,15 @@ void AnchorKeeper::before_anchor_change(const Tree& t, NodeId node,
 
 void AnchorKeeper::arm(const Tree& t) {
   armed_ = true;
-  std::unordered_map<std::string_view, NodeId> latest;
-  walk(t, [&](NodeId node, const Place&) {
-    if (t.kind(node) == NodeKind::Alias) {
-      auto it = latest.find(t.alias_name(node));
-      if (it != latest.end()) meant_.emplace(node, it->second);
-    } else if (auto name = t.anchor(node)) {
-      latest[*name] = node;
+  Resolution reading(t);
+  Visit v;
+  while (reading.next(v)) {
+    if (t.kind(v.node) != NodeKind::Alias) {
+      reading.enter(v.node, v.place);
+    } else if (const NodeId meant = reading.current(t.alias_name(v.node)); meant != kNoNode) {
+      meant_.emplace(v.node, meant);
     }
-  });
+  }
 }
 
 NodeId AnchorKeeper::origin(NodeId node) const {
@@ -165,27 +226,34 @@ void AnchorKeeper::replaced(const Tree& t, NodeId old, NodeId fresh) {
 bool AnchorKeeper::restore(Tree& t) {
   if (!armed_) return false;
   // The definitions of the changed tree by name, in document order, with
-  // their places: a definition the walk has not passed yet can still move
+  // their places: one the reading has not reached yet can still move
   // forward to an alias.
   struct Definition {
     NodeId node;
     Place place;
-    bool passed = false;
+    bool reached = false;
   };
   std::unordered_map<std::string_view, std::vector<Definition>> definitions;
-  walk(t, [&](NodeId node, const Place& place) {
-    if (t.kind(node) == NodeKind::Alias) return;
-    if (auto name = t.anchor(node)) definitions[*name].push_back({node, place});
-  });
+  {
+    std::vector<Visit> stack;
+    if (t.root() != kNoNode) stack.push_back({t.root(), {}});
+    while (!stack.empty()) {
+      const Visit v = stack.back();
+      stack.pop_back();
+      if (auto name = t.anchor(v.node)) definitions[*name].push_back({v.node, v.place});
+      push_children(t, v.node, stack);
+    }
+  }
 
-  // The node for the alias at `place` that must mean `meant` again: the
-  // definition itself when the walk has yet to reach it (an alias takes its
-  // old place), else a copy of what it was.
+  // Recursive structures and the bound on the work (below) aside, the node
+  // for the alias at `place` that must mean `meant` again: the definition
+  // itself when the reading has yet to reach it (an alias takes its old
+  // place), else a copy of what it was.
   auto take_over = [&](const Place& place, std::string_view name, NodeId meant) {
     NodeId node = kNoNode;
     if (auto it = definitions.find(name); it != definitions.end()) {
-      for (Definition& d : it->second) {
-        if (d.passed || origin(d.node) != meant) continue;
+      for (const Definition& d : it->second) {
+        if (d.reached || origin(d.node) != meant) continue;
         const NodeId alias = t.add_alias(name);
         meant_.emplace(alias, meant);
         put(t, d.place, alias);
@@ -201,30 +269,40 @@ bool AnchorKeeper::restore(Tree& t) {
     return node;
   };
 
+  // Every copy stands for a node of the tree before the edit and so holds
+  // fewer aliases to copy again; the bound only guards the loop.
+  const size_t node_limit = 4 * t.node_count() + 1024;
   bool changed = false;
-  std::unordered_map<std::string_view, NodeId> latest;
-  std::vector<Visit> stack{{t.root(), {}}};
-  if (t.root() == kNoNode) stack.clear();
-  while (!stack.empty()) {
-    const Visit v = stack.back();
-    stack.pop_back();
+  Resolution reading(t);
+  Visit v;
+  while (reading.next(v)) {
     NodeId node = v.node;
     if (t.kind(node) == NodeKind::Alias) {
-      auto meant = meant_.find(origin(node));
-      if (meant == meant_.end()) continue;  // dangling before the edit, or new
+      auto found = meant_.find(origin(node));
+      if (found == meant_.end()) continue;  // dangling before the edit, or new
+      const NodeId meant = found->second;
       const std::string_view name = t.alias_name(node);
-      auto now = latest.find(name);
-      if (now != latest.end() && origin(now->second) == meant->second) continue;
-      node = take_over(v.place, name, meant->second);
+      const NodeId now = reading.current(name);
+      if (now != kNoNode && origin(now) == meant) continue;
       changed = true;
+      // An alias inside the node it means reads as None (that node is not
+      // complete where the alias stands) and cannot take it over: it
+      // becomes the null it read as.
+      const auto& around = reading.ancestors();
+      const bool recursive = std::any_of(around.begin(), around.end(),
+                                         [&](NodeId a) { return origin(a) == meant; });
+      if (recursive || t.node_count() > node_limit) {
+        put(t, v.place, t.add_null());
+        continue;
+      }
+      node = take_over(v.place, name, meant);
     }
     if (auto name = t.anchor(node)) {
-      latest[*name] = node;
       if (auto it = definitions.find(*name); it != definitions.end()) {
-        for (Definition& d : it->second) d.passed = d.passed || d.node == node;
+        for (Definition& d : it->second) d.reached = d.reached || d.node == node;
       }
     }
-    push_children(t, node, stack);
+    reading.enter(node, v.place);
   }
   return changed;
 }

@@ -9,6 +9,8 @@ places.
 """
 
 import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
 
 import korvel
 
@@ -171,3 +173,93 @@ def test_other_names_read_back_as_written(name):
     doc.reparse()
     assert doc._get_anchor(["a"]) == name
     assert doc.to_dict() == {"a": 1, "b": 2}
+
+
+# ---- random edits --------------------------------------------------------------
+
+NAMES = st.sampled_from(["x", "y"])
+TOP_KEYS = ["a", "b", "c", "d", "e", "f"]
+
+
+@st.composite
+def anchored_documents(draw):
+    """Top-level pairs whose values define anchors and use aliases of the
+    names defined before them (a name may be defined again)."""
+    defined = []
+
+    def anchor():
+        if not draw(st.booleans()):
+            return ""
+        name = draw(NAMES)
+        defined.append(name)
+        return f"&{name} "
+
+    def leaf():
+        if defined and draw(st.integers(0, 3)) == 0:
+            return "*" + draw(st.sampled_from(defined))
+        return anchor() + draw(st.sampled_from(["1", "text", "[1, 2]", "{p: 1}"]))
+
+    lines = []
+    for key in draw(st.lists(st.sampled_from(TOP_KEYS), min_size=2, max_size=5, unique=True)):
+        kind = draw(st.sampled_from(["leaf", "map", "seq"]))
+        if kind == "leaf":
+            lines.append(f"{key}: {leaf()}")
+            continue
+        head = anchor()
+        # the anchor precedes the entries: they may refer to it
+        lines.append(f"{key}: {head}".rstrip())
+        for sub in draw(st.lists(st.sampled_from(["p", "q", "r"]), min_size=1, max_size=3,
+                                 unique=True)):
+            lines.append(f"  {sub}: {leaf()}" if kind == "map" else f"  - {leaf()}")
+    return "\n".join(lines) + "\n"
+
+
+@st.composite
+def top_level_edit(draw, doc):
+    """(name, callable, top-level keys it addresses); every path has one
+    segment, so no edit lands inside an anchored node."""
+    keys = list(doc.to_dict())
+    key = draw(st.sampled_from(keys))
+    op = draw(st.sampled_from(["delete", "set_many", "move", "sort", "remove_anchor",
+                               "set_anchor", "rename"]))
+    if op == "delete":
+        return op, lambda: doc._delete_path([key]), {key}
+    if op == "set_many":
+        other = draw(st.sampled_from(keys))
+        return op, lambda: doc._set_many_path([([key], 5), ([other], {"m": 1})]), {key, other}
+    if op == "move":
+        dst = draw(st.sampled_from(keys + ["new"]))
+        return op, lambda: doc._move_path([key], [dst]), {key, dst}
+    if op == "sort":
+        return op, lambda: doc._sort_keys_path([]), set()
+    if op == "remove_anchor":
+        return op, lambda: doc._remove_anchor_path([key]), set()
+    if op == "set_anchor":
+        name = draw(NAMES)
+        return op, lambda: doc._set_anchor_path([key], name), set()
+    new = draw(st.sampled_from(["g", "h"]))
+    return op, lambda: doc._rename_path([key], new), {key, new}
+
+
+@settings(max_examples=300, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(source=anchored_documents(), data=st.data())
+def test_random_edits_keep_the_values_of_aliases(source, data):
+    doc = korvel.parse(source)
+    for _ in range(data.draw(st.integers(1, 5))):
+        before = doc.to_dict()
+        if not before:
+            break
+        name, edit, addressed = data.draw(top_level_edit(doc))
+        try:
+            edit()
+        except korvel.YamlEditError:
+            continue
+        text = doc.source()
+        after = doc.to_dict()
+        assert korvel.safe_load(text) == after, (name, text)
+        # Values are kept by any edit; aliases among them are the point.
+        for key, value in before.items():
+            if key not in addressed and key in after:
+                assert after[key] == value, (name, key, text)
+        if data.draw(st.booleans()):
+            doc.flush_source()
