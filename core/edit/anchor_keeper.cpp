@@ -289,8 +289,8 @@ bool AnchorKeeper::restore(Tree& t) {
       // complete where the alias stands) and cannot take it over: it
       // becomes the null it read as.
       const auto& around = reading.ancestors();
-      const bool recursive = std::any_of(around.begin(), around.end(),
-                                         [&](NodeId a) { return origin(a) == meant; });
+      const bool recursive =
+          std::any_of(around.begin(), around.end(), [&](NodeId a) { return origin(a) == meant; });
       if (recursive || t.node_count() > node_limit) {
         put(t, v.place, t.add_null());
         continue;

@@ -16,8 +16,7 @@ bool is_line_break(uint32_t cp) {
 // Outside YAML's printable set (the tab and the breaks, which it holds, are
 // refused as white space before this is asked), or the byte order mark.
 bool is_unprintable(uint32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF ||
-         cp == 0xFEFF;
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF || cp == 0xFEFF;
 }
 
 bool is_flow_indicator(uint32_t cp) {

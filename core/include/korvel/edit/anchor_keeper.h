@@ -2,12 +2,15 @@
 //
 // Design
 // ------
-// An alias means the latest definition of its name before it in document
-// order. An edit that deletes or replaces an anchored node, takes its anchor
-// away or renames it, or moves nodes past each other (a move, a sort) can
-// leave an alias with no definition before it (the text no longer parses)
-// or with another one (its value changes). The keeper gives such aliases
-// their meaning back the way a user would write it:
+// An alias means the definition of its name that reading the tree has seen
+// last: an anchored node defines its name from its start, and a collection
+// defines it again at its end (over definitions of the same name inside
+// it); an alias inside the collection it means reads as None, that node not
+// being complete there. An edit that deletes or replaces an anchored node,
+// takes its anchor away or renames it, or moves nodes past each other (a
+// move, a sort) can leave an alias with no definition before it (the text
+// no longer parses) or with another one (its value changes). The keeper
+// gives such aliases their meaning back the way a user would write it:
 //
 //   - the first alias whose definition is gone takes the node over, anchor
 //     included, written out in full in its place; later aliases keep
@@ -24,7 +27,12 @@
 //
 // A replacement that keeps the anchor (the carry-over of a set) continues
 // the definition: aliases then follow the new value, as they do when the
-// text of the anchored node is edited.
+// text of the anchored node is edited. An alias inside the node it means
+// cannot take that node over (it would hold itself); when it has to, it
+// becomes the null it read as:
+//
+//       «b: &y [1, *y]\n»              remove the anchor of [b]
+//                                                      «b: [1, null]\n»
 //
 // Usage, within one edit:
 //

@@ -15,8 +15,10 @@
 // successful call; on failure nothing changes but splice mode may have
 // started. A property that does not apply to the target (a style on a
 // mapping) leaves the tree as it is and still counts as an edit. An Alias
-// target fails with cannot-edit-alias wherever it hangs. Pure C++; run
-// detached under exclusive access.
+// target fails with cannot-edit-alias wherever it hangs. Removing or
+// renaming an anchor keeps the values of its aliases (anchor_keeper.h); a
+// name YAML does not allow (anchor_name.h) fails with edit-error and changes
+// nothing. Pure C++; run detached under exclusive access.
 #pragma once
 
 #include <optional>

@@ -16,6 +16,9 @@
 // Each edit finds its target once, as a slot under its own rules, and puts
 // the new node there with the slot's replace step (slot.h); the rules are
 // where the error of each edit for each kind of miss is written down.
+// Aliases the edit does not address keep their values: when it removes or
+// moves what they refer to, the anchor keeper (anchor_keeper.h) hands the
+// node to the first of them, and the next flush re-emits the tree.
 //
 // Contract: on success the edit is counted once (revision + 1, dirty); on
 // failure the tree, the text, the revision and the dirty flag are as before
