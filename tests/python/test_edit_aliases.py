@@ -5,7 +5,8 @@ When an edit takes away the node an alias refers to (deleting or replacing
 it, removing or renaming its anchor) the first remaining alias takes the node
 over, anchor included, and later aliases refer to it there; when the node is
 still there but now comes after the alias (a move, a sort), the two change
-places.
+places. An alias inside the node it refers to, which reads as None, becomes
+null when it would have to take that node over.
 """
 
 import pytest
@@ -99,6 +100,14 @@ ROUTES = [
     # an anchored key renamed
     ("&k a: 1\nb: *k\n", rename(["a"], "c"),
      "c: 1\nb: &k a\n", {"c": 1, "b": "a"}),
+    # a collection defines its name again at its end, over the same name inside
+    ("a: &x\n  p: &x 1\nb: *x\n", delete(["a"]),
+     "b: &x\n  p: &x 1\n", {"b": {"p": 1}}),
+    # an alias inside the node it refers to reads as None and stays None
+    ("b: &y [1, *y]\nc: *y\n", remove_anchor(["b"]),
+     "b: [1, null]\nc: &y [1, *y]\n", {"b": [1, None], "c": [1, None]}),
+    ("b: &y [1, *y]\n", set_anchor(["b", 0], "y"),
+     "b: &y [&y 1, null]\n", {"b": [1, None]}),
 ]
 
 
