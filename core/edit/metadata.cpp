@@ -1,5 +1,7 @@
 #include "korvel/edit/metadata.h"
 
+#include "korvel/edit/anchor_keeper.h"
+#include "korvel/edit/anchor_name.h"
 #include "korvel/edit/merged_path.h"
 #include "korvel/edit/slot.h"
 
@@ -63,6 +65,12 @@ void apply(tree::Tree& t, NodeId node, const MetadataChange& change) {
 
 std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
                                       const MetadataChange& change) {
+  using Kind = MetadataChange::Kind;
+  // A name that would not read back as one anchor never reaches the text
+  // (the binding refuses it with its own message first).
+  if (change.kind == Kind::SetAnchor && check_anchor_name(change.text)) {
+    return EditError::of(EditErrorCode::EditFailed);
+  }
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
@@ -73,13 +81,22 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
     frame.commit(std::span<const TextEdit>());  // nothing to carry the property
     return std::nullopt;
   }
+  // Aliases of an anchor taken away or renamed keep their value; so do the
+  // aliases of a name the new anchor defines again.
+  AnchorKeeper keeper;
+  if (change.kind == Kind::SetAnchor) {
+    keeper.before_anchor_change(t, slot.node, std::string_view(change.text));
+  } else if (change.kind == Kind::RemoveAnchor) {
+    keeper.before_anchor_change(t, slot.node, std::nullopt);
+  }
   // The changed node is a copy (ranges kept) that replaces the target once
   // its lines are rendered, so a failed rendering changes nothing.
   NodeId copy = t.copy_from(t, slot.node, tree::CopyRanges::Keep);
+  keeper.copied(t, slot.node, copy);
   apply(t, copy, change);
   auto text = replace_slot(frame, slot, copy);
   if (!text.ok()) return text.error();
-  frame.commit(text.value());
+  frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/merged_path.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
@@ -67,10 +68,11 @@ std::optional<EditError> create_and_set(EditFrame& frame, const Path& path, Node
 }
 
 // Sets `value` (a detached node of the document's tree) at `path`. Shared by
-// set, set-many and move; `slot` is scratch space, text edits go to `edits`.
+// set, set-many and move; `slot` is scratch space, text edits go to `edits`,
+// the node replaced is reported to `keeper`.
 std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId value,
                                   bool create_missing, bool carry, Slot& slot,
-                                  std::vector<TextEdit>& edits) {
+                                  std::vector<TextEdit>& edits, AnchorKeeper& keeper) {
   tree::Tree& t = frame.tree();
   const NodeId old_root = t.root();
   const bool null_root = old_root == kNoNode || t.kind(old_root) == NodeKind::Null;
@@ -109,7 +111,11 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
   // The replaced node's tag, anchor, comment and styles carry over; a null
   // root has none worth keeping.
   const bool replaces_null_root = slot.kind == SlotKind::Root && null_root;
-  if (carry && slot.node != kNoNode && !replaces_null_root) carry_over(t, value, slot.node);
+  keeper.before_removal(t, slot.node);
+  if (carry && slot.node != kNoNode && !replaces_null_root) {
+    carry_over(t, value, slot.node);
+    keeper.replaced(t, slot.node, value);
+  }
   auto text = replace_slot(frame, slot, value);
   if (!text.ok()) return fail(text.error());
   edits.push_back(std::move(text.value()));
@@ -117,14 +123,16 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
 }
 
 // Deletes the pair or item at `path`; `slot` is scratch space, text edits go
-// to `edits`.
+// to `edits`, the nodes removed are reported to `keeper`.
 std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& slot,
-                                     std::vector<TextEdit>& edits) {
+                                     std::vector<TextEdit>& edits, AnchorKeeper& keeper) {
   tree::Tree& t = frame.tree();
   if (auto e = resolve_slot(t, path, kDeleteRules, slot)) {
     return refuse_merged(frame.doc(), path, std::move(*e));
   }
   const bool item = slot.kind == SlotKind::Item;
+  keeper.before_removal(t, slot.node);
+  if (!item) keeper.before_removal(t, slot.key);
   // Emptying a block collection cannot be spliced: its lines would read back
   // as null.
   const bool keeps_others = t.size(slot.parent) > 1;
@@ -145,6 +153,13 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
   return std::nullopt;
 }
 
+// Gives the aliases the edit did not address their values back. When that
+// changes the tree beyond the edit's own lines, the edit's text edits give
+// way to a rendering of the whole tree.
+void keep_aliases(tree::Tree& t, AnchorKeeper& keeper, std::vector<TextEdit>& edits) {
+  if (keeper.restore(t)) edits.assign(1, unspliceable());
+}
+
 }  // namespace
 
 std::optional<EditError> set_path(DocumentState& doc, const Path& path, ValueNode value,
@@ -154,7 +169,9 @@ std::optional<EditError> set_path(DocumentState& doc, const Path& path, ValueNod
   NodeId node = t.copy_from(*value.tree, value.node, tree::CopyRanges::ClearAll);
   Slot slot;
   std::vector<TextEdit> edits;
-  if (auto e = set_node(frame, path, node, create_missing, true, slot, edits)) return e;
+  AnchorKeeper keeper;
+  if (auto e = set_node(frame, path, node, create_missing, true, slot, edits, keeper)) return e;
+  keep_aliases(t, keeper, edits);
   frame.commit(edits);
   return std::nullopt;
 }
@@ -169,13 +186,15 @@ std::optional<EditError> set_many_path(DocumentState& doc,
   if (pairs.size() > 1) undo.emplace(t);
   Slot slot;  // PERF: one chain buffer for every pair
   std::vector<TextEdit> edits;
+  AnchorKeeper keeper;
   for (const auto& [path, value] : pairs) {
     NodeId node = t.copy_from(*value.tree, value.node, tree::CopyRanges::ClearAll);
-    if (auto e = set_node(frame, path, node, false, false, slot, edits)) {
+    if (auto e = set_node(frame, path, node, false, false, slot, edits, keeper)) {
       if (undo) t = std::move(*undo);
       return e;
     }
   }
+  keep_aliases(t, keeper, edits);
   frame.commit(edits);
   return std::nullopt;
 }
@@ -227,7 +246,9 @@ std::optional<EditError> delete_path(DocumentState& doc, const Path& path) {
   EditFrame frame(doc);
   Slot slot;
   std::vector<TextEdit> edits;
-  if (auto e = delete_node(frame, path, slot, edits)) return e;
+  AnchorKeeper keeper;
+  if (auto e = delete_node(frame, path, slot, edits, keeper)) return e;
+  keep_aliases(frame.tree(), keeper, edits);
   frame.commit(edits);
   return std::nullopt;
 }
@@ -242,9 +263,11 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   }
   if (t.kind(slot.key) != NodeKind::Scalar) return code(EditErrorCode::CannotRenameComplexKey);
   if (t.find_key_text(slot.parent, new_key)) return code(EditErrorCode::RenameKeyExists);
+  AnchorKeeper keeper;
+  keeper.before_removal(t, slot.key);
   auto text = replace_slot_key(frame, slot, t.add_scalar(new_key));
   if (!text.ok()) return text.error();
-  frame.commit(text.value());
+  frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
   return std::nullopt;
 }
 
@@ -256,19 +279,23 @@ std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Pa
   if (!source.ok()) return refuse_merged(doc, src, source.error());
   if (source.value() == kNoNode) return code(EditErrorCode::MissingPath);
   tree::Tree undo(t);
+  AnchorKeeper keeper;
+  keeper.before_reorder(t, source.value());
   NodeId copy = t.copy_from(t, source.value(), tree::CopyRanges::ClearAll);
+  keeper.copied(t, source.value(), copy);
   // One slot serves both steps; the deletion resolves the source again, in
   // the tree the set changed.
   Slot slot;
   std::vector<TextEdit> edits;
-  if (auto e = set_node(frame, dst, copy, false, false, slot, edits)) {
+  if (auto e = set_node(frame, dst, copy, false, false, slot, edits, keeper)) {
     t = std::move(undo);
     return e;
   }
-  if (auto e = delete_node(frame, src, slot, edits)) {
+  if (auto e = delete_node(frame, src, slot, edits, keeper)) {
     t = std::move(undo);
     return e;
   }
+  keep_aliases(t, keeper, edits);
   frame.commit(edits);
   return std::nullopt;
 }
@@ -302,7 +329,10 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   }
   // The sorted mapping is a copy (ranges kept) rendered before it replaces
   // the original, so a failed rendering leaves the tree as it was.
+  AnchorKeeper keeper;
+  keeper.before_reorder(t, slot.node);
   NodeId sorted = t.copy_from(t, slot.node, tree::CopyRanges::Keep);
+  keeper.copied(t, slot.node, sorted);
   {
     std::vector<tree::Pair> pairs(t.pairs(sorted).begin(), t.pairs(sorted).end());
     std::vector<std::pair<std::string, size_t>> order;
@@ -317,7 +347,7 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   }
   auto text = replace_slot(frame, slot, sorted);
   if (!text.ok()) return text.error();
-  frame.commit(text.value());
+  frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
   return std::nullopt;
 }
 

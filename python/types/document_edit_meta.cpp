@@ -10,6 +10,7 @@
 #include "binding/exceptions.h"
 #include "binding/threads.h"
 #include "convert/strings.h"
+#include "korvel/edit/anchor_name.h"
 #include "korvel/edit/metadata.h"
 #include "korvel/edit/resolve.h"
 #include "types/document_edit.h"
@@ -105,7 +106,10 @@ PyObject* write_property(const char* function, const char* param, PyObject* self
       }
     }
     edit::Path path = segments_from_python(function, segments);
-    // Style and chomping names are checked before anything changes.
+    // Anchor, style and chomping names are checked before anything changes.
+    if (kind == Kind::SetAnchor) {
+      if (auto problem = edit::check_anchor_name(change.text)) raise_edit_text(problem->message());
+    }
     if (kind == Kind::ScalarStyle || kind == Kind::Chomping) {
       const bool style = kind == Kind::ScalarStyle;
       bool found = false;

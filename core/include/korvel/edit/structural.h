@@ -16,6 +16,9 @@
 // Each edit finds its target once, as a slot under its own rules, and puts
 // the new node there with the slot's replace step (slot.h); the rules are
 // where the error of each edit for each kind of miss is written down.
+// Aliases the edit does not address keep their values: when it removes or
+// moves what they refer to, the anchor keeper (anchor_keeper.h) hands the
+// node to the first of them, and the next flush re-emits the tree.
 //
 // Paths are resolved in the tree as written, where merge keys are "<<"
 // entries. A path that misses there because it runs into an entry its
