@@ -203,8 +203,7 @@ void write_plain(std::string& out, std::string_view text, size_t fold_width, siz
   write_folded_plain(out, text, fold_width, width);
 }
 
-void write_plain_key(std::string& out, std::string_view text, size_t width,
-                     PlainContext context) {
+void write_plain_key(std::string& out, std::string_view text, size_t width, PlainContext context) {
   write_plain(out, text, 0, width, context, PlainKeeps::Text);
 }
 

@@ -84,6 +84,14 @@ std::string scalar_data(const Tree& t, NodeId n) {
   return "?";
 }
 
+// A plain scalar without tag whose text holds a null, boolean or number
+// inside white space that resolution ignores (" 1", "\u00a0").
+bool hides_value_in_space(const Tree& t, NodeId n) {
+  if (t.kind(n) != NodeKind::Scalar || t.style(n) != ScalarStyle::Plain || t.tag(n)) return false;
+  std::string_view text = t.scalar_text(n);
+  return scalar_data(t, n)[0] != 'S' && korvel::schema::trim_unicode_space(text) != text;
+}
+
 std::string_view sort_text(const Tree& t, const Pair& p) {
   return t.kind(p.key) == NodeKind::Scalar ? t.scalar_text(p.key) : std::string_view();
 }
@@ -702,7 +710,10 @@ class RandomTree {
   }
 
   void decorate(B& b, NodeId n) {
-    if (pick(8) == 0) {
+    // No form keeps both the text of such a scalar (what a key, or an alias
+    // used as a key, reads) and its value (what an alias used as a value
+    // reads): it carries no anchor.
+    if (pick(8) == 0 && !hides_value_in_space(b.t, n)) {
       std::string name = "a" + std::to_string(anchors_.size());
       b.t.set_anchor(n, name);
       anchors_.push_back({name, n});
