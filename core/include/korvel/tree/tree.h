@@ -20,7 +20,7 @@
 // ever added, so every view handed out stays valid while the tree (or any
 // copy of it) lives.
 //
-// Copying a `Tree` (a transaction snapshot) therefore copies four vectors of
+// Copying a `Tree` (a transaction snapshot) therefore copies five vectors of
 // trivially copyable records plus a handful of shared pointers; no text is
 // copied. Nodes detached by edits stay in the arena as garbage until
 // `compacted()` is called.
