@@ -9,6 +9,7 @@
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
 #include "korvel/splice/carry_over.h"
+#include "korvel/splice/overridden_pairs.h"
 #include "korvel/tree/equality.h"
 
 namespace korvel::edit {
@@ -144,6 +145,11 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
                       : frame.pair_lines_with_comments(slot.key, slot.node);
     if (lines) text = TextEdit::erase(lines->start, lines->end);
   }
+  // A repeated key goes with every occurrence: one left behind would bring
+  // its value back.
+  if (!item && text.spliceable && !splice::erase_overridden_pairs(frame, slot.key, edits)) {
+    text = unspliceable();
+  }
   if (item) {
     t.remove_item(slot.parent, slot.position);
   } else {
@@ -263,11 +269,16 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   }
   if (t.kind(slot.key) != NodeKind::Scalar) return code(EditErrorCode::CannotRenameComplexKey);
   if (t.find_key_text(slot.parent, new_key)) return code(EditErrorCode::RenameKeyExists);
+  const NodeId old_key = slot.key;
   AnchorKeeper keeper;
   keeper.before_removal(t, slot.key);
   auto text = replace_slot_key(frame, slot, t.add_scalar(new_key));
   if (!text.ok()) return text.error();
-  frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
+  // Earlier occurrences of a repeated key would come back under the old name.
+  std::vector<TextEdit> edits;
+  if (!splice::erase_overridden_pairs(frame, old_key, edits)) edits.push_back(unspliceable());
+  edits.push_back(keeper.restore(t) ? unspliceable() : std::move(text.value()));
+  frame.commit(edits);
   return std::nullopt;
 }
 

@@ -227,7 +227,8 @@ class Emitter {
   }
 
   // The key writer: properties and the key text on one line, without the
-  // colon. Block-style scalars are quoted (an implicit key is one line).
+  // colon. Block-style scalars are quoted (an implicit key is one line); a
+  // plain key keeps its text, as the dumper's keys do (write_plain_key).
   void write_key(NodeId key, PlainContext context) {
     switch (tree_.kind(key)) {
       case NodeKind::Scalar: {
@@ -235,7 +236,7 @@ class Emitter {
         std::string_view text = tree_.scalar_text(key);
         switch (tree_.style(key)) {
           case ScalarStyle::Plain:
-            write_plain(out_, text, 0, options_.width, context, keeps(key));
+            write_plain_key(out_, text, options_.width, context);
             break;
           case ScalarStyle::SingleQuoted:
             write_single_quoted(out_, text);

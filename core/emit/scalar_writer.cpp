@@ -203,6 +203,10 @@ void write_plain(std::string& out, std::string_view text, size_t fold_width, siz
   write_folded_plain(out, text, fold_width, width);
 }
 
+void write_plain_key(std::string& out, std::string_view text, size_t width, PlainContext context) {
+  write_plain(out, text, 0, width, context, PlainKeeps::Text);
+}
+
 void write_quoted(std::string& out, std::string_view text) {
   if (text.find('\n') == std::string_view::npos && has_backslash_and_is_printable(text)) {
     write_single_quoted(out, text);

@@ -150,6 +150,17 @@ std::optional<SourceRange> EditFrame::pair_lines_with_comments(NodeId key, NodeI
   return lines;
 }
 
+std::optional<SourceRange> EditFrame::span_lines_with_comments(SourceRange span) const {
+  if (!regions_) return std::nullopt;
+  if (span.start - regions_->line_start(span.start) != regions_->line_indent(span.start)) {
+    return std::nullopt;
+  }
+  SourceRange lines = regions_->line_span(span.start, last_byte(span));
+  lines.start = regions_->with_comment_lines(lines.start);
+  if (insertion_within(lines.start, lines.end)) return std::nullopt;
+  return lines;
+}
+
 std::optional<SourceRange> EditFrame::item_lines(NodeId item) const {
   if (!regions_) return std::nullopt;
   auto range = doc_.tree().source_range(item);

@@ -33,6 +33,15 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The text of a pair, from its key to the end of its value; absent when
+// either has no range (an alias).
+std::optional<SourceRange> text_span(const Tree& tree, const Pair& pair) {
+  const auto key = tree.source_range(pair.key);
+  const auto value = tree.source_range(pair.value);
+  if (!key || !value) return std::nullopt;
+  return SourceRange{key->start, std::max(key->end, value->end)};
+}
+
 bool is_null_like(const Tree& tree, NodeId key) {
   if (tree.kind(key) == NodeKind::Null) return true;
   if (tree.kind(key) != NodeKind::Scalar) return false;
@@ -175,6 +184,8 @@ void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
   frame.pending_key = kNoNode;
   frame.start = event.start.offset;
   frame.key_index = kNoNode;
+  frame.overridden_begin = static_cast<uint32_t>(overridden_.size());
+  frame.last_value = kNoNode;
   stack_.push_back(frame);
   container_comment_ = pending_comment_;
   pending_comment_ = PendingComment{};
@@ -193,6 +204,12 @@ void TreeBuilder::on_collection_end(const Event& event) {
     // A key left without value (malformed input) is discarded.
     tree_.set_pairs(node, std::span<const Pair>(pairs_.data() + frame.child_begin,
                                                 pairs_.size() - frame.child_begin));
+    // PERF: a mapping without repeated keys skips this loop.
+    for (size_t i = frame.overridden_begin; i < overridden_.size(); ++i) {
+      const NodeId key = pairs_[frame.child_begin + overridden_[i].position].key;
+      tree_.add_overridden_pair(OverriddenPair{key, overridden_[i].range});
+    }
+    overridden_.resize(frame.overridden_begin);
     pairs_.resize(frame.child_begin);
   } else {
     tree_.set_items(node, std::span<const NodeId>(items_.data() + frame.child_begin,
@@ -291,17 +308,24 @@ void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId value) {
     Pair& pair = pairs_[frame.child_begin + *existing];
     bool checked = !depth_exceeded_ && !options_.allow_duplicate_keys && !is_null_like(tree_, key);
     if (checked) {
+      // The build fails: the entry stays as it is, so the error names the
+      // first key.
       NodeId first = pair.key;
       error_ = CoreError::duplicate_key(tree_.kind(first) == NodeKind::Scalar
                                             ? std::string(tree_.scalar_text(first))
                                             : debug_render(tree_, first));
+      return;
     }
-    // The first key keeps its place; the later value wins.
-    pair.value = value;
+    // The entry keeps its place and becomes the later pair, whose value
+    // reads return; the text of the pair it overrides stays on record.
+    overridden_.push_back(PendingOverride{*existing, text_span(tree_, pair)});
+    pair = Pair{key, value};
+    frame.last_value = value;
     return;
   }
   uint32_t pos = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
   pairs_.push_back(Pair{key, value});
+  frame.last_value = value;
   if (frame.key_index != kNoNode && tree_.kind(key) == NodeKind::Scalar) {
     key_indexes_[frame.key_index].insert(hash_bytes(tree_.scalar_text(key)), pos);
   }
@@ -336,8 +360,8 @@ void TreeBuilder::on_comment(const Event& event) {
     }
   } else if (frame.has_pending_key) {
     attach_inline(frame.pending_key, comment.text);
-  } else if (pairs_.size() > frame.child_begin) {
-    attach_inline(pairs_.back().value, comment.text);
+  } else if (frame.last_value != kNoNode) {
+    attach_inline(frame.last_value, comment.text);
   } else {
     container_comment_ = comment;
   }

@@ -21,6 +21,39 @@ namespace {
 constexpr uint8_t kIsKey = 4;  // NodeRecord flag: the node was made a mapping key
 constexpr size_t kChunkSize = 64 * 1024;
 
+// The records of `src` whose keys `copy` (a copy of src's root, so of the
+// same shape) still holds, naming the copied keys.
+std::vector<OverriddenPair> carried_overridden_pairs(const Tree& src,
+                                                     std::span<const OverriddenPair> records,
+                                                     const Tree& copy) {
+  std::unordered_map<NodeId, NodeId> copied_keys;
+  std::vector<std::pair<NodeId, NodeId>> stack{{src.root(), copy.root()}};
+  while (!stack.empty()) {
+    const auto [from, to] = stack.back();
+    stack.pop_back();
+    if (src.kind(from) == NodeKind::Mapping) {
+      const auto pairs = src.pairs(from);
+      const auto copied = copy.pairs(to);
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        copied_keys.emplace(pairs[i].key, copied[i].key);
+        stack.push_back({pairs[i].key, copied[i].key});
+        stack.push_back({pairs[i].value, copied[i].value});
+      }
+    } else if (src.kind(from) == NodeKind::Sequence) {
+      const auto items = src.items(from);
+      const auto copied = copy.items(to);
+      for (size_t i = 0; i < items.size(); ++i) stack.push_back({items[i], copied[i]});
+    }
+  }
+  std::vector<OverriddenPair> carried;
+  for (const OverriddenPair& record : records) {
+    if (auto it = copied_keys.find(record.key); it != copied_keys.end()) {
+      carried.push_back(OverriddenPair{it->second, record.range});
+    }
+  }
+  return carried;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -79,6 +112,7 @@ Tree::Tree(const Tree& other)
       items_(other.items_),
       pairs_(other.pairs_),
       metas_(other.metas_),
+      overridden_(other.overridden_),
       owners_(other.owners_),
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
@@ -98,6 +132,7 @@ Tree::Tree(Tree&& other) noexcept
       items_(std::move(other.items_)),
       pairs_(std::move(other.pairs_)),
       metas_(std::move(other.metas_)),
+      overridden_(std::move(other.overridden_)),
       owners_(std::move(other.owners_)),
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
@@ -121,6 +156,7 @@ Tree& Tree::operator=(Tree&& other) noexcept {
     items_ = std::move(other.items_);
     pairs_ = std::move(other.pairs_);
     metas_ = std::move(other.metas_);
+    overridden_ = std::move(other.overridden_);
     owners_ = std::move(other.owners_);
     root_ = other.root_;
     built_two_space_layout_ = other.built_two_space_layout_;
@@ -143,6 +179,9 @@ Tree Tree::compacted() const {
   Tree out;
   out.reserve(nodes_.size());
   if (root_ != kNoNode) out.root_ = out.copy_from(*this, root_, CopyRanges::Keep);
+  if (!overridden_.empty() && root_ != kNoNode) {
+    out.overridden_ = carried_overridden_pairs(*this, overridden_, out);
+  }
   return out;
 }
 

@@ -96,10 +96,8 @@ class Dumper {
       write_scalar(v);
     } else if (emit::needs_quotes(v.text)) {
       emit::write_quoted(out_, v.text);
-    } else if (emit::is_short_alnum(v.text)) {
-      out_ += v.text;
     } else {
-      emit::write_plain(out_, v.text, 0, 80);
+      emit::write_plain_key(out_, v.text, 80);
     }
   }
 

@@ -88,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "+MAP\n=VAL :~\n=VAL :1\n=VAL :x\n=VAL :2\n=VAL :~\n=VAL :3\n=VAL :NuLl\n=VAL "
                   ":4\n=VAL :nUlL\n=VAL :5\n=VAL :\n=VAL :6\n=VAL :\n=VAL :7\n-MAP",
                   opts(), "B{~: 3, x: 2, NuLl: 4, nUlL: 5, : 7}"},
-        // «a: 1\nb: 2\n'a': 3» with duplicates allowed: first key and place,
-        // last value.
-        BuildCase{"allowed_duplicate_keeps_first_key",
+        // «a: 1\nb: 2\n'a': 3» with duplicates allowed: the first place, the
+        // last pair (its key and value).
+        BuildCase{"allowed_duplicate_takes_last_pair_in_first_place",
                   "+MAP\n=VAL :a\n=VAL :1\n=VAL :b\n=VAL :2\n=VAL 'a\n=VAL :3\n-MAP", opts(true),
-                  "B{a: 3, b: 2}"},
+                  "B{'a': 3, b: 2}"},
         // «? [1]\n: a\n? [1]\n: b» allowed: node-equal complex keys merge too.
         BuildCase{"allowed_duplicate_complex_key",
                   "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :b\n-MAP",
@@ -252,7 +252,7 @@ TEST(BuilderLargeMapping, FindsDuplicateThroughIndex) {
     ASSERT_EQ(t.size(t.root()), 40u);
     auto pair = t.pairs(t.root())[dup_at];
     EXPECT_EQ(t.scalar_text(pair.key), "k" + std::to_string(dup_at));
-    EXPECT_EQ(t.style(pair.key), korvel::ScalarStyle::Plain);
+    EXPECT_EQ(t.style(pair.key), korvel::ScalarStyle::SingleQuoted);  // the last occurrence's
     EXPECT_EQ(t.scalar_text(pair.value), "last");
   }
 }

@@ -5,7 +5,8 @@
 // scalars that cannot stay as stored, complex and alias keys, tags).
 //
 // Trees are compared by data, not presentation: scalars by resolved value
-// under the core schema (plain) or text (other styles), anchors, tags in
+// under the core schema (plain) or text (other styles; mapping keys, which
+// are read by their text, in every style), anchors, tags in
 // their expanded form, aliases by name, mapping order (after the same
 // ordering `sort_keys` applies), collection kinds. Styles, flow/block form
 // and comments are not compared.
@@ -83,6 +84,14 @@ std::string scalar_data(const Tree& t, NodeId n) {
   return "?";
 }
 
+// A plain scalar without tag whose text holds a null, boolean or number
+// inside white space that resolution ignores (" 1", "\u00a0").
+bool hides_value_in_space(const Tree& t, NodeId n) {
+  if (t.kind(n) != NodeKind::Scalar || t.style(n) != ScalarStyle::Plain || t.tag(n)) return false;
+  std::string_view text = t.scalar_text(n);
+  return scalar_data(t, n)[0] != 'S' && korvel::schema::trim_unicode_space(text) != text;
+}
+
 std::string_view sort_text(const Tree& t, const Pair& p) {
   return t.kind(p.key) == NodeKind::Scalar ? t.scalar_text(p.key) : std::string_view();
 }
@@ -115,14 +124,23 @@ std::unordered_map<NodeId, NodeId> alias_targets(const Tree& t, NodeId root) {
   return targets;
 }
 
+// A mapping key's data: keys are read by their text, whatever their style.
+std::string key_data(const Tree& t, NodeId n) {
+  if (t.kind(n) == NodeKind::Null) return "N";
+  return "S" + std::string(t.scalar_text(n));
+}
+
 // Returns an empty string when equal, else where and how they differ. With
 // `sorted`, aliases are compared by what they stand for (sorting may move an
 // anchor to another occurrence of the same node) and anchors are ignored;
-// otherwise anchors and alias names must match where they stand.
-std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb, bool sorted) {
+// otherwise anchors and alias names must match where they stand. `keys`:
+// the two roots are mapping keys.
+std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb, bool sorted,
+                         bool keys = false) {
   struct Item {
     NodeId x, y;
     std::string path;
+    bool key = false;
   };
   std::unordered_map<NodeId, NodeId> targets_a, targets_b;
   // Mappings of `a` written in flow form (their own style or an ancestor's)
@@ -150,7 +168,7 @@ std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb, boo
     }
   }
   std::set<std::pair<NodeId, NodeId>> expanded;
-  std::vector<Item> stack{{ra, rb, "$"}};
+  std::vector<Item> stack{{ra, rb, "$", keys}};
   while (!stack.empty()) {
     Item it = std::move(stack.back());
     stack.pop_back();
@@ -172,7 +190,8 @@ std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb, boo
       return it.path + ": tag " + expanded_tag(a, it.x) + " vs " + expanded_tag(b, it.y);
     }
     if (scalar_a && scalar_b) {
-      std::string da = scalar_data(a, it.x), db = scalar_data(b, it.y);
+      std::string da = it.key ? key_data(a, it.x) : scalar_data(a, it.x);
+      std::string db = it.key ? key_data(b, it.y) : scalar_data(b, it.y);
       if (da != db) return it.path + ": scalar [" + da + "] vs [" + db + "]";
       continue;
     }
@@ -198,7 +217,7 @@ std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb, boo
     for (size_t i = 0; i < pa.size(); ++i) {
       Pair pb = b.pairs(it.y)[i];
       std::string p = it.path + "{" + std::to_string(i) + "}";
-      stack.push_back({pa[i].key, pb.key, p + ".key"});
+      stack.push_back({pa[i].key, pb.key, p + ".key", true});
       stack.push_back({pa[i].value, pb.value, p + ".value"});
     }
   }
@@ -599,7 +618,7 @@ TEST(EmitRoundTrip, SplicedFragments) {
             const Tree& m = mread.value();
             NodeId map = m.pairs(m.root())[0].value;
             ASSERT_EQ(m.size(map), 3u) << mdoc;
-            EXPECT_EQ(compare_data(b.t, key, m, m.pairs(map)[1].key, false), "") << mdoc;
+            EXPECT_EQ(compare_data(b.t, key, m, m.pairs(map)[1].key, false, true), "") << mdoc;
             EXPECT_EQ(compare_data(b.t, value, m, m.pairs(map)[1].value, false), "") << mdoc;
             EXPECT_EQ(m.scalar_text(m.pairs(map)[2].key), "last") << mdoc;
             ++entries;
@@ -640,10 +659,8 @@ class RandomTree {
         bool any_node = pick(12) == 0;
         NodeId k = any_node ? node(b, depth + 1) : scalar(b);
         if (!any_node && pick(8) == 0) decorate(b, k);
-        // Unique by text as written (the reader merges scalar keys of equal
-        // text; a plain key that reads as null or a number is written
-        // without surrounding white space) and by data (two keys that both
-        // read as null are one key).
+        // Unique by text (the reader merges scalar keys of equal text; every
+        // key is written so that its text reads back).
         bool fresh = true;
         NodeId probed = k;
         if (b.t.kind(k) == NodeKind::Alias) {
@@ -663,14 +680,7 @@ class RandomTree {
           b.t.append_item(probe, probed);
           fresh = keys.insert("#" + korvel::emit::emit_document(b.t, probe).value()).second;
         } else if (b.t.kind(probed) == NodeKind::Scalar) {
-          std::string data = scalar_data(b.t, probed);
-          std::string_view text = b.t.scalar_text(probed);
-          if (b.t.style(probed) == ScalarStyle::Plain && !b.t.tag(probed) && data[0] != 'S') {
-            text = korvel::schema::trim_unicode_space(text);
-          }
-          bool new_text = keys.insert("=" + std::string(text)).second;
-          bool new_data = keys.insert(data).second;
-          fresh = new_text && new_data;
+          fresh = keys.insert("=" + std::string(b.t.scalar_text(probed))).second;
         }
         if (!fresh) {
           anchors_.resize(anchors_before);  // defined in a key that is dropped
@@ -700,7 +710,10 @@ class RandomTree {
   }
 
   void decorate(B& b, NodeId n) {
-    if (pick(8) == 0) {
+    // No form keeps both the text of such a scalar (what a key, or an alias
+    // used as a key, reads) and its value (what an alias used as a value
+    // reads): it carries no anchor.
+    if (pick(8) == 0 && !hides_value_in_space(b.t, n)) {
       std::string name = "a" + std::to_string(anchors_.size());
       b.t.set_anchor(n, name);
       anchors_.push_back({name, n});

@@ -56,6 +56,15 @@ enum class PlainKeeps : uint8_t {
 void write_plain(std::string& out, std::string_view text, size_t fold_width, size_t width,
                  PlainContext context = PlainContext::Block, PlainKeeps keeps = PlainKeeps::Value);
 
+/// Writes the mapping key `text` plain when its plain form reads back as the
+/// same text, else quoted; never folded. Keys are read and matched by their
+/// text, so a key keeps its text even where it resolves to a null, boolean
+/// or number (`PlainKeeps::Text`): "\u00A0" or " " are quoted, where a value
+/// of that text is written as the null it reads as. The one plain-key rule
+/// of every writer.
+void write_plain_key(std::string& out, std::string_view text, size_t width,
+                     PlainContext context = PlainContext::Block);
+
 /// Single quotes when the text holds a backslash, no line break and only
 /// printable characters; double quotes otherwise.
 void write_quoted(std::string& out, std::string_view text);

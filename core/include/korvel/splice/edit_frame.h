@@ -74,6 +74,11 @@ class EditFrame {
   /// As `pair_lines`, extended upwards over the full-line comments above.
   std::optional<tree::SourceRange> pair_lines_with_comments(tree::NodeId key,
                                                             tree::NodeId value) const;
+  /// Whole lines of `span`, a pair's text from the start of its key (as
+  /// recorded for an overridden pair), extended upwards over the full-line
+  /// comments above; absent when the key does not open its line or an
+  /// earlier insertion lies within.
+  std::optional<tree::SourceRange> span_lines_with_comments(tree::SourceRange span) const;
   /// Whole lines of a block sequence item, from its "-" line.
   std::optional<tree::SourceRange> item_lines(tree::NodeId item) const;
   std::optional<tree::SourceRange> item_lines_with_comments(tree::NodeId item) const;

@@ -20,8 +20,11 @@
 // Scalar "", "~" or "null" in any letter case) are exempt from the error, as
 // is everything once the depth limit was exceeded or with
 // `allow_duplicate_keys`; a repeated key then keeps its first position and
-// takes the later value. Otherwise the build reports DuplicateKey (the last
-// one found) but runs on to the end of the text.
+// takes the later pair, key and value (so the pair's ranges name one
+// occurrence in the text, the one reads see), and the tree records the text
+// of the pair it overrode (tree::OverriddenPair). Otherwise the build
+// reports DuplicateKey (the last one found) but runs on to the end of the
+// text.
 //
 // Comments: a standalone comment waits in a pending slot for the next
 // scalar or collection start; a collection start moves it into a single
@@ -96,6 +99,17 @@ class TreeBuilder {
     uint64_t start;
     uint64_t max_child_end;
     uint32_t key_index;  // into key_indexes_, kNoNode when none
+    // Mappings: where this frame's entries of `overridden_` start, and the
+    // value of the pair completed last (not always the last of `pairs_`: a
+    // repeated key completes a pair in its first position).
+    uint32_t overridden_begin;
+    NodeId last_value;
+  };
+  // An overridden pair of an open mapping: the position of the pair that
+  // overrode it, and its text.
+  struct PendingOverride {
+    uint32_t position;
+    std::optional<SourceRange> range;
   };
   struct PendingComment {
     bool present = false;
@@ -127,6 +141,8 @@ class TreeBuilder {
   std::vector<Frame> stack_;
   std::vector<NodeId> items_;  // children of open sequences, innermost last
   std::vector<Pair> pairs_;    // pairs of open mappings, innermost last
+  // Overridden pairs of open mappings, innermost last.
+  std::vector<PendingOverride> overridden_;
   std::vector<detail::KeyIndex> key_indexes_;
   std::vector<uint32_t> free_key_indexes_;
 

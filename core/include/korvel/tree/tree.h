@@ -20,7 +20,7 @@
 // ever added, so every view handed out stays valid while the tree (or any
 // copy of it) lives.
 //
-// Copying a `Tree` (a transaction snapshot) therefore copies four vectors of
+// Copying a `Tree` (a transaction snapshot) therefore copies five vectors of
 // trivially copyable records plus a handful of shared pointers; no text is
 // copied. Nodes detached by edits stay in the arena as garbage until
 // `compacted()` is called.
@@ -127,6 +127,20 @@ struct NodeMetaView {
   std::optional<std::string_view> anchor;
   std::optional<TagView> tag;
   std::optional<SourceRange> source_range;
+};
+
+/// The text of a pair whose key a later pair of the same mapping repeated
+/// (duplicate keys allowed, or null-like keys). The build keeps one pair for
+/// such a key, at the first occurrence's position, made of the last
+/// occurrence's key and value (the one whose value reads return), and
+/// records the text of every earlier occurrence: an edit that removes the
+/// pair, or renames its key, removes that text too, or it would bring an
+/// earlier value back.
+struct OverriddenPair {
+  NodeId key = kNoNode;  ///< the key of the pair that holds the entry
+  /// From the occurrence's key to the end of its value; absent when either
+  /// has no range (an alias).
+  std::optional<SourceRange> range;
 };
 
 /// The record of one node. Trivially copyable so that a snapshot is a memcpy.
@@ -357,6 +371,14 @@ class Tree {
   /// (which may be this tree) under node equality.
   std::optional<size_t> find_key(NodeId map, const Tree& probe_tree, NodeId probe) const;
 
+  // ---- pairs a repeated key overrode ------------------------------------
+
+  /// The overridden pairs the build recorded, mapping by mapping in the
+  /// order their mappings ended. Records keep naming their key after edits;
+  /// only those whose key still holds its entry describe the text.
+  std::span<const OverriddenPair> overridden_pairs() const { return overridden_; }
+  void add_overridden_pair(const OverriddenPair& pair) { overridden_.push_back(pair); }
+
   // ---- copying ----------------------------------------------------------
 
   /// Deep-copies the subtree `id` of `src` (which may be this tree) into this
@@ -390,6 +412,7 @@ class Tree {
   std::vector<NodeId> items_;
   std::vector<Pair> pairs_;
   std::vector<MetaRecord> metas_;
+  std::vector<OverriddenPair> overridden_;           // almost always empty
   std::vector<std::shared_ptr<const void>> owners_;  // slot 0 is always null
   NodeId root_ = kNoNode;
   std::optional<bool> built_two_space_layout_;

@@ -1,0 +1,182 @@
+"""Mapping keys through edits: their text survives the writer, and a key the
+text repeats (duplicate keys allowed, or null-like keys) is edited where its
+value comes from."""
+
+import pytest
+
+import korvel
+
+# Keys whose plain form would read back as something else (white space that
+# is dropped or separates, indicators, comment starts) or only as itself.
+KEYS = ["\xa0", " ", "\t", "\n", "\u3000", "\u2028", "", "-", "? x", "a: b", "#x",
+        "true", "1", "null", " lead", "trail ", "x\xa0", "\xa0x"]
+
+
+def reread(text, **options):
+    return korvel.safe_loads(text, **options)[0]
+
+
+@pytest.mark.parametrize("key", KEYS)
+@pytest.mark.parametrize("source, parent", [("a: 1\n", []), ("{a: 1}\n", []),
+                                            ("m:\n  a: 1\n", ["m"])])
+def test_a_new_key_keeps_its_text(source, parent, key):
+    doc = korvel.parse(source)
+    doc._set_path(parent + [key], 1)
+    target = doc.to_dict()
+    for segment in parent:
+        target = target[segment]
+    assert target == {"a": 1, key: 1}
+    assert reread(doc.source()) == doc.to_dict(), doc.source()
+
+
+@pytest.mark.parametrize("key", KEYS)
+@pytest.mark.parametrize("source", ["a: 1\nb: 2\n", "{a: 1, b: 2}\n"])
+def test_a_renamed_key_keeps_its_text(source, key):
+    doc = korvel.parse(source)
+    doc._rename_path(["a"], key)
+    assert doc.to_dict() == {key: 1, "b": 2}
+    assert reread(doc.source()) == doc.to_dict(), doc.source()
+
+
+@pytest.mark.parametrize("key", KEYS)
+@pytest.mark.parametrize("flow", [False, True])
+def test_to_yaml_keeps_the_text_of_every_key(key, flow):
+    doc = korvel.parse("{a: 1}\n" if flow else "a: 1\n")
+    doc[key] = 2
+    expected = {"a": 1, key: 2}
+    assert reread(doc.to_yaml()) == expected, doc.to_yaml()
+    assert reread(korvel.parse(doc.to_yaml()).to_yaml()) == expected
+
+
+# Plain keys the parser reads whose plain text resolves to null once the
+# white space around it is trimmed.
+@pytest.mark.parametrize("source, key", [
+    ("\xa0: 1\n", "\xa0"),
+    ("\u3000: 1\n", "\u3000"),
+    ("\u2028: 1\n", "\u2028"),
+    ("? \xa0\n: 1\n", "\xa0"),
+    ("{\xa0: 1}\n", "\xa0"),
+    ("m:\n  \xa0: 1\n", None),
+])
+def test_to_yaml_of_a_parsed_plain_key(source, key):
+    doc = korvel.parse(source)
+    data = doc.to_dict()
+    assert key is None or key in data
+    assert reread(doc.to_yaml()) == data, doc.to_yaml()
+    # An edit elsewhere that re-emits the document keeps the key too.
+    doc._set_flow_style_path([], not doc._get_flow_style([]))
+    assert reread(doc.source()) == data, doc.source()
+
+
+# ---------------------------------------------------------------------------
+# Repeated keys
+
+
+def duplicates(source):
+    return korvel.parse(source, allow_duplicate_keys=True)
+
+
+def assert_consistent(doc):
+    assert reread(doc.source(), allow_duplicate_keys=True) == doc.to_dict(), doc.source()
+
+
+# (source, path of the repeated key, its value now)
+REPEATED = [
+    ("g: 1\nh: 2\ng: 3\n", ["g"], 3),
+    ("g: 1\nh: 2\ng: 3\ni: 4\ng: 5\n", ["g"], 5),
+    ("# about g\ng: 1\nh: 2\n# about the last g\ng: 3\ni: 4\n", ["g"], 3),
+    ("m:\n  g:\n    x: 1\n  h: 2\n  g:\n    - 3\nz: 0\n", ["m", "g"], [3]),
+    ("g: 1\nh: 2\n'g': 3\n", ["g"], 3),
+]
+
+
+@pytest.mark.parametrize("source, path, value", REPEATED)
+def test_reads_return_the_last_occurrence(source, path, value):
+    doc = duplicates(source)
+    data = doc.to_dict()
+    for segment in path:
+        data = data[segment]
+    assert data == value
+    if len(path) == 1:
+        assert doc[path[0]] == value
+        assert doc.get(path[0]) == value
+
+
+def test_path_reads_address_the_last_occurrence():
+    doc = duplicates("g: !a 1  # first\nh: 2\ng: !b 3  # last\n")
+    assert doc._get_comment(["g"]) == "last"
+    assert doc._get_tag(["g"]) == "!b"
+
+
+# (source, edit, expected source)
+REPEATED_EDITS = [
+    # setting changes the last occurrence and keeps every other line
+    ("g: 1\nh: 2\ng: 3\n", ("_set_path", ["g"], 9), "g: 1\nh: 2\ng: 9\n"),
+    ("g: 1\nh: 2\ng: 3\ni: 4\ng: 5\n", ("_set_path", ["g"], 9), "g: 1\nh: 2\ng: 3\ni: 4\ng: 9\n"),
+    ("m:\n  g:\n    x: 1\n  h: 2\n  g:\n    - 3\nz: 0\n", ("_set_path", ["m", "g", 0], 9),
+     "m:\n  g:\n    x: 1\n  h: 2\n  g:\n    - 9\nz: 0\n"),
+    ("g: 1\nh: 2\n'g': 3\n", ("_set_path", ["g"], "x"), "g: 1\nh: 2\n'g': x\n"),
+    # deleting removes every occurrence, with the comments directly above
+    ("g: 1\nh: 2\ng: 3\n", ("_delete_path", ["g"]), "h: 2\n"),
+    ("# about g\ng: 1\nh: 2\n# about the last g\ng: 3\ni: 4\n", ("_delete_path", ["g"]),
+     "h: 2\ni: 4\n"),
+    ("g: 1\nh: 2\ng: 3\ni: 4\ng: 5\n", ("_delete_path", ["g"]), "h: 2\ni: 4\n"),
+    ("m:\n  g:\n    x: 1\n  h: 2\n  g:\n    - 3\nz: 0\n", ("_delete_path", ["m", "g"]),
+     "m:\n  h: 2\nz: 0\n"),
+    ("g: 1\nh: 2\ng: 3\n", ("_move_path", ["g"], ["k"]), "h: 2\nk: 3\n"),
+    # renaming renames the last occurrence; the earlier ones would come back
+    ("g: 1\nh: 2\ng: 3\n", ("_rename_path", ["g"], "k"), "h: 2\nk: 3\n"),
+    # metadata edits address the last occurrence
+    ("g: 1\nh: 2\ng: 3\n", ("_set_comment_path", ["g"], "c", False), "g: 1\nh: 2\ng: 3  # c\n"),
+    ("g: 1\nh: 2\ng: 3\n", ("_set_tag_path", ["g"], "!!int"), "g: 1\nh: 2\ng: !!int 3\n"),
+    ("g: 1\nh: 2\ng: x\n", ("_set_scalar_style_path", ["g"], "double_quoted"),
+     'g: 1\nh: 2\ng: "x"\n'),
+    ("g: 1\nh: 2\ng: 3\n", ("_set_anchor_path", ["g"], "a"), "g: 1\nh: 2\ng: &a 3\n"),
+    # the other keys are edited as before
+    ("g: 1\nh: 2\ng: 3\n", ("_set_path", ["h"], 9), "g: 1\nh: 9\ng: 3\n"),
+    ("g: 1\nh: 2\ng: 3\n", ("_delete_path", ["h"]), "g: 1\ng: 3\n"),
+]
+
+
+@pytest.mark.parametrize("source, edit, expected", REPEATED_EDITS)
+def test_edits_of_a_repeated_key(source, edit, expected):
+    doc = duplicates(source)
+    name, *args = edit
+    getattr(doc, name)(*args)
+    assert doc.source() == expected
+    assert_consistent(doc)
+
+
+@pytest.mark.parametrize("source, key", [
+    ("~: 1\nh: 2\n~: 3\n", "~"),
+    ("null: 1\nh: 2\nnull: 3\n", "null"),
+])
+def test_repeated_null_like_keys_need_no_option(source, key):
+    doc = korvel.parse(source)
+    doc[key] = 9
+    assert doc.source() == source.replace("3", "9")
+    assert reread(doc.source()) == doc.to_dict() == {key: 9, "h": 2}
+    doc = korvel.parse(source)
+    del doc[key]
+    assert doc.source() == "h: 2\n"
+
+
+def test_edits_of_a_repeated_key_before_and_after_a_flush():
+    doc = duplicates("g: 1\nh: 2\ng: 3\n")
+    doc["i"] = 5
+    doc["g"] = 4
+    assert doc.source() == "g: 1\nh: 2\ni: 5\ng: 4\n"
+    # After the flush the text is re-emitted from the tree.
+    doc._rename_path(["g"], "k")
+    assert_consistent(doc)
+    del doc["k"]
+    assert_consistent(doc)
+    assert doc.to_dict() == {"h": 2, "i": 5}
+
+
+def test_a_repeated_key_that_cannot_be_spliced_is_re_emitted():
+    # The first occurrence shares its line with the item's dash.
+    doc = duplicates("s:\n  - g: 1\n    h: 2\n    g: 3\n")
+    doc._delete_path(["s", 0, "g"])
+    assert_consistent(doc)
+    assert doc.to_dict() == {"s": [{"h": 2}]}
