@@ -71,12 +71,24 @@ class EditFrame {
   /// Whole lines of the pair `key`: `value` (key line through the value's
   /// last line); absent when they cannot be spliced alone.
   std::optional<tree::SourceRange> pair_lines(tree::NodeId key, tree::NodeId value) const;
-  /// As `pair_lines`, extended upwards over the full-line comments above.
-  std::optional<tree::SourceRange> pair_lines_with_comments(tree::NodeId key,
-                                                            tree::NodeId value) const;
+  /// As `pair_lines`, extended upwards over the full-line comments directly
+  /// above (never into the content before the pair). `parents` are the
+  /// collections from the root to the pair's mapping.
+  std::optional<tree::SourceRange> pair_lines_with_comments(
+      tree::NodeId key, tree::NodeId value, std::span<const tree::NodeId> parents) const;
   /// Whole lines of a block sequence item, from its "-" line.
   std::optional<tree::SourceRange> item_lines(tree::NodeId item) const;
-  std::optional<tree::SourceRange> item_lines_with_comments(tree::NodeId item) const;
+  /// As `item_lines`, extended as `pair_lines_with_comments`; `parents` run
+  /// from the root to the item's sequence.
+  std::optional<tree::SourceRange> item_lines_with_comments(
+      tree::NodeId item, std::span<const tree::NodeId> parents) const;
+  /// Where the text before the entry of `node` (a pair's value or an item
+  /// of `parents.back()`; `parents` from the root) ends: the end of the
+  /// nearest node before the entry, or of the key whose value holds it.
+  /// Lines that start before it are never the entry's comment lines,
+  /// whatever they look like: they may be lines of a block scalar. 0 when
+  /// nothing comes before.
+  uint64_t content_end_before(std::span<const tree::NodeId> parents, tree::NodeId node) const;
   /// Column of the line holding `node`'s start (its indentation).
   std::optional<size_t> indent_of(tree::NodeId node) const;
   /// Column of `node`'s start on its line.
@@ -102,6 +114,11 @@ class EditFrame {
 
  private:
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
+  // `lines` moved up over the entry's comment lines; absent when it was, or
+  // when the lines would drop an earlier insertion.
+  std::optional<tree::SourceRange> with_comments(std::optional<tree::SourceRange> lines,
+                                                 std::span<const tree::NodeId> parents,
+                                                 tree::NodeId node) const;
 
   edit::DocumentState& doc_;
   std::optional<LineRegions> regions_;
