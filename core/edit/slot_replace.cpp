@@ -54,8 +54,7 @@ EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot,
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
 
-EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot,
-                                       NodeId new_item) {
+EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot, NodeId new_item) {
   if (!frame.target_chain_ok(slot.chain)) return unspliceable();
   const tree::Tree& t = frame.tree();
   const bool kept = keeps_leading_comment(t, slot.node, new_item);
@@ -110,8 +109,8 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
   const NodeId anchor = t.items(seq)[pos < size ? pos : size - 1];
   // Before an item, the new one goes above the item's comment lines, which
   // stay with it.
-  auto lines = pos < size ? frame.item_lines_with_comments(anchor, slot.chain)
-                          : frame.item_lines(anchor);
+  auto lines =
+      pos < size ? frame.item_lines_with_comments(anchor, slot.chain) : frame.item_lines(anchor);
   auto indent = frame.indent_of(anchor);
   if (!lines || !indent) return unspliceable();
   auto text = emit::emit_sequence_item(t, item, *indent, slot.depth);

@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         // body of «a: |», which ends at 15), whatever they look like.
         RegionCase{"comments_floor_at_the_entry_takes_none", "a: |\n  x\n  # y\nb: 2\n",
                    Helper::WithComments, 15, 15, 15},
-        RegionCase{"comments_floor_keeps_the_lines_after_it",
-                   "a: |\n  x\n  # y\n# about b\nb: 2\n", Helper::WithComments, 25, 15, 15},
+        RegionCase{"comments_floor_keeps_the_lines_after_it", "a: |\n  x\n  # y\n# about b\nb: 2\n",
+                   Helper::WithComments, 25, 15, 15},
         RegionCase{"comments_floor_inside_a_line_excludes_it", "a: \"x\n  # y\"\nb: 2\n",
                    Helper::WithComments, 13, 12, 13}),
     [](const auto& case_info) { return std::string(case_info.param.name); });

@@ -78,6 +78,6 @@ std::pair<std::string, std::string> parse_tag_text(std::string_view text);
 /// reader both describe the value. Absent for an Alias and for the root of an
 /// empty document. Fails as path resolution does (resolve.h).
 [[nodiscard]] EditResult<std::optional<tree::CommentView>> comment_at(const tree::Tree& tree,
-                                                                     const Path& path);
+                                                                      const Path& path);
 
 }  // namespace korvel::edit
