@@ -25,16 +25,22 @@ std::span<const NodeId> parents_of(const Slot& slot) {
   return std::span<const NodeId>(slot.chain).first(slot.chain.size() - 1);
 }
 
-// The comment lines above an entry show its leading comment (the own-line
-// comment of its key or item, which the emitter writes there). While the
-// replacement keeps that comment, they stay byte for byte and the fragment
-// leaves it out; when it changes, they are replaced along with the entry.
-bool keeps_leading_comment(const tree::Tree& t, NodeId old_entry, NodeId new_entry) {
-  return emit::leading_comment(t, old_entry) == emit::leading_comment(t, new_entry);
-}
+// What a replacement does with the comment lines above its entry. They show
+// the entry's leading comment (the own-line comment of its key or item, which
+// the emitter writes there): while the replacement keeps that comment, they
+// stay byte for byte and the fragment leaves it out. When it changes, the
+// fragment writes the new one and the lines of the old one go with the entry;
+// lines above an entry without a leading comment are not its own (a comment
+// of the enclosing collection, or one the builder passed over) and stay.
+struct LeadingLines {
+  emit::LeadingComment fragment = emit::LeadingComment::Omit;
+  bool replaced = false;  // the comment lines are part of the replaced range
+};
 
-emit::LeadingComment fragment_lead(bool kept) {
-  return kept ? emit::LeadingComment::Omit : emit::LeadingComment::Write;
+LeadingLines leading_lines(const tree::Tree& t, NodeId old_entry, NodeId new_entry) {
+  const auto old_lead = emit::leading_comment(t, old_entry);
+  if (old_lead == emit::leading_comment(t, new_entry)) return {};
+  return {emit::LeadingComment::Write, old_lead.has_value()};
 }
 
 // Replacement of the lines of the slot's pair by the entry (new_key,
@@ -43,13 +49,12 @@ EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot,
                                        NodeId new_value) {
   if (!frame.target_chain_ok(slot.chain)) return unspliceable();
   const tree::Tree& t = frame.tree();
-  const bool kept = keeps_leading_comment(t, slot.key, new_key);
-  auto lines = kept ? frame.pair_lines(slot.key, slot.node)
-                    : frame.pair_lines_with_comments(slot.key, slot.node, parents_of(slot));
+  const LeadingLines lead = leading_lines(t, slot.key, new_key);
+  auto lines = lead.replaced ? frame.pair_lines_with_comments(slot.key, slot.node, parents_of(slot))
+                             : frame.pair_lines(slot.key, slot.node);
   auto indent = frame.indent_of(slot.key);
   if (!lines || !indent) return unspliceable();
-  auto text =
-      emit::emit_mapping_entry(t, new_key, new_value, *indent, slot.depth, fragment_lead(kept));
+  auto text = emit::emit_mapping_entry(t, new_key, new_value, *indent, slot.depth, lead.fragment);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
@@ -57,12 +62,12 @@ EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot,
 EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot, NodeId new_item) {
   if (!frame.target_chain_ok(slot.chain)) return unspliceable();
   const tree::Tree& t = frame.tree();
-  const bool kept = keeps_leading_comment(t, slot.node, new_item);
-  auto lines = kept ? frame.item_lines(slot.node)
-                    : frame.item_lines_with_comments(slot.node, parents_of(slot));
+  const LeadingLines lead = leading_lines(t, slot.node, new_item);
+  auto lines = lead.replaced ? frame.item_lines_with_comments(slot.node, parents_of(slot))
+                             : frame.item_lines(slot.node);
   auto indent = frame.indent_of(slot.node);
   if (!lines || !indent) return unspliceable();
-  auto text = emit::emit_sequence_item(t, new_item, *indent, slot.depth, fragment_lead(kept));
+  auto text = emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }

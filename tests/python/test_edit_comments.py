@@ -46,6 +46,8 @@ KEPT_ONCE = [
     (ITEM_C, [("_set_comment_path", [1], "new", False)], "- 1\n- 2  # new\n"),
     (ITEM_C, [("_remove_comment_path", [1])], "- 1\n- 2\n"),
     ("- 1\n# one\n# two\n- 2\n", [("_remove_comment_path", [1])], "- 1\n- 2\n"),
+    # the comment above the first item is the sequence's: it stays
+    ("# top\n- 1\n- 2\n", [("_set_comment_path", [0], "new")], "# top\n# new\n- 1\n- 2\n"),
     (ABOUT_B, [("_remove_comment_path", ["b"])], "a: 1\nb: x\n"),
     ("a: 1\n# about b\nb: x  # own\n", [("_remove_comment_path", ["b"])], "a: 1\nb: x\n"),
     # a new item goes above the comment lines of the item it is put before
