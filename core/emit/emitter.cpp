@@ -181,16 +181,19 @@ class Emitter {
     return chars <= kImplicitKeyLimit;
   }
 
-  // The compact item form: a non-empty block mapping without comment or
-  // properties whose keys are implicit and whose values fit on their line.
+  // The compact item form: a non-empty block mapping without properties or a
+  // comment still to write (its leading comment stands above the "-"), whose
+  // keys are implicit and whose values fit on their line.
   bool compact_ok(NodeId item) {
     if (tree_.kind(item) != NodeKind::Mapping || tree_.flow_style(item)) return false;
     if (tree_.size(item) == 0 || detail::has_properties(tree_, item) || own_comment(item)) {
       return false;
     }
-    // A comment of the first key would have to stand between "- " and the key.
-    if (has_standalone_comment(tree_.pairs(item)[0].key)) return false;
+    // A comment of the first key would have to stand between "- " and the key
+    // (with sorted keys, any key may come first).
+    if (!options_.sort_keys && has_standalone_comment(tree_.pairs(item)[0].key)) return false;
     for (const Pair& p : tree_.pairs(item)) {
+      if (options_.sort_keys && has_standalone_comment(p.key)) return false;
       NodeKind v = tree_.kind(p.value);
       if (v == NodeKind::Mapping || v == NodeKind::Sequence) {
         if (!tree_.flow_style(p.value)) return false;

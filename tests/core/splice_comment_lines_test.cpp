@@ -203,6 +203,38 @@ TEST(SpliceCommentLines, ItemCommentsStandAboveTheirDashes) {
   EXPECT_EQ(emitted.value(), text);
 }
 
+// Key comments of an item mapping are written above their keys; a comment of
+// the key written first rules out the compact form, where it would have to
+// stand between "- " and the key.
+TEST(SpliceCommentLines, KeyCommentsOfItemMappings) {
+  struct Case {
+    const char* name;
+    bool commented_first;
+    bool sort_keys;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"later_key", false, false, "- b: 1\n  # about a\n  a: 2\n"},
+           Case{"first_key", true, false, "- \n  # about b\n  b: 1\n  a: 2\n"},
+           Case{"sorted_keys", false, true, "- \n  # about a\n  a: 2\n  b: 1\n"},
+       }) {
+    Tree t;
+    NodeId b = t.add_scalar("b");
+    NodeId a = t.add_scalar("a");
+    commented(t, c.commented_first ? b : a, c.commented_first ? "about b" : "about a");
+    NodeId item = t.add_mapping(false);
+    t.append_pair(item, b, t.add_scalar("1"));
+    t.append_pair(item, a, t.add_scalar("2"));
+    NodeId root = t.add_sequence(false);
+    t.append_item(root, item);
+    korvel::emit::EmitOptions options;
+    options.sort_keys = c.sort_keys;
+    auto text = korvel::emit::emit_document(t, root, options);
+    ASSERT_TRUE(text.ok()) << c.name;
+    EXPECT_EQ(text.value(), c.expected) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------------
 // The comment the accessors read
 // ---------------------------------------------------------------------
