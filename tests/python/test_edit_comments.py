@@ -80,14 +80,14 @@ CYCLES = [
 def test_edit_flush_reparse_cycles_keep_each_comment_once(source, edit):
     doc = korvel.parse(source)
     for i in range(3):
-        edit(doc, i)
-        # a second edit in the same period, after the flush, re-emits
+        edit(doc, i)  # spliced
         text = doc.source()
         assert comment_lines(text) == comment_lines(source), text
         assert korvel.safe_load(text) == doc.to_dict()
-        edit(doc, i + 10)
+        edit(doc, i + 10)  # after the flush: the tree is rendered
         text = doc.source()
         assert comment_lines(text) == comment_lines(source), text
+        assert korvel.safe_load(text) == doc.to_dict()
         doc.reparse()
 
 

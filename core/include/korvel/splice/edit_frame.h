@@ -16,6 +16,11 @@
 // would be discarded anyway, and the node ranges of a re-emitted document no
 // longer describe its text.
 //
+// A pair or item owns the full-line comments directly above it (a deletion
+// takes them along, a new leading comment replaces them), but never a line
+// of the content before it: the body of a block scalar may hold lines that
+// look like comments, so the tree says where that content ends.
+//
 // The regions are whole lines and are refused (the edit is then not
 // spliceable, so the next flush re-emits the tree) whenever the lines hold
 // more than the pair or item: a key that does not start its line (the first
@@ -114,8 +119,9 @@ class EditFrame {
 
  private:
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
-  // `lines` moved up over the entry's comment lines; absent when it was, or
-  // when the lines would drop an earlier insertion.
+  // `lines` (of the entry of `node`) moved up over the entry's comment lines;
+  // absent when `lines` is, or when the moved lines would drop an earlier
+  // insertion.
   std::optional<tree::SourceRange> with_comments(std::optional<tree::SourceRange> lines,
                                                  std::span<const tree::NodeId> parents,
                                                  tree::NodeId node) const;
