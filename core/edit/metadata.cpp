@@ -1,5 +1,7 @@
 #include "korvel/edit/metadata.h"
 
+#include <utility>
+
 #include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/anchor_name.h"
 #include "korvel/edit/merged_path.h"
@@ -63,6 +65,18 @@ void apply(tree::Tree& t, NodeId node, const MetadataChange& change) {
 
 }  // namespace
 
+EditResult<std::optional<tree::CommentView>> comment_at(const tree::Tree& t, const Path& path) {
+  Slot slot;
+  if (auto e = resolve_slot(t, path, kReadRules, slot, ChainUse::Skip)) return std::move(*e);
+  if (slot.node == kNoNode) return std::optional<tree::CommentView>();
+  if (auto own = t.comment(slot.node)) return own;
+  // An alias carries no comment, not even its key's.
+  if (slot.kind != SlotKind::Pair || t.kind(slot.node) == NodeKind::Alias) {
+    return std::optional<tree::CommentView>();
+  }
+  return t.comment(slot.key);
+}
+
 std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
                                       const MetadataChange& change) {
   using Kind = MetadataChange::Kind;
@@ -94,7 +108,16 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   NodeId copy = t.copy_from(t, slot.node, tree::CopyRanges::Keep);
   keeper.copied(t, slot.node, copy);
   apply(t, copy, change);
-  auto text = replace_slot(frame, slot, copy);
+  // A pair's comment may be its key's (see `comment_at`): removing the
+  // pair's comment removes that one too.
+  NodeId key = slot.key;
+  if (change.kind == MetadataChange::Kind::RemoveComment && slot.kind == SlotKind::Pair &&
+      t.comment(slot.key)) {
+    key = t.copy_from(t, slot.key, tree::CopyRanges::Keep);
+    t.set_comment(key, std::nullopt);
+  }
+  auto text = key != slot.key ? replace_slot_entry(frame, slot, key, copy)
+                              : replace_slot(frame, slot, copy);
   if (!text.ok()) return text.error();
   frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
   return std::nullopt;

@@ -1,5 +1,6 @@
 // Slot replacement: the text edit of a slot's lines, rendered before the tree
 // changes, and the tree change itself (see slot.h).
+#include <span>
 #include <string>
 #include <utility>
 
@@ -19,27 +20,54 @@ using tree::NodeId;
 
 // ---- text edits -------------------------------------------------------------
 
-// Replacement of the lines of pair (key, old_value) by the entry
-// (new_key, new_value), both rendered detached before the tree changes.
-EditResult<TextEdit> replace_pair_text(const EditFrame& frame, bool chain_ok, NodeId key,
-                                       NodeId old_value, NodeId new_key, NodeId new_value,
-                                       size_t depth) {
-  if (!chain_ok) return unspliceable();
-  auto lines = frame.pair_lines(key, old_value);
-  auto indent = frame.indent_of(key);
+// The collections from the root to a Pair's or Item's parent.
+std::span<const NodeId> parents_of(const Slot& slot) {
+  return std::span<const NodeId>(slot.chain).first(slot.chain.size() - 1);
+}
+
+// What a replacement does with the comment lines above its entry. They show
+// the entry's leading comment (the own-line comment of its key or item, which
+// the emitter writes there): while the replacement keeps that comment, they
+// stay byte for byte and the fragment leaves it out. When it changes, the
+// fragment writes the new one and the lines of the old one go with the entry;
+// lines above an entry without a leading comment are not its own (a comment
+// of the enclosing collection, or one the builder passed over) and stay.
+struct LeadingLines {
+  emit::LeadingComment fragment = emit::LeadingComment::Omit;
+  bool replaced = false;  // the comment lines are part of the replaced range
+};
+
+LeadingLines leading_lines(const tree::Tree& t, NodeId old_entry, NodeId new_entry) {
+  const auto old_lead = emit::leading_comment(t, old_entry);
+  if (old_lead == emit::leading_comment(t, new_entry)) return {};
+  return {emit::LeadingComment::Write, old_lead.has_value()};
+}
+
+// Replacement of the lines of the slot's pair by the entry (new_key,
+// new_value), rendered detached before the tree changes.
+EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot, NodeId new_key,
+                                       NodeId new_value) {
+  if (!frame.target_chain_ok(slot.chain)) return unspliceable();
+  const tree::Tree& t = frame.tree();
+  const LeadingLines lead = leading_lines(t, slot.key, new_key);
+  auto lines = lead.replaced ? frame.pair_lines_with_comments(slot.key, slot.node, parents_of(slot))
+                             : frame.pair_lines(slot.key, slot.node);
+  auto indent = frame.indent_of(slot.key);
   if (!lines || !indent) return unspliceable();
-  auto text = emit::emit_mapping_entry(frame.tree(), new_key, new_value, *indent, depth);
+  auto text = emit::emit_mapping_entry(t, new_key, new_value, *indent, slot.depth, lead.fragment);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
 
-EditResult<TextEdit> replace_item_text(const EditFrame& frame, bool chain_ok, NodeId old_item,
-                                       NodeId new_item, size_t depth) {
-  if (!chain_ok) return unspliceable();
-  auto lines = frame.item_lines(old_item);
-  auto indent = frame.indent_of(old_item);
+EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot, NodeId new_item) {
+  if (!frame.target_chain_ok(slot.chain)) return unspliceable();
+  const tree::Tree& t = frame.tree();
+  const LeadingLines lead = leading_lines(t, slot.node, new_item);
+  auto lines = lead.replaced ? frame.item_lines_with_comments(slot.node, parents_of(slot))
+                             : frame.item_lines(slot.node);
+  auto indent = frame.indent_of(slot.node);
   if (!lines || !indent) return unspliceable();
-  auto text = emit::emit_sequence_item(frame.tree(), new_item, *indent, depth);
+  auto text = emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
@@ -84,7 +112,10 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
     return unspliceable();
   }
   const NodeId anchor = t.items(seq)[pos < size ? pos : size - 1];
-  auto lines = frame.item_lines(anchor);
+  // Before an item, the new one goes above the item's comment lines, which
+  // stay with it.
+  auto lines =
+      pos < size ? frame.item_lines_with_comments(anchor, slot.chain) : frame.item_lines(anchor);
   auto indent = frame.indent_of(anchor);
   if (!lines || !indent) return unspliceable();
   auto text = emit::emit_sequence_item(t, item, *indent, slot.depth);
@@ -103,15 +134,10 @@ EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId nod
       if (text.ok()) t.set_root(node);
       return text;
     }
-    case SlotKind::Pair: {
-      auto text = replace_pair_text(frame, frame.target_chain_ok(slot.chain), slot.key, slot.node,
-                                    slot.key, node, slot.depth);
-      if (text.ok()) t.replace_value(slot.parent, slot.position, node);
-      return text;
-    }
+    case SlotKind::Pair:
+      return replace_slot_entry(frame, slot, slot.key, node);
     case SlotKind::Item: {
-      auto text =
-          replace_item_text(frame, frame.target_chain_ok(slot.chain), slot.node, node, slot.depth);
+      auto text = replace_item_text(frame, slot, node);
       if (text.ok()) t.replace_item(slot.parent, slot.position, node);
       return text;
     }
@@ -131,12 +157,19 @@ EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId nod
 }
 
 EditResult<TextEdit> replace_slot_key(EditFrame& frame, const Slot& slot, NodeId key) {
+  return replace_slot_entry(frame, slot, key, slot.node);
+}
+
+EditResult<TextEdit> replace_slot_entry(EditFrame& frame, const Slot& slot, NodeId key,
+                                        NodeId node) {
   if (slot.kind != SlotKind::Pair) {
     return EditError::of(EditErrorCode::Internal, "a key replaces only a pair's key");
   }
-  auto text = replace_pair_text(frame, frame.target_chain_ok(slot.chain), slot.key, slot.node, key,
-                                slot.node, slot.depth);
-  if (text.ok()) frame.tree().replace_key(slot.parent, slot.position, key);
+  auto text = replace_pair_text(frame, slot, key, node);
+  if (!text.ok()) return text;
+  tree::Tree& t = frame.tree();
+  if (key != slot.key) t.replace_key(slot.parent, slot.position, key);
+  if (node != slot.node) t.replace_value(slot.parent, slot.position, node);
   return text;
 }
 

@@ -14,6 +14,7 @@
 
 namespace korvel::edit {
 
+using splice::carry_leading_comment;
 using splice::carry_over;
 using splice::EditFrame;
 using splice::emit_failure;
@@ -117,6 +118,9 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
     carry_over(t, value, slot.node);
     keeper.replaced(t, slot.node, value);
   }
+  // The comment lines above an item stay with the item's place, as those
+  // above a key stay with the key.
+  if (slot.kind == SlotKind::Item) carry_leading_comment(t, value, slot.node);
   auto text = replace_slot(frame, slot, value);
   if (!text.ok()) return fail(text.error());
   edits.push_back(std::move(text.value()));
@@ -141,8 +145,9 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
   if (keeps_others && frame.target_chain_ok(slot.chain)) {
     // pair_lines refuses a key that shares its line with an item's "-" (the
     // first pair of a compact item mapping).
-    auto lines = item ? frame.item_lines_with_comments(slot.node)
-                      : frame.pair_lines_with_comments(slot.key, slot.node);
+    const auto parents = std::span<const NodeId>(slot.chain).first(slot.chain.size() - 1);
+    auto lines = item ? frame.item_lines_with_comments(slot.node, parents)
+                      : frame.pair_lines_with_comments(slot.key, slot.node, parents);
     if (lines) text = TextEdit::erase(lines->start, lines->end);
   }
   // A repeated key goes with every occurrence: one left behind would bring
@@ -272,7 +277,10 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   const NodeId old_key = slot.key;
   AnchorKeeper keeper;
   keeper.before_removal(t, slot.key);
-  auto text = replace_slot_key(frame, slot, t.add_scalar(new_key));
+  const NodeId key = t.add_scalar(new_key);
+  // The comment above the key stays with it.
+  carry_leading_comment(t, key, slot.key);
+  auto text = replace_slot_key(frame, slot, key);
   if (!text.ok()) return text.error();
   // Earlier occurrences of a repeated key would come back under the old name.
   std::vector<TextEdit> edits;

@@ -72,6 +72,10 @@ class Emitter {
   Emitter(const Tree& tree, const EmitOptions& options, std::string& out)
       : tree_(tree), options_(options), out_(out) {}
 
+  // The leading comment of `entry` (a key or an item) stays out of the
+  // output: the caller keeps it in its text.
+  void omit_leading_comment_of(NodeId entry) { omitted_lead_ = entry; }
+
   [[nodiscard]] bool document(NodeId root) {
     if (options_.explicit_start) out_.append("---\n");
     if (root == tree::kNoNode) {
@@ -116,8 +120,15 @@ class Emitter {
 
   // ---- node queries --------------------------------------------------
 
-  bool has_standalone_comment(NodeId node) const {
+  // The comment still to be written for `node`: its own, unless that is a
+  // leading comment already written above its item's "-" or left out.
+  std::optional<tree::CommentView> own_comment(NodeId node) const {
     auto c = tree_.comment(node);
+    if (c && c->standalone && (node == lead_written_ || node == omitted_lead_)) return std::nullopt;
+    return c;
+  }
+  bool has_standalone_comment(NodeId node) const {
+    auto c = own_comment(node);
     return c && c->standalone;
   }
   bool is_flow_collection(NodeId node) const {
@@ -170,12 +181,19 @@ class Emitter {
     return chars <= kImplicitKeyLimit;
   }
 
-  // The compact item form: a non-empty block mapping without comment or
-  // properties whose keys are implicit and whose values fit on their line.
+  // The compact item form: a non-empty block mapping without properties or a
+  // comment still to write (its leading comment stands above the "-"), whose
+  // keys are implicit and whose values fit on their line.
   bool compact_ok(NodeId item) {
     if (tree_.kind(item) != NodeKind::Mapping || tree_.flow_style(item)) return false;
-    if (tree_.size(item) == 0 || tree_.has_meta(item)) return false;
+    if (tree_.size(item) == 0 || detail::has_properties(tree_, item) || own_comment(item)) {
+      return false;
+    }
+    // A comment of the first key would have to stand between "- " and the key
+    // (with sorted keys, any key may come first).
+    if (!options_.sort_keys && has_standalone_comment(tree_.pairs(item)[0].key)) return false;
     for (const Pair& p : tree_.pairs(item)) {
+      if (options_.sort_keys && has_standalone_comment(p.key)) return false;
       NodeKind v = tree_.kind(p.value);
       if (v == NodeKind::Mapping || v == NodeKind::Sequence) {
         if (!tree_.flow_style(p.value)) return false;
@@ -219,11 +237,11 @@ class Emitter {
   }
 
   void write_standalone_comment(NodeId node, size_t column) {
-    if (auto c = tree_.comment(node); c && c->standalone) write_comment_lines(column, c->text);
+    if (auto c = own_comment(node); c && c->standalone) write_comment_lines(column, c->text);
   }
 
   void write_inline_comment_of(NodeId node) {
-    if (auto c = tree_.comment(node); c && !c->standalone) write_inline_comment(c->text);
+    if (auto c = own_comment(node); c && !c->standalone) write_inline_comment(c->text);
   }
 
   // The key writer: properties and the key text on one line, without the
@@ -400,7 +418,7 @@ class Emitter {
       if (!props_written) detail::write_properties(out_, tree_, node);
       if (empty) {
         out_.append(is_map ? "{}" : "[]");
-        if (auto c = tree_.comment(node)) write_inline_comment(c->text);
+        if (auto c = own_comment(node)) write_inline_comment(c->text);
         out_.push_back('\n');
         return true;
       }
@@ -418,11 +436,11 @@ class Emitter {
     if (empty) {
       indents_.append(out_, column);
       out_.append(is_map ? "{}" : "[]");
-      if (auto c = tree_.comment(node)) write_inline_comment(c->text);
+      if (auto c = own_comment(node)) write_inline_comment(c->text);
       out_.push_back('\n');
       return true;
     }
-    if (auto c = tree_.comment(node); c && !c->standalone) {
+    if (auto c = own_comment(node); c && !c->standalone) {
       stack_.push_back(Task{TaskKind::BlockTail, false, node, 0, column});
     }
     if (is_map) {
@@ -437,6 +455,15 @@ class Emitter {
   // `depth` is the item's own depth.
   [[nodiscard]] bool begin_item(char indicator, NodeId item, size_t column, size_t depth,
                                 size_t holder) {
+    if (indicator == '-') {
+      // An item's own-line comment stands above its "-", as a key's stands
+      // above the key: there it reads back as the item's, and the item keeps
+      // the layout it has without one.
+      if (auto c = own_comment(item); c && c->standalone) {
+        write_comment_lines(column, c->text);
+        lead_written_ = item;
+      }
+    }
     indents_.append(out_, column);
     out_.push_back(indicator);
     out_.push_back(' ');
@@ -558,6 +585,7 @@ class Emitter {
           }
           ++top.index;
           Pair p = pair_at(task.node, task.order, task.index);
+          write_standalone_comment(p.key, task.column);
           indents_.append(out_, task.column);
           write_key(p.key, PlainContext::Block);
           write_key_colon(p.key);
@@ -631,6 +659,12 @@ class Emitter {
   IndentCache indents_;
   std::vector<Task> stack_;
   std::vector<Pair> sorted_;  // sorted pairs of the open block mappings, a stack
+  // Leading comments handled outside the node's own writing: the item whose
+  // comment stands above its "-" (each item is begun once, and its comment
+  // consulted before the next item begins), and the entry whose comment the
+  // caller keeps.
+  NodeId lead_written_ = tree::kNoNode;
+  NodeId omitted_lead_ = tree::kNoNode;
 };
 
 const EmitOptions& default_options() {
@@ -639,6 +673,12 @@ const EmitOptions& default_options() {
 }
 
 }  // namespace
+
+std::optional<std::string_view> leading_comment(const Tree& tree, NodeId entry) {
+  auto c = tree.comment(entry);
+  if (!c || !c->standalone) return std::nullopt;
+  return c->text;
+}
 
 std::optional<EmitError> emit_document_to(std::string& out, const Tree& tree, NodeId root,
                                           const EmitOptions& options) {
@@ -671,9 +711,10 @@ EmitResult<std::string> emit_document(const Tree& tree, NodeId root, const EmitO
 }
 
 EmitResult<std::string> emit_sequence_item(const Tree& tree, NodeId item, size_t column,
-                                           size_t depth) {
+                                           size_t depth, LeadingComment lead) {
   std::string out;
   Emitter emitter(tree, default_options(), out);
+  if (lead == LeadingComment::Omit) emitter.omit_leading_comment_of(item);
   if (!emitter.sequence_item(item, column, depth)) {
     return EmitError::max_depth_exceeded(default_options().max_depth);
   }
@@ -681,9 +722,10 @@ EmitResult<std::string> emit_sequence_item(const Tree& tree, NodeId item, size_t
 }
 
 EmitResult<std::string> emit_mapping_entry(const Tree& tree, NodeId key, NodeId value,
-                                           size_t column, size_t depth) {
+                                           size_t column, size_t depth, LeadingComment lead) {
   std::string out;
   Emitter emitter(tree, default_options(), out);
+  if (lead == LeadingComment::Omit) emitter.omit_leading_comment_of(key);
   if (!emitter.mapping_entry(key, value, column, depth)) {
     return EmitError::max_depth_exceeded(default_options().max_depth);
   }

@@ -19,6 +19,12 @@ bool blocks_style_carry(std::string_view text) {
   return false;
 }
 
+void carry_leading_comment(tree::Tree& tree, NodeId fresh, NodeId old) {
+  auto comment = tree.comment(old);
+  if (!comment || !comment->standalone || tree.comment(fresh)) return;
+  tree.set_comment(fresh, comment);
+}
+
 void carry_over(tree::Tree& tree, NodeId fresh, NodeId old) {
   const NodeKind kind = tree.kind(fresh);
   if (kind != tree.kind(old) || kind == NodeKind::Alias) return;

@@ -142,12 +142,9 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
   return regions_->line_span(key_range->start, last);
 }
 
-std::optional<SourceRange> EditFrame::pair_lines_with_comments(NodeId key, NodeId value) const {
-  auto lines = pair_lines(key, value);
-  if (!lines) return std::nullopt;
-  lines->start = regions_->with_comment_lines(lines->start);
-  if (insertion_within(lines->start, lines->end)) return std::nullopt;
-  return lines;
+std::optional<SourceRange> EditFrame::pair_lines_with_comments(
+    NodeId key, NodeId value, std::span<const NodeId> parents) const {
+  return with_comments(pair_lines(key, value), parents, value);
 }
 
 std::optional<SourceRange> EditFrame::span_lines_with_comments(SourceRange span) const {
@@ -156,7 +153,16 @@ std::optional<SourceRange> EditFrame::span_lines_with_comments(SourceRange span)
     return std::nullopt;
   }
   SourceRange lines = regions_->line_span(span.start, last_byte(span));
-  lines.start = regions_->with_comment_lines(lines.start);
+  // The pair is no longer in the tree, so the content before it is found by
+  // range: a "#" line of a block scalar above it is content, not a comment.
+  // PERF: only documents that repeat a key get here.
+  const tree::Tree& t = doc_.tree();
+  uint64_t floor = 0;
+  for (NodeId node = 0; node < t.node_count(); ++node) {
+    auto range = t.source_range(node);
+    if (range && range->end <= lines.start) floor = std::max(floor, range->end);
+  }
+  lines.start = regions_->with_comment_lines(lines.start, floor);
   if (insertion_within(lines.start, lines.end)) return std::nullopt;
   return lines;
 }
@@ -178,12 +184,87 @@ std::optional<SourceRange> EditFrame::item_lines(NodeId item) const {
   return lines;
 }
 
-std::optional<SourceRange> EditFrame::item_lines_with_comments(NodeId item) const {
-  auto lines = item_lines(item);
+std::optional<SourceRange> EditFrame::item_lines_with_comments(
+    NodeId item, std::span<const NodeId> parents) const {
+  return with_comments(item_lines(item), parents, item);
+}
+
+std::optional<SourceRange> EditFrame::with_comments(std::optional<SourceRange> lines,
+                                                    std::span<const NodeId> parents,
+                                                    NodeId node) const {
   if (!lines) return std::nullopt;
-  lines->start = regions_->with_comment_lines(lines->start);
+  // PERF: most entries have no comment line above; only those pay for the
+  // walk that finds where the content before them ends.
+  if (regions_->with_comment_lines(lines->start, 0) == lines->start) return lines;
+  lines->start = regions_->with_comment_lines(lines->start, content_end_before(parents, node));
   if (insertion_within(lines->start, lines->end)) return std::nullopt;
   return lines;
+}
+
+namespace {
+
+// End of a node's text, when it has a range.
+std::optional<uint64_t> range_end(const tree::Tree& t, NodeId node) {
+  auto range = t.source_range(node);
+  if (!range) return std::nullopt;
+  return range->end;
+}
+
+// Position of `child` among the children of `parent` (a pair's value or an
+// item); the size when it is none of them.
+size_t position_in(const tree::Tree& t, NodeId parent, NodeId child) {
+  if (t.kind(parent) == tree::NodeKind::Mapping) {
+    auto pairs = t.pairs(parent);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (pairs[i].value == child) return i;
+    }
+    return pairs.size();
+  }
+  auto items = t.items(parent);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == child) return i;
+  }
+  return items.size();
+}
+
+}  // namespace
+
+uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId node) const {
+  const tree::Tree& t = doc_.tree();
+  // From the entry up: the first node found before the path's node at some
+  // level ends last among everything before the entry (siblings come in text
+  // order, and a collection's range covers its children). A node without a
+  // range (an alias, or one an earlier edit put in) is passed over: its text
+  // is no comment line, or lies in a replaced range whose overlap with this
+  // edit's range ends splice mode.
+  NodeId child = node;
+  for (size_t level = parents.size(); level > 0; --level) {
+    const NodeId parent = parents[level - 1];
+    const bool entry_level = child == node;
+    if (t.kind(parent) == tree::NodeKind::Mapping) {
+      auto pairs = t.pairs(parent);
+      size_t pos = position_in(t, parent, child);
+      if (pos == pairs.size()) return 0;
+      // Above the entry, the key of the pair holding its collection comes
+      // first; at the entry's own level that key is the entry.
+      if (!entry_level) {
+        if (auto end = range_end(t, pairs[pos].key)) return *end;
+      }
+      while (pos-- > 0) {
+        auto key_end = range_end(t, pairs[pos].key);
+        auto value_end = range_end(t, pairs[pos].value);
+        if (key_end || value_end) return std::max(key_end.value_or(0), value_end.value_or(0));
+      }
+    } else if (t.kind(parent) == tree::NodeKind::Sequence) {
+      size_t pos = position_in(t, parent, child);
+      if (pos == t.size(parent)) return 0;
+      while (pos-- > 0) {
+        if (auto end = range_end(t, t.items(parent)[pos])) return *end;
+      }
+    }
+    child = parent;
+  }
+  return 0;
 }
 
 TextEdit EditFrame::insert_lines_at(uint64_t at, std::string lines, bool spliceable) const {

@@ -78,9 +78,9 @@ tree::SourceRange LineRegions::line_span(uint64_t s, uint64_t e) const {
   return tree::SourceRange{line_start(s), next_line_start(e)};
 }
 
-uint64_t LineRegions::with_comment_lines(uint64_t s) const {
+uint64_t LineRegions::with_comment_lines(uint64_t s, uint64_t floor) const {
   size_t line = line_of(s);
-  while (line > 0) {
+  while (line > 0 && starts_[line - 1] >= floor) {
     uint64_t p = starts_[line - 1];
     const uint64_t stop = starts_[line];
     while (p < stop && text_[p] == ' ') ++p;

@@ -42,6 +42,12 @@ PyObject* read_property(const char* function, PyObject* self, PyObject* const* a
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
     const tree::Tree& t = doc->state.view();
+    if (property == Property::Comment) {
+      auto comment = edit::comment_at(t, path);
+      if (!comment.ok()) raise_path_error(comment.error());
+      if (comment.value()) return new_str(comment.value()->text);
+      Py_RETURN_NONE;
+    }
     auto resolved = edit::resolve_path(t, path);
     if (!resolved.ok()) raise_path_error(resolved.error());
     const tree::NodeId node = resolved.value();
@@ -49,8 +55,7 @@ PyObject* read_property(const char* function, PyObject* self, PyObject* const* a
     const tree::NodeKind kind = t.kind(node);
     switch (property) {
       case Property::Comment:
-        if (auto c = t.comment(node)) return new_str(c->text);
-        Py_RETURN_NONE;
+        break;  // read above
       case Property::Anchor:
         if (auto a = t.anchor(node)) return new_str(*a);
         Py_RETURN_NONE;

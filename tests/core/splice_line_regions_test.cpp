@@ -85,7 +85,8 @@ TEST(RegionEditFrame, NoRegionsOutsideSpliceMode) {
   EXPECT_FALSE(frame.pair_lines(first.key, first.value).has_value());
 }
 
-// One helper call on one text. `b` is only used by line_span.
+// One helper call on one text. `b` is line_span's end and with_comment_lines'
+// floor.
 enum class Helper {
   LineStart,
   NextLineStart,
@@ -117,7 +118,7 @@ uint64_t run(const LineRegions& regions, const RegionCase& c) {
     case Helper::LineSpanEnd:
       return regions.line_span(c.a, c.b).end;
     case Helper::WithComments:
-      return regions.with_comment_lines(c.a);
+      return regions.with_comment_lines(c.a, c.b);
   }
   return 0;
 }
@@ -172,7 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
         RegionCase{"comments_trailing_comment_is_no_comment_line", "a: 1 # x\nb: 2\n",
                    Helper::WithComments, 9, 0, 9},
         RegionCase{"comments_stop_at_blank_between_comments", "# far\n\n# near\nb: 2\n",
-                   Helper::WithComments, 14, 0, 7}),
+                   Helper::WithComments, 14, 0, 7},
+        // The floor: lines before it belong to the content above (here the
+        // body of «a: |», which ends at 15), whatever they look like.
+        RegionCase{"comments_floor_at_the_entry_takes_none", "a: |\n  x\n  # y\nb: 2\n",
+                   Helper::WithComments, 15, 15, 15},
+        RegionCase{"comments_floor_keeps_the_lines_after_it", "a: |\n  x\n  # y\n# about b\nb: 2\n",
+                   Helper::WithComments, 25, 15, 15},
+        RegionCase{"comments_floor_inside_a_line_excludes_it", "a: \"x\n  # y\"\nb: 2\n",
+                   Helper::WithComments, 13, 12, 13}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Setting "a" to 5 in «a: 1\n# note\nb: 2\n» replaces only the first line:
@@ -203,7 +212,7 @@ TEST(RegionSplice, DeletionTakesAdjacentCommentLinesOnly) {
   std::optional<korvel::splice::SpliceState> splice =
       korvel::splice::SpliceState::over(korvel::tree::SharedText::copy_of(text));
   ASSERT_EQ(korvel::splice::apply_text_edit(
-                splice, korvel::splice::TextEdit::erase(regions.with_comment_lines(key),
+                splice, korvel::splice::TextEdit::erase(regions.with_comment_lines(key, 0),
                                                         regions.next_line_start(key + 3))),
             korvel::splice::ApplyOutcome::Applied);
   auto joined = korvel::splice::concatenate(*splice);

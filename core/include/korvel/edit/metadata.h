@@ -1,6 +1,14 @@
 // Metadata edits of one node by path: comment, tag, anchor, scalar style,
 // chomping and flow style.
 //
+// Comments and their lines: a full-line comment above a key or a sequence
+// item is the entry's leading comment. An edit that keeps it leaves its lines
+// as they are; a comment edit that changes it replaces them, so a comment is
+// never written twice:
+//
+//     «a: 1\n# about b\nb: 2\n»   tag !!str on ["b"]   «a: 1\n# about b\nb: !!str 2\n»
+//     «a: 1\n# about b\nb: 2\n»   remove comment ["b"]  «a: 1\nb: 2\n»
+//
 // A metadata edit does not change values or structure. The changed node is
 // re-rendered together with the pair or item that holds it: while the
 // document splices, the lines of that pair or item are replaced by the
@@ -30,6 +38,7 @@
 #include "korvel/edit/edit_error.h"
 #include "korvel/edit/path.h"
 #include "korvel/style.h"
+#include "korvel/tree/tree.h"
 
 namespace korvel::edit {
 
@@ -60,7 +69,18 @@ struct MetadataChange {
 std::pair<std::string, std::string> parse_tag_text(std::string_view text);
 
 /// Applies `change` to the node at `path` (the empty path is the root).
+/// Removing the comment of a mapping value removes its key's comment too, so
+/// that `comment_at` reads none afterwards.
 [[nodiscard]] std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
                                                     const MetadataChange& change);
+
+/// The comment of the node at `path` as the comment accessors read it: the
+/// node's own, or, for a mapping value without one, its key's. The builder
+/// gives a full-line comment above a key to the key («# about b\nb: 2»), and
+/// one after a key whose value starts on the next line too («a:  # c»); to a
+/// reader both describe the value. Absent for an Alias and for the root of an
+/// empty document. Fails as path resolution does (resolve.h).
+[[nodiscard]] EditResult<std::optional<tree::CommentView>> comment_at(const tree::Tree& tree,
+                                                                      const Path& path);
 
 }  // namespace korvel::edit

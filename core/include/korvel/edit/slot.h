@@ -235,4 +235,10 @@ enum class ChainUse : uint8_t { Keep, Skip };
 [[nodiscard]] EditResult<splice::TextEdit> replace_slot_key(splice::EditFrame& frame,
                                                             const Slot& slot, tree::NodeId key);
 
+/// Gives the Pair `slot` the key `key` and the value `node`, each either the
+/// slot's own or a detached node; as `replace_slot` otherwise.
+[[nodiscard]] EditResult<splice::TextEdit> replace_slot_entry(splice::EditFrame& frame,
+                                                              const Slot& slot, tree::NodeId key,
+                                                              tree::NodeId node);
+
 }  // namespace korvel::edit

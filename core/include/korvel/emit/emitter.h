@@ -31,6 +31,8 @@
 // written 12); tagged ones keep their text. Comments never change the data:
 // an inline comment of a block scalar follows its header, and line breaks
 // inside comment texts start new comment lines (or become spaces inline).
+// An own-line comment of a key or of a sequence item stands on the lines
+// above the entry ("# c\n- x"), where the builder gives it back to them.
 //
 // Worked example: a block mapping whose key a holds the plain scalar 1 and
 // whose key b holds a block sequence of x and y emits
@@ -44,8 +46,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "korvel/emit/emit_error.h"
 #include "korvel/emit/emit_options.h"
@@ -64,17 +68,28 @@ namespace korvel::emit {
                                                         tree::NodeId root,
                                                         const EmitOptions& options = {});
 
+/// Whether a fragment writes the leading comment of its entry: the comment on
+/// the lines above the entry's first line, which is the own-line comment of
+/// the pair's key or of the item (`leading_comment`). A splice that keeps
+/// those lines of the text leaves it out, so that it is not written twice.
+enum class LeadingComment : uint8_t { Write, Omit };
+
+/// The leading comment of the entry whose key (for a pair) or item is
+/// `entry`: its comment, when that stands on lines of its own.
+std::optional<std::string_view> leading_comment(const tree::Tree& tree, tree::NodeId entry);
+
 /// One block-sequence entry ("- " and the item) at `column`, with the
 /// default options; the item is at depth `depth` + 1. For splicing an item
 /// into existing text: the fragment ends with a line break.
-[[nodiscard]] EmitResult<std::string> emit_sequence_item(const tree::Tree& tree, tree::NodeId item,
-                                                         size_t column, size_t depth);
+[[nodiscard]] EmitResult<std::string> emit_sequence_item(
+    const tree::Tree& tree, tree::NodeId item, size_t column, size_t depth,
+    LeadingComment lead = LeadingComment::Write);
 
 /// One block-mapping entry (key, ":", value) at `column`, with the default
 /// options; key and value are at depth `depth` + 1. The key is written in
 /// whatever form reads back (implicit, "*alias :", or explicit "? ").
-[[nodiscard]] EmitResult<std::string> emit_mapping_entry(const tree::Tree& tree, tree::NodeId key,
-                                                         tree::NodeId value, size_t column,
-                                                         size_t depth);
+[[nodiscard]] EmitResult<std::string> emit_mapping_entry(
+    const tree::Tree& tree, tree::NodeId key, tree::NodeId value, size_t column, size_t depth,
+    LeadingComment lead = LeadingComment::Write);
 
 }  // namespace korvel::emit

@@ -15,6 +15,13 @@ namespace korvel::splice {
 /// as described above. Both are nodes of `tree`.
 void carry_over(tree::Tree& tree, tree::NodeId fresh, tree::NodeId old);
 
+/// Gives `fresh` the leading comment of `old` (its comment when that stands
+/// on lines of its own, written above the key or item) when `fresh` has no
+/// comment: whatever replaces an item or a key keeps the comment lines above
+/// it, so the tree keeps the comment the text shows. Both are nodes of
+/// `tree`; an Alias takes no comment.
+void carry_leading_comment(tree::Tree& tree, tree::NodeId fresh, tree::NodeId old);
+
 /// True when `text` holds white space (ASCII or Unicode) or one of
 /// ":{}[],&#*!|>": a text that must stay plain when it replaces a quoted one.
 bool blocks_style_carry(std::string_view text);

@@ -16,6 +16,11 @@
 // would be discarded anyway, and the node ranges of a re-emitted document no
 // longer describe its text.
 //
+// A pair or item owns the full-line comments directly above it (a deletion
+// takes them along, a new leading comment replaces them), but never a line
+// of the content before it: the body of a block scalar may hold lines that
+// look like comments, so the tree says where that content ends.
+//
 // The regions are whole lines and are refused (the edit is then not
 // spliceable, so the next flush re-emits the tree) whenever the lines hold
 // more than the pair or item: a key that does not start its line (the first
@@ -71,9 +76,11 @@ class EditFrame {
   /// Whole lines of the pair `key`: `value` (key line through the value's
   /// last line); absent when they cannot be spliced alone.
   std::optional<tree::SourceRange> pair_lines(tree::NodeId key, tree::NodeId value) const;
-  /// As `pair_lines`, extended upwards over the full-line comments above.
-  std::optional<tree::SourceRange> pair_lines_with_comments(tree::NodeId key,
-                                                            tree::NodeId value) const;
+  /// As `pair_lines`, extended upwards over the full-line comments directly
+  /// above (never into the content before the pair). `parents` are the
+  /// collections from the root to the pair's mapping.
+  std::optional<tree::SourceRange> pair_lines_with_comments(
+      tree::NodeId key, tree::NodeId value, std::span<const tree::NodeId> parents) const;
   /// Whole lines of `span`, a pair's text from the start of its key (as
   /// recorded for an overridden pair), extended upwards over the full-line
   /// comments above; absent when the key does not open its line or an
@@ -81,7 +88,17 @@ class EditFrame {
   std::optional<tree::SourceRange> span_lines_with_comments(tree::SourceRange span) const;
   /// Whole lines of a block sequence item, from its "-" line.
   std::optional<tree::SourceRange> item_lines(tree::NodeId item) const;
-  std::optional<tree::SourceRange> item_lines_with_comments(tree::NodeId item) const;
+  /// As `item_lines`, extended as `pair_lines_with_comments`; `parents` run
+  /// from the root to the item's sequence.
+  std::optional<tree::SourceRange> item_lines_with_comments(
+      tree::NodeId item, std::span<const tree::NodeId> parents) const;
+  /// Where the text before the entry of `node` (a pair's value or an item
+  /// of `parents.back()`; `parents` from the root) ends: the end of the
+  /// nearest node before the entry, or of the key whose value holds it.
+  /// Lines that start before it are never the entry's comment lines,
+  /// whatever they look like: they may be lines of a block scalar. 0 when
+  /// nothing comes before.
+  uint64_t content_end_before(std::span<const tree::NodeId> parents, tree::NodeId node) const;
   /// Column of the line holding `node`'s start (its indentation).
   std::optional<size_t> indent_of(tree::NodeId node) const;
   /// Column of `node`'s start on its line.
@@ -107,6 +124,12 @@ class EditFrame {
 
  private:
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
+  // `lines` (of the entry of `node`) moved up over the entry's comment lines;
+  // absent when `lines` is, or when the moved lines would drop an earlier
+  // insertion.
+  std::optional<tree::SourceRange> with_comments(std::optional<tree::SourceRange> lines,
+                                                 std::span<const tree::NodeId> parents,
+                                                 tree::NodeId node) const;
 
   edit::DocumentState& doc_;
   std::optional<LineRegions> regions_;

@@ -4,14 +4,16 @@
 // ------
 // Spliced edits work on whole lines: a changed pair becomes the lines from
 // its key to the end of its value, a deleted item takes the full-line
-// comments directly above it along. All of it is computed from a line index:
+// comments directly above it along (but never a line of the content before
+// it: a block scalar's lines may look like comments). All of it is computed from a line index:
 // 0 and every offset directly following a "\n", in order. The index is built
 // once per period of splice mode (`ensure_line_index`) and every lookup is a
 // binary search over it.
 //
 //     text «a: 1\n# note\nb: 2\n»        index 0, 5, 12, 17
 //     line_start(14)        = 12         next_line_start(14)   = 17
-//     line_span(0, 3)       = [0, 5)     with_comment_lines(12) = 5
+//     line_span(0, 3)       = [0, 5)     with_comment_lines(12, 0) = 5
+//                                        with_comment_lines(12, 6) = 12
 //
 // Offsets handed to the helpers are byte offsets into the text the index was
 // built from; an offset past the end counts as lying on the last line. Note
@@ -60,9 +62,13 @@ class LineRegions {
   /// latter's line break (if it has one).
   tree::SourceRange line_span(uint64_t s, uint64_t e) const;
   /// `line_start(s)`, moved up over the lines directly above that are
-  /// full-line comments (spaces, then "#"). A blank line or any other line
-  /// stops the move.
-  uint64_t with_comment_lines(uint64_t s) const;
+  /// full-line comments (spaces, then "#") and start at or after `floor`. A
+  /// blank line or any other line stops the move, and so does `floor`: the
+  /// end of the content before the entry at `s`, below which a line that
+  /// looks like a comment may be content (of a block scalar, or of a quoted
+  /// scalar over several lines). The text alone cannot tell; the tree can
+  /// (`EditFrame::content_end_before`).
+  uint64_t with_comment_lines(uint64_t s, uint64_t floor) const;
 
  private:
   // Position in `starts_` of the line holding byte `o`.
