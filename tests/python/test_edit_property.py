@@ -261,7 +261,6 @@ def rich_block(draw, comments, doc_index, path, indent, depth, anchors):
     """(text after "key:" or "-", lines below) in two-space block layout,
     with anchors on some collections and scalars, aliases to earlier anchors
     and merge keys into mappings."""
-    pad = " " * indent
     kinds = ["scalar", "scalar", "block_scalar", "map", "seq"] if depth < 3 else ["scalar"]
     if anchors and depth > 1:
         kinds.append("alias")
@@ -269,15 +268,24 @@ def rich_block(draw, comments, doc_index, path, indent, depth, anchors):
     if kind == "alias":
         return f" *{draw(st.sampled_from(sorted(anchors)))}", []
     anchor = ""
+    name = None
     if draw(st.integers(0, 4)) == 0:
-        name = f"n{len(anchors)}"
-        anchors.add(name)
+        # Usable by aliases only after this node: no alias inside its own anchor.
+        name = f"n{len(anchors)}_{indent}"
         anchor = f" &{name}"
+    head, below = _node_lines(draw, comments, doc_index, path, indent, depth, anchors, kind)
+    if name:
+        anchors.add(name)
+    return anchor + head, below
+
+
+def _node_lines(draw, comments, doc_index, path, indent, depth, anchors, kind):
+    pad = " " * indent
     if kind == "scalar":
-        return anchor + " " + draw(st.sampled_from(["1", "'q'", "plain words", "true", "~"])), []
+        return " " + draw(st.sampled_from(["1", "'q'", "plain words", "true", "~"])), []
     if kind == "block_scalar":
         # A "#" line inside a block scalar is content, never a comment.
-        return anchor + " |", [f"{pad}  line one", f"{pad}  # not a comment", f"{pad}  end"]
+        return " |", [f"{pad}  line one", f"{pad}  # not a comment", f"{pad}  end"]
     lines = []
     if kind == "map":
         keys = draw(st.lists(KEYS, min_size=1, max_size=3, unique=True))
@@ -291,12 +299,12 @@ def rich_block(draw, comments, doc_index, path, indent, depth, anchors):
                                           depth + 1, anchors))
             lines.append(f"{pad}  {key}:{head}")
             lines.extend(below)
-        return anchor, lines
+        return "", lines
     for n in range(draw(st.integers(1, 3))):
         if draw(st.booleans()):
             lines.append(f"{pad}  " + comments.add(doc_index, path + [n]))
         lines.append(f"{pad}  - " + draw(st.sampled_from(["1", "x", '"q"', "a b"])))
-    return anchor, lines
+    return "", lines
 
 
 @st.composite
@@ -330,7 +338,10 @@ def rich_streams(draw):
 
 
 def _in_scope(path, addressed):
-    return any(path[:len(a)] == a for a in addressed)
+    # An item's index shifts when a sibling is inserted or deleted: an edit
+    # of an item counts for the whole sequence.
+    scopes = [a[:-1] if a and isinstance(a[-1], int) else a for a in addressed]
+    return any(path[:len(a)] == a for a in scopes)
 
 
 @settings(max_examples=300, deadline=None, suppress_health_check=[HealthCheck.too_slow])
