@@ -236,3 +236,144 @@ def test_edits_of_one_document_of_a_stream_leave_the_others(sources, data):
         return
     assert [d.to_dict() for d in back] == [
         doc.to_dict() if i == index else d.to_dict() for i, d in enumerate(docs)]
+
+
+# ---- documents with anchors, merge keys, comments and several documents ----
+#
+# Every full-line comment is unique ("# c<n>") and remembers the path of the
+# pair or item directly below it, so that after each edit the test knows
+# which comments the edits so far may have removed: those above or inside a
+# pair or item that an edit addressed. Every other comment stays exactly
+# once while the document splices; no comment is ever written twice.
+
+class _Comments:
+    def __init__(self):
+        self.owner = {}  # "# c<n>" -> (document index, path of what follows it)
+
+    def add(self, doc_index, path):
+        text = f"# c{len(self.owner)}"
+        self.owner[text] = (doc_index, list(path))
+        return text
+
+
+@st.composite
+def rich_block(draw, comments, doc_index, path, indent, depth, anchors):
+    """(text after "key:" or "-", lines below) in two-space block layout,
+    with anchors on some collections and scalars, aliases to earlier anchors
+    and merge keys into mappings."""
+    kinds = ["scalar", "scalar", "block_scalar", "map", "seq"] if depth < 3 else ["scalar"]
+    if anchors and depth > 1:
+        kinds.append("alias")
+    kind = draw(st.sampled_from(kinds))
+    if kind == "alias":
+        return f" *{draw(st.sampled_from(sorted(anchors)))}", []
+    anchor = ""
+    name = None
+    if draw(st.integers(0, 4)) == 0:
+        # Usable by aliases only after this node: no alias inside its own anchor.
+        name = f"n{len(anchors)}_{indent}"
+        anchor = f" &{name}"
+    head, below = _node_lines(draw, comments, doc_index, path, indent, depth, anchors, kind)
+    if name:
+        anchors.add(name)
+    return anchor + head, below
+
+
+def _node_lines(draw, comments, doc_index, path, indent, depth, anchors, kind):
+    pad = " " * indent
+    if kind == "scalar":
+        return " " + draw(st.sampled_from(["1", "'q'", "plain words", "true", "~"])), []
+    if kind == "block_scalar":
+        # A "#" line inside a block scalar is content, never a comment.
+        return " |", [f"{pad}  line one", f"{pad}  # not a comment", f"{pad}  end"]
+    lines = []
+    if kind == "map":
+        keys = draw(st.lists(KEYS, min_size=1, max_size=3, unique=True))
+        mergeable = sorted(a for a in anchors if a.startswith("m"))
+        if mergeable and draw(st.booleans()):
+            lines.append(f"{pad}  <<: *{draw(st.sampled_from(mergeable))}")
+        for key in keys:
+            if draw(st.booleans()):
+                lines.append(f"{pad}  " + comments.add(doc_index, path + [key]))
+            head, below = draw(rich_block(comments, doc_index, path + [key], indent + 2,
+                                          depth + 1, anchors))
+            lines.append(f"{pad}  {key}:{head}")
+            lines.extend(below)
+        return "", lines
+    for n in range(draw(st.integers(1, 3))):
+        if draw(st.booleans()):
+            lines.append(f"{pad}  " + comments.add(doc_index, path + [n]))
+        lines.append(f"{pad}  - " + draw(st.sampled_from(["1", "x", '"q"', "a b"])))
+    return "", lines
+
+
+@st.composite
+def rich_document(draw, comments, doc_index):
+    anchors = set()
+    lines = []
+    if draw(st.booleans()):
+        # Shared settings that later mappings merge, as compose files do.
+        lines += ["defaults: &m0", "  retries: 3", "  mode: fast"]
+        anchors.add("m0")
+    keys = draw(st.lists(KEYS, min_size=1, max_size=4, unique=True))
+    for key in keys:
+        if draw(st.booleans()):
+            lines.append(comments.add(doc_index, [key]))
+        head, below = draw(rich_block(comments, doc_index, [key], 0, 1, anchors))
+        lines.append(f"{key}:{head}")
+        lines.extend(below)
+        if draw(st.booleans()):
+            lines.append("")
+    return "\n".join(lines) + "\n"
+
+
+@st.composite
+def rich_streams(draw):
+    comments = _Comments()
+    count = draw(st.integers(1, 3))
+    docs = [draw(rich_document(comments, i)) for i in range(count)]
+    if count == 1 and draw(st.booleans()):
+        return docs[0], comments, 1
+    return "".join("---\n" + d for d in docs), comments, count
+
+
+def _in_scope(path, addressed):
+    # An item's index shifts when a sibling is inserted or deleted: an edit
+    # of an item counts for the whole sequence.
+    scopes = [a[:-1] if a and isinstance(a[-1], int) else a for a in addressed]
+    return any(path[:len(a)] == a for a in scopes)
+
+
+@settings(max_examples=300, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(stream=rich_streams(), data=st.data())
+def test_random_edit_sequences_keep_documents_values_and_comments(stream, data):
+    source, comments, count = stream
+    docs = korvel.parse_all_docs(source)
+    assert len(docs) == count
+    index = data.draw(st.integers(0, count - 1))
+    doc = docs[index]
+    addressed = []
+    for _ in range(data.draw(st.integers(1, 8))):
+        edit, paths = data.draw(one_edit(doc))
+        revision, before = doc._revision(), doc.source()
+        try:
+            edit()
+        except korvel.YamlEditError:
+            assert doc._revision() == revision
+            assert doc.source() == before
+            continue
+        addressed.extend(paths)
+        if data.draw(st.booleans()):
+            doc.flush_source()
+        text = doc.source()
+        loaded = korvel.safe_loads(text)
+        assert len(loaded) == count, text
+        assert loaded[index] == doc.to_dict(), text
+        re_emitted = doc.to_yaml() in text
+        for comment, (doc_index, path) in comments.owner.items():
+            seen = len(re.findall(rf"^\s*{re.escape(comment)}$", text, re.M))
+            assert seen <= 1, (comment, text)
+            if doc_index != index:
+                assert seen == 1, (comment, text)
+            elif not re_emitted and not _in_scope(path, addressed):
+                assert seen == 1, (comment, path, addressed, text)
