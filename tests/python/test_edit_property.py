@@ -242,9 +242,10 @@ def test_edits_of_one_document_of_a_stream_leave_the_others(sources, data):
 #
 # Every full-line comment is unique ("# c<n>") and remembers the path of the
 # pair or item directly below it, so that after each edit the test knows
-# which comments the edits so far may have removed: those above or inside a
-# pair or item that an edit addressed. Every other comment stays exactly
-# once while the document splices; no comment is ever written twice.
+# which comments the edits so far may have changed: those above or inside a
+# pair or item that an edit addressed (an alias may also take over a copy of
+# such a node, comments and all). Every other comment stays exactly once
+# while the document splices, and is never written twice.
 
 class _Comments:
     def __init__(self):
@@ -372,8 +373,8 @@ def test_random_edit_sequences_keep_documents_values_and_comments(stream, data):
         re_emitted = doc.to_yaml() in text
         for comment, (doc_index, path) in comments.owner.items():
             seen = len(re.findall(rf"^\s*{re.escape(comment)}$", text, re.M))
-            assert seen <= 1, (comment, text)
             if doc_index != index:
                 assert seen == 1, (comment, text)
-            elif not re_emitted and not _in_scope(path, addressed):
-                assert seen == 1, (comment, path, addressed, text)
+            elif not _in_scope(path, addressed):
+                # Never written twice; lost only when the document was re-emitted.
+                assert seen == 1 or (seen == 0 and re_emitted), (comment, path, addressed, text)
