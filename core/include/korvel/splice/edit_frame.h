@@ -88,8 +88,6 @@ class EditFrame {
   bool feeds_keep_scalar(uint64_t end) const;
   /// Length of the base text.
   uint64_t text_size() const { return regions_ ? regions_->text().size() : 0; }
-  /// Whole-text replacement is possible: the document is the whole text.
-  bool owns_whole_text() const { return !doc_.stream_index().has_value(); }
 
   /// Insertion of whole lines (a "\n" first when the text does not end with
   /// one and `at` is its end).
