@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "korvel/edit/document_region.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/tree/build.h"
 
@@ -15,26 +16,95 @@ DocumentState::DocumentState(schema::SchemaHandle schema, tree::Tree tree,
       source_(std::move(source)),
       stream_index_(stream_index) {}
 
+namespace {
+
+// A literal or folded scalar with "keep" chomping takes in the blank lines
+// that follow it; one may end a re-emitted document.
+bool holds_keep_scalar(const tree::Tree& t) {
+  for (tree::NodeId id = 0; id < t.node_count(); ++id) {
+    if (t.kind(id) == tree::NodeKind::Scalar && t.chomping(id) == Chomping::Keep &&
+        (t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The end of the blank lines (spaces and tabs only) that start at `at`.
+uint64_t past_blank_lines(std::string_view text, uint64_t at) {
+  uint64_t end = at;
+  for (uint64_t o = at; o < text.size(); ++o) {
+    if (text[o] == '\n') {
+      end = o + 1;
+    } else if (text[o] != ' ' && text[o] != '\t') {
+      break;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
+  const std::string_view old = source_ ? source_->view() : std::string_view();
+  // PERF: a text without marker or directive lines is one document: it is
+  // re-emitted whole, without a parse to find the document's bytes.
+  const bool marked = may_hold_document_markers(old);
+  std::optional<DocumentRegion> region;
+  if (marked) region = find_document_region(old, stream_index_);
+  if (!region) {
+    // The whole text is the document; should a marked text no longer show
+    // where the document lies, the document becomes the text alone.
+    auto whole = emit::emit_document(tree_, tree_.root());
+    if (!whole.ok()) return whole.error();
+    return Reemitted{std::move(whole.value()), marked};
+  }
+  // A comment standing before the document's marker stays there: a build
+  // hands it to the root again.
+  const tree::NodeId root = tree_.root();
+  std::optional<tree::CommentView> carried;
+  if (region->carried_comment && root != tree::kNoNode) {
+    auto comment = tree_.comment(root);
+    if (comment && comment->standalone && comment->text == *region->carried_comment) {
+      carried = comment;
+      tree_.set_comment(root, std::nullopt);
+    }
+  }
+  auto rendered = emit::emit_document(tree_, root);
+  if (carried) tree_.set_comment(root, carried);
+  if (!rendered.ok()) return rendered.error();
+  uint64_t end = region->end;
+  if (holds_keep_scalar(tree_)) end = past_blank_lines(old, end);
+  Reemitted out;
+  std::string& text = out.text;
+  text.reserve(old.size() - (end - region->start) + rendered.value().size() + 1);
+  text.append(old.substr(0, region->start));
+  if (region->after_marker) text.push_back('\n');
+  text.append(rendered.value());
+  text.append(old.substr(end));
+  return out;
+}
+
 std::optional<emit::EmitError> DocumentState::flush() {
   if (!dirty_) return std::nullopt;
   std::string text;
-  bool spliced = false;
+  bool alone = false;
   if (splice_ && !splice_->pieces.empty()) {
     auto joined = splice::concatenate(*splice_);
     if (!joined.ok()) return joined.error();
     text = std::move(joined.value());
-    spliced = true;
   } else {
-    auto rendered = emit::emit_document(tree_, tree_.root());
+    // Only the document's own bytes change: the rest of the stream, its
+    // markers and directives stay as they are.
+    auto rendered = reemit();
     if (!rendered.ok()) return rendered.error();
-    text = std::move(rendered.value());
+    text = std::move(rendered.value().text);
+    alone = rendered.value().alone;
   }
   source_ = tree::SharedText::adopt(std::move(text));
   splice_.reset();
   dirty_ = false;
-  // Splicing keeps the rest of the stream around this document; the
-  // emitter's rendering is this document alone.
-  if (!spliced) stream_index_.reset();
+  if (alone) stream_index_.reset();
   return std::nullopt;
 }
 

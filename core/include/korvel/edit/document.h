@@ -11,7 +11,9 @@
 //
 //   - while a splice state is present, the new text is its concatenation
 //     (everything outside the edited ranges kept byte for byte);
-//   - otherwise it is the emitter's rendering of the tree.
+//   - otherwise the emitter's rendering of the tree takes the place of the
+//     document's own bytes (document_region.h): the other documents of a
+//     stream, its markers and its directives stay byte for byte.
 //
 // `revision` counts successful edits; `splice_tried` records that an edit
 // already tried to start splice mode since the last parse, so a document
@@ -119,8 +121,18 @@ class DocumentState {
   std::optional<splice::SpliceState> splice_;
   std::vector<Snapshot> snapshots_;
   uint64_t revision_ = 0;
-  // Position of this document in the stream `source_` holds, for `reparse`.
-  // A flush that re-emits the tree makes the source this document alone.
+  // The text a re-emitting flush writes, and whether the document became the
+  // whole text (its place in a stream could not be found).
+  struct Reemitted {
+    std::string text;
+    bool alone = false;
+  };
+  // The source with the document's own bytes replaced by the emitter's
+  // rendering of the tree.
+  [[nodiscard]] emit::EmitResult<Reemitted> reemit();
+
+  // Position of this document in the stream `source_` holds, for `reparse`
+  // and for a re-emitting flush, which rewrites only this document's bytes.
   std::optional<uint32_t> stream_index_;
   bool dirty_ = false;
   bool splice_tried_ = false;
