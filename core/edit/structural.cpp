@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/empty_root.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
 #include "korvel/splice/carry_over.h"
@@ -73,28 +74,35 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
   tree::Tree& t = frame.tree();
   const NodeId old_root = t.root();
   const bool null_root = old_root == kNoNode || t.kind(old_root) == NodeKind::Null;
-  // A null document takes keys: it becomes an empty mapping (undone on failure).
-  const bool new_root = null_root && !path.empty();
-  if (new_root) t.set_root(t.add_mapping(false));
+  // An empty or null document takes keys: it becomes an empty mapping
+  // (undone on failure).
+  const bool new_root = !path.empty() && takes_first_key(frame.doc(), old_root);
+  if (new_root) t.set_root(mapping_for_empty_root(frame, old_root));
   auto fail = [&](EditError e) -> std::optional<EditError> {
     if (new_root) t.set_root(old_root);
     return e;
   };
+  const size_t first_edit = edits.size();
 
   if (auto e = resolve_slot(t, path, kSetRules, slot)) {
-    if (create_missing && e->code == EditErrorCode::MissingPathAt) {
-      if (auto c = create_and_set(frame, path, value, slot, edits)) return fail(*c);
-      return std::nullopt;
-    }
-    return fail(*e);
+    if (!create_missing || e->code != EditErrorCode::MissingPathAt) return fail(*e);
+    if (auto c = create_and_set(frame, path, value, slot, edits)) return fail(*c);
+  } else {
+    // The replaced node's tag, anchor, comment and styles carry over; a null
+    // root has none worth keeping.
+    const bool replaces_null_root = slot.kind == SlotKind::Root && null_root;
+    if (carry && slot.node != kNoNode && !replaces_null_root) carry_over(t, value, slot.node);
+    auto text = replace_slot(frame, slot, value);
+    if (!text.ok()) return fail(text.error());
+    edits.push_back(std::move(text.value()));
   }
-  // The replaced node's tag, anchor, comment and styles carry over; a null
-  // root has none worth keeping.
-  const bool replaces_null_root = slot.kind == SlotKind::Root && null_root;
-  if (carry && slot.node != kNoNode && !replaces_null_root) carry_over(t, value, slot.node);
-  auto text = replace_slot(frame, slot, value);
-  if (!text.ok()) return fail(text.error());
-  edits.push_back(std::move(text.value()));
+  if (new_root) {
+    // The first pair goes where the null stood, not after a last pair.
+    auto text = first_pair_text(frame, old_root, t.root());
+    if (!text.ok()) return fail(text.error());
+    edits.resize(first_edit);
+    for (TextEdit& edit : text.value()) edits.push_back(std::move(edit));
+  }
   return std::nullopt;
 }
 
