@@ -1,5 +1,6 @@
 #include "korvel/edit/metadata.h"
 
+#include "edit/scalar_presentation.h"
 #include "korvel/edit/slot.h"
 
 namespace korvel::edit {
@@ -74,6 +75,11 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   // its lines are rendered, so a failed rendering changes nothing.
   NodeId copy = t.copy_from(t, slot.node, tree::CopyRanges::Keep);
   apply(t, copy, change);
+  if (change.kind == MetadataChange::Kind::ScalarStyle ||
+      change.kind == MetadataChange::Kind::Chomping) {
+    settle_scalar_presentation(doc, t, slot, slot.node, copy,
+                               change.kind == MetadataChange::Kind::ScalarStyle);
+  }
   auto text = replace_slot(frame, slot, copy);
   if (!text.ok()) return text.error();
   frame.commit(text.value());

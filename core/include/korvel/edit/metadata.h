@@ -14,7 +14,9 @@
 // Contract as for the structural edits (structural.h): one revision per
 // successful call; on failure nothing changes but splice mode may have
 // started. A property that does not apply to the target (a style on a
-// mapping) leaves the tree as it is and still counts as an edit. An Alias
+// mapping, a style that would change the scalar's value) leaves the tree as
+// it is and still counts as an edit; a scalar's style and chomping end up as
+// its text shows them (edit/scalar_presentation.h). An Alias
 // target fails with cannot-edit-alias wherever it hangs. Pure C++; run
 // detached under exclusive access.
 #pragma once
