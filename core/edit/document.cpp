@@ -14,7 +14,8 @@ DocumentState::DocumentState(schema::SchemaHandle schema, tree::Tree tree,
     : schema_(std::move(schema)),
       tree_(std::move(tree)),
       source_(std::move(source)),
-      stream_index_(stream_index) {}
+      stream_index_(stream_index),
+      depth_bound_(tree_.built_depth_bound()) {}
 
 namespace {
 
@@ -134,6 +135,7 @@ std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& o
     rebuilt = std::move(built.value());
   }
   tree_ = std::move(rebuilt);
+  depth_bound_ = tree_.built_depth_bound();
   schema_ = options.schema;
   splice_.reset();
   splice_tried_ = false;
@@ -141,8 +143,8 @@ std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& o
 }
 
 void DocumentState::begin_transaction() {
-  snapshots_.push_back(
-      Snapshot{tree_, splice_, source_, revision_, stream_index_, dirty_, splice_tried_});
+  snapshots_.push_back(Snapshot{tree_, splice_, source_, revision_, stream_index_, depth_bound_,
+                                dirty_, splice_tried_});
 }
 
 bool DocumentState::end_transaction(bool rollback) {
@@ -155,6 +157,7 @@ bool DocumentState::end_transaction(bool rollback) {
     source_ = std::move(snapshot.source);
     revision_ = snapshot.revision;
     stream_index_ = snapshot.stream_index;
+    depth_bound_ = snapshot.depth_bound;
     dirty_ = snapshot.dirty;
     splice_tried_ = snapshot.splice_tried;
   }

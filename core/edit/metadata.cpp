@@ -68,8 +68,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   Slot slot;
   if (auto e = resolve_slot(t, path, kMetadataRules, slot)) return e;
   if (slot.node == kNoNode) {
-    frame.commit(std::span<const TextEdit>());  // nothing to carry the property
-    return std::nullopt;
+    return frame.commit(std::span<const TextEdit>());  // nothing to carry the property
   }
   // The changed node is a copy (ranges kept) that replaces the target once
   // its lines are rendered, so a failed rendering changes nothing.
@@ -82,8 +81,8 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   }
   auto text = replace_slot(frame, slot, copy);
   if (!text.ok()) return text.error();
-  frame.commit(text.value());
-  return std::nullopt;
+  return frame.commit(text.value());
+
 }
 
 }  // namespace korvel::edit

@@ -90,6 +90,10 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
 
 EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId node) {
   tree::Tree& t = frame.tree();
+  // Whatever the text edit, the next flush may have to write the node.
+  if (auto e = frame.admit_depth(slot.kind == SlotKind::Root ? 0 : slot.depth + 1, node)) {
+    return *e;
+  }
   switch (slot.kind) {
     case SlotKind::Root: {
       // The root's lines are the whole document, which the next flush
@@ -130,6 +134,7 @@ EditResult<TextEdit> replace_slot_key(EditFrame& frame, const Slot& slot, NodeId
   if (slot.kind != SlotKind::Pair) {
     return EditError::of(EditErrorCode::Internal, "a key replaces only a pair's key");
   }
+  if (auto e = frame.admit_depth(slot.depth + 1, key)) return *e;
   auto text = replace_pair_text(frame, frame.target_chain_ok(slot.chain), slot.key, slot.node, key,
                                 slot.node, slot.depth);
   if (text.ok()) frame.tree().replace_key(slot.parent, slot.position, key);

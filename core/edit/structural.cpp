@@ -143,8 +143,8 @@ std::optional<EditError> set_path(DocumentState& doc, const Path& path, ValueNod
   Slot slot;
   std::vector<TextEdit> edits;
   if (auto e = set_node(frame, path, node, create_missing, true, slot, edits)) return e;
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
+
 }
 
 std::optional<EditError> set_many_path(DocumentState& doc,
@@ -164,8 +164,8 @@ std::optional<EditError> set_many_path(DocumentState& doc,
       return e;
     }
   }
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
+
 }
 
 namespace {
@@ -179,8 +179,8 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
   NodeId node = t.copy_from(*value.tree, value.node, tree::CopyRanges::ClearAll);
   auto text = replace_slot(frame, slot, node);
   if (!text.ok()) return text.error();
-  frame.commit(text.value());
-  return std::nullopt;
+  return frame.commit(text.value());
+
 }
 
 }  // namespace
@@ -199,8 +199,8 @@ std::optional<EditError> delete_path(DocumentState& doc, const Path& path) {
   Slot slot;
   std::vector<TextEdit> edits;
   if (auto e = delete_node(frame, path, slot, edits)) return e;
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
+
 }
 
 std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
@@ -213,8 +213,8 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   if (t.find_key_text(slot.parent, new_key)) return code(EditErrorCode::RenameKeyExists);
   auto text = replace_slot_key(frame, slot, t.add_scalar(new_key));
   if (!text.ok()) return text.error();
-  frame.commit(text.value());
-  return std::nullopt;
+  return frame.commit(text.value());
+
 }
 
 std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Path& dst) {
@@ -237,8 +237,8 @@ std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Pa
     t = std::move(undo);
     return e;
   }
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
+
 }
 
 namespace {
@@ -263,8 +263,7 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   if (auto e = resolve_slot(t, path, kSortRules, slot)) return e;
   if (slot.node == kNoNode || t.kind(slot.node) != NodeKind::Mapping) {
     // Nothing to sort: the text stays as it is.
-    frame.commit(std::span<const TextEdit>());
-    return std::nullopt;
+    return frame.commit(std::span<const TextEdit>());
   }
   // The sorted mapping is a copy (ranges kept) rendered before it replaces
   // the original, so a failed rendering leaves the tree as it was.
@@ -283,8 +282,8 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   }
   auto text = replace_slot(frame, slot, sorted);
   if (!text.ok()) return text.error();
-  frame.commit(text.value());
-  return std::nullopt;
+  return frame.commit(text.value());
+
 }
 
 }  // namespace korvel::edit

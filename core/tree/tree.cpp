@@ -82,6 +82,7 @@ Tree::Tree(const Tree& other)
       owners_(other.owners_),
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
+      built_depth_bound_(other.built_depth_bound_),
       index_(std::make_unique<KeyIndexCache>()) {}
 
 Tree& Tree::operator=(const Tree& other) {
@@ -100,6 +101,7 @@ Tree::Tree(Tree&& other) noexcept
       owners_(std::move(other.owners_)),
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
+      built_depth_bound_(other.built_depth_bound_),
       chunk_(other.chunk_),
       chunk_used_(other.chunk_used_),
       chunk_capacity_(other.chunk_capacity_),
@@ -122,6 +124,7 @@ Tree& Tree::operator=(Tree&& other) noexcept {
     owners_ = std::move(other.owners_);
     root_ = other.root_;
     built_two_space_layout_ = other.built_two_space_layout_;
+    built_depth_bound_ = other.built_depth_bound_;
     chunk_ = other.chunk_;
     chunk_used_ = other.chunk_used_;
     chunk_capacity_ = other.chunk_capacity_;

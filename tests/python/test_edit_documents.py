@@ -143,6 +143,7 @@ APPLIED_PRESENTATION = [
     ("a: |-\n  x\n", ["a"], "_set_scalar_style_path", "plain", ("plain", "clip")),
     ("a: '123'\n", ["a"], "_set_scalar_style_path", "plain", ("single_quoted", "clip")),
     ("a: |\n  t\n", ["a"], "_set_chomping_path", "strip", ("literal", "clip")),
+    ("a: |\nb: 1\n", ["a"], "_set_chomping_path", "keep", ("literal", "keep")),
 ]
 
 

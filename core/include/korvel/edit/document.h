@@ -96,6 +96,11 @@ class DocumentState {
 
   /// The tree, for an edit that changes it.
   tree::Tree& mutable_tree() { return tree_; }
+  /// An upper bound on the depth of the tree's deepest node (the root is at
+  /// depth 0), absent when unknown; edits keep it (korvel/splice/edit_frame.h),
+  /// a parse takes the build's.
+  std::optional<uint64_t> depth_bound() const { return depth_bound_; }
+  void set_depth_bound(std::optional<uint64_t> bound) { depth_bound_ = bound; }
   std::optional<splice::SpliceState>& mutable_splice() { return splice_; }
   void set_splice_tried() { splice_tried_ = true; }
   /// Called once by every successful edit: revision + 1, dirty.
@@ -111,6 +116,7 @@ class DocumentState {
     std::optional<tree::SharedText> source;
     uint64_t revision;
     std::optional<uint32_t> stream_index;
+    std::optional<uint64_t> depth_bound;
     bool dirty;
     bool splice_tried;
   };
@@ -134,6 +140,7 @@ class DocumentState {
   // Position of this document in the stream `source_` holds, for `reparse`
   // and for a re-emitting flush, which rewrites only this document's bytes.
   std::optional<uint32_t> stream_index_;
+  std::optional<uint64_t> depth_bound_;
   bool dirty_ = false;
   bool splice_tried_ = false;
 };
