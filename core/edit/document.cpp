@@ -76,6 +76,13 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   if (!rendered.ok()) return rendered.error();
   uint64_t end = region->end;
   if (holds_keep_scalar(tree_)) end = past_blank_lines(old, end);
+  if (root != tree::kNoNode && tree_.kind(root) == tree::NodeKind::Scalar &&
+      tree_.scalar_text(root).empty() &&
+      (tree_.style(root) == ScalarStyle::Literal || tree_.style(root) == ScalarStyle::Folded)) {
+    // A block scalar root without lines would take the comment lines below
+    // it for its content: they go with the document.
+    end = region->limit;
+  }
   Reemitted out;
   std::string& text = out.text;
   text.reserve(old.size() - (end - region->start) + rendered.value().size() + 1);

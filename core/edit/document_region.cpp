@@ -54,6 +54,7 @@ struct Reading {
     r.after_marker = explicit_start && r.start == marker_end;
     const uint64_t last = has_content ? content_end : r.start;
     r.end = std::max(r.start, std::min(line_end_from(text, last), limit));
+    r.limit = std::max(r.end, limit);
     r.carried_comment = carried;
     r.comments = comments;
     return r;
@@ -150,7 +151,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
     // Comments or white space only: the one (null) document owns the text.
     if (index && *index != 0) return std::nullopt;
     DocumentRegion r;
-    r.end = text.size();
+    r.end = r.limit = text.size();
     r.comments = std::move(stray);
     return r;
   }

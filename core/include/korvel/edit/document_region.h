@@ -43,6 +43,10 @@ struct DocumentRegion {
   /// of the text.
   uint64_t start = 0;
   uint64_t end = 0;
+  /// Where the document's part of the text ends: its "...", the next
+  /// document's "---" or the end of the text (the comment lines between
+  /// `end` and `limit` stay outside the region).
+  uint64_t limit = 0;
   /// `start` is the end of the document's "---": text written there must
   /// begin with a line break to leave the marker on a line of its own.
   bool after_marker = false;
