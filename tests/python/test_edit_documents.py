@@ -272,3 +272,92 @@ def test_a_root_that_is_not_empty_or_null_still_refuses_keys(source):
         doc["k"] = 1
     assert doc._revision() == 0
     assert doc.source() == source
+
+
+# ---------------------------------------------------------------------------
+# Random edits of one document of a stream
+
+from hypothesis import HealthCheck, given, settings  # noqa: E402
+from hypothesis import strategies as st  # noqa: E402
+
+BODIES = st.sampled_from([
+    "a: 1\nb: [1, 2]\n", "- x\n- {k: v}\n", "k:\n  - 1\n  - 2\nm:\n  n: o\n", "s: |\n  text\n",
+    "q: 2  # inline\n", "[1, 2]\n", "- a: 1\n  b: 2\n", "|\n  root text\n", "plain\n", "~\n",
+    "w: >+\n  kept\n\n", "x:\n- 1\n", "{a: 1}\n",
+])
+VALUES = st.sampled_from([5, "x", "two words", [1, 2], {"k": 1}, None, "multi\nline\n"])
+
+
+@st.composite
+def streams(draw):
+    """The parts of a stream: (text before its body, body, text after it)
+    for each document."""
+    parts = []
+    count = draw(st.integers(1, 4))
+    for index in range(count):
+        head = ""
+        if draw(st.booleans()):
+            head += f"# before {index}\n"
+        if draw(st.booleans()) and (index == 0 or parts[-1][2].startswith("...")):
+            head += "%YAML 1.2\n"
+        if index > 0 or head or draw(st.booleans()):
+            head += "---\n"
+            if draw(st.booleans()):
+                head += "# above the root\n\n"  # (a blank line: not the first pair's)
+        tail = draw(st.sampled_from(["", "...\n", f"# after {index}\n", "...\n# end\n"]))
+        parts.append((head, draw(BODIES), tail))
+    return parts
+
+
+@st.composite
+def document_edit(draw, doc):
+    paths = [list(p) for p in doc._walk_paths()]
+    path = draw(st.sampled_from(paths))
+    op = draw(st.sampled_from(["set", "new", "insert", "delete", "rename", "move", "sort",
+                               "comment", "tag", "style", "flow", "chomping", "flush",
+                               "reparse"]))
+    value = draw(VALUES)
+    return {
+        "set": lambda: doc._set_path(path, value),
+        "new": lambda: doc._set_path(path + ["new"], value),
+        "insert": lambda: doc._insert_path(path, 0, value),
+        "delete": lambda: doc._delete_path(path),
+        "rename": lambda: doc._rename_path(path, "renamed"),
+        "move": lambda: doc._move_path(path, ["moved"]),
+        "sort": lambda: doc._sort_keys_path(path),
+        "comment": lambda: doc._set_comment_path(path, "note"),
+        "tag": lambda: doc._set_tag_path(path, "!t"),
+        "style": lambda: doc._set_scalar_style_path(path, draw(st.sampled_from(
+            ["plain", "double_quoted", "literal", "folded"]))),
+        "flow": lambda: doc._set_flow_style_path(path, draw(st.booleans())),
+        "chomping": lambda: doc._set_chomping_path(path, "keep"),
+        "flush": doc.flush_source,
+        "reparse": doc.reparse,
+    }[op]
+
+
+@settings(max_examples=150, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(parts=streams(), data=st.data())
+def test_random_edits_of_one_document_keep_the_rest_of_the_stream(parts, data):
+    stream = "".join(head + body + tail for head, body, tail in parts)
+    originals = korvel.safe_loads(stream)
+    index = data.draw(st.integers(0, len(parts) - 1))
+    # A single-document parse reads the last document of the text.
+    alone = index == len(parts) - 1 and data.draw(st.booleans())
+    doc = korvel.parse(stream) if alone else korvel.parse_all_docs(stream)[index]
+    before = "".join(h + b + t for h, b, t in parts[:index]) + parts[index][0]
+    after = parts[index][2] + "".join(h + b + t for h, b, t in parts[index + 1:])
+    # (a text without markers is one document, re-emitted whole)
+    if not any(line.startswith(("---", "...", "%")) for line in stream.splitlines()):
+        before = after = ""
+    for _ in range(data.draw(st.integers(1, 6))):
+        edit = data.draw(document_edit(doc))
+        try:
+            edit()
+        except korvel.YamlEditError:
+            pass
+        text = doc.source()
+        assert text.startswith(before) and text.endswith(after), text
+        values = korvel.safe_loads(text)
+        assert len(values) == len(originals)
+        assert values[index] == doc.to_dict(), text
