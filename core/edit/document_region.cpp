@@ -74,8 +74,8 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
   // The builder's pending slot: the last standalone comment no node has
   // taken yet; it survives the end of a document.
   std::optional<std::string> pending;
-  bool pending_outside = false;  // read before the current document started
-  std::vector<bool> flow;        // open collections, innermost last
+  bool pending_outside = false;    // read before the current document started
+  std::vector<bool> flow;          // open collections, innermost last
   std::vector<std::string> stray;  // comments of a text without documents
   while (parser.next(event)) {
     switch (event.type) {

@@ -33,7 +33,8 @@ tree::NodeId mapping_for_empty_root(splice::EditFrame& frame, tree::NodeId old_r
 /// The text edits of the first pair of `map`, the mapping that replaced
 /// `old_root`: the pair is written where the old root stood. Not spliceable
 /// when the document does not splice.
-[[nodiscard]] EditResult<std::vector<splice::TextEdit>> first_pair_text(
-    splice::EditFrame& frame, tree::NodeId old_root, tree::NodeId map);
+[[nodiscard]] EditResult<std::vector<splice::TextEdit>> first_pair_text(splice::EditFrame& frame,
+                                                                        tree::NodeId old_root,
+                                                                        tree::NodeId map);
 
 }  // namespace korvel::edit

@@ -82,7 +82,6 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   auto text = replace_slot(frame, slot, copy);
   if (!text.ok()) return text.error();
   return frame.commit(text.value());
-
 }
 
 }  // namespace korvel::edit

@@ -144,7 +144,6 @@ std::optional<EditError> set_path(DocumentState& doc, const Path& path, ValueNod
   std::vector<TextEdit> edits;
   if (auto e = set_node(frame, path, node, create_missing, true, slot, edits)) return e;
   return frame.commit(edits);
-
 }
 
 std::optional<EditError> set_many_path(DocumentState& doc,
@@ -165,7 +164,6 @@ std::optional<EditError> set_many_path(DocumentState& doc,
     }
   }
   return frame.commit(edits);
-
 }
 
 namespace {
@@ -180,7 +178,6 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
   auto text = replace_slot(frame, slot, node);
   if (!text.ok()) return text.error();
   return frame.commit(text.value());
-
 }
 
 }  // namespace
@@ -200,7 +197,6 @@ std::optional<EditError> delete_path(DocumentState& doc, const Path& path) {
   std::vector<TextEdit> edits;
   if (auto e = delete_node(frame, path, slot, edits)) return e;
   return frame.commit(edits);
-
 }
 
 std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
@@ -214,7 +210,6 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   auto text = replace_slot_key(frame, slot, t.add_scalar(new_key));
   if (!text.ok()) return text.error();
   return frame.commit(text.value());
-
 }
 
 std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Path& dst) {
@@ -238,7 +233,6 @@ std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Pa
     return e;
   }
   return frame.commit(edits);
-
 }
 
 namespace {
@@ -283,7 +277,6 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   auto text = replace_slot(frame, slot, sorted);
   if (!text.ok()) return text.error();
   return frame.commit(text.value());
-
 }
 
 }  // namespace korvel::edit

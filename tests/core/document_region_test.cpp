@@ -1,5 +1,7 @@
 // Where a document of a stream lies in its text, and the re-emitting flush
 // that rewrites only those bytes.
+#include "korvel/edit/document_region.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "korvel/edit/document.h"
-#include "korvel/edit/document_region.h"
 #include "korvel/tree/build.h"
 
 namespace {
@@ -38,30 +39,48 @@ TEST_P(DocumentRegions, Find) {
   if (!region) return;
   EXPECT_EQ(text.substr(region->start, region->end - region->start), c.own);
   EXPECT_EQ(region->after_marker, c.after_marker);
-  EXPECT_EQ(region->carried_comment, c.carried ? std::optional<std::string>(c.carried)
-                                               : std::optional<std::string>());
+  EXPECT_EQ(region->carried_comment,
+            c.carried ? std::optional<std::string>(c.carried) : std::optional<std::string>());
   EXPECT_EQ(region->comments, c.comments);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Regions, DocumentRegions,
     ::testing::Values(
-        RegionCase{"implicit_single", "# head\na: 1\n# tail\n", 0, "a: 1\n", false, "head",
+        RegionCase{"implicit_single",
+                   "# head\na: 1\n# tail\n",
+                   0,
+                   "a: 1\n",
+                   false,
+                   "head",
                    {"head", "tail"}},
         RegionCase{"last_when_no_index", "a: 1\n---\nb: [2]\n...\n", std::nullopt, "b: [2]\n"},
-        RegionCase{"directives_stay_before", "%YAML 1.2\n---\na: 1\n...\n---\nb: 2\n", 0,
-                   "a: 1\n"},
+        RegionCase{"directives_stay_before", "%YAML 1.2\n---\na: 1\n...\n---\nb: 2\n", 0, "a: 1\n"},
         RegionCase{"root_on_the_marker_line", "a: 1\n--- !t\nb: |\n  x\n---\nc\n", 1,
                    " !t\nb: |\n  x\n", true},
-        RegionCase{"comment_before_marker_is_carried", "a: 1\n# about b\n---\nb: 2\n", 1,
-                   "b: 2\n", false, "about b", {"about b"}},
-        RegionCase{"comment_after_marker_is_carried", "a: 1\n---\n# about b\nb: 2\n", 1,
-                   "b: 2\n", false, "about b", {"about b"}},
-        RegionCase{"inline_comment_on_the_marker_line", "--- # c\n- a\n", 0, "- a\n", false,
-                   nullptr, {"c"}},
+        RegionCase{"comment_before_marker_is_carried",
+                   "a: 1\n# about b\n---\nb: 2\n",
+                   1,
+                   "b: 2\n",
+                   false,
+                   "about b",
+                   {"about b"}},
+        RegionCase{"comment_after_marker_is_carried",
+                   "a: 1\n---\n# about b\nb: 2\n",
+                   1,
+                   "b: 2\n",
+                   false,
+                   "about b",
+                   {"about b"}},
+        RegionCase{"inline_comment_on_the_marker_line",
+                   "--- # c\n- a\n",
+                   0,
+                   "- a\n",
+                   false,
+                   nullptr,
+                   {"c"}},
         RegionCase{"after_an_end_marker", "a\n...\n# c\nb\n", 1, "b\n", false, "c", {"c"}},
-        RegionCase{"empty_document", "---\n# fill\n---\nb: 1\n", 0, "\n", true, nullptr,
-                   {"fill"}},
+        RegionCase{"empty_document", "---\n# fill\n---\nb: 1\n", 0, "\n", true, nullptr, {"fill"}},
         RegionCase{"marker_line_scalar", "--- ~ # c\n", 0, " ~ # c\n", true, nullptr, {"c"}},
         RegionCase{"comments_only", "# a\n\n# b", 0, "# a\n\n# b", false, nullptr, {"a", "b"}},
         RegionCase{"blank", "", std::nullopt, "", false},

@@ -33,7 +33,7 @@ TEST(BuiltDepthBound, IsTheDeepestNestingOfCollections) {
     uint64_t height;  // the tree's, walked
   };
   const Case cases[] = {
-      {"x\n", 0, 0},       {"[]\n", 1, 0},          {"[[x]]\n", 2, 2},
+      {"x\n", 0, 0},           {"[]\n", 1, 0},          {"[[x]]\n", 2, 2},
       {"a: {b: [1]}\n", 3, 3}, {"- a\n- [[]]\n", 3, 2},
   };
   for (const Case& c : cases) {
