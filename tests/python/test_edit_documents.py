@@ -193,6 +193,26 @@ AT_THE_LIMIT = [
 ]
 
 
+def same_value(a, b):
+    """Equality of nested lists and dicts deeper than Python's recursion limit."""
+    pending = [(a, b)]
+    while pending:
+        x, y = pending.pop()
+        if type(x) is not type(y):
+            return False
+        if isinstance(x, list):
+            if len(x) != len(y):
+                return False
+            pending.extend(zip(x, y))
+        elif isinstance(x, dict):
+            if list(x) != list(y):
+                return False
+            pending.extend((x[key], y[key]) for key in x)
+        elif x != y:
+            return False
+    return True
+
+
 @pytest.mark.parametrize("text, edit", AT_THE_LIMIT)
 def test_an_edit_never_leaves_a_text_that_cannot_be_written(text, edit):
     doc = korvel.parse(text)
@@ -202,14 +222,15 @@ def test_an_edit_never_leaves_a_text_that_cannot_be_written(text, edit):
         assert str(error) == f"edit failed: max depth exceeded (max={LIMIT})"
         assert doc._revision() == 0
         assert doc.source() == text
-    assert_text_matches_tree(doc)
+    assert same_value(korvel.safe_load(doc.source()), doc.to_dict())
 
 
 def test_deleting_below_the_limit_is_written_back():
     doc = korvel.parse("a: " + nested_flow(LIMIT - 1, "1") + "b: [1]\n")
     doc._delete_path(["a"])
     doc._append_path(["b"], 2)
-    assert assert_text_matches_tree(doc) == "b: [1, 2]\n"
+    assert doc.source() == "b: [1, 2]\n"
+    assert doc.to_dict() == {"b": [1, 2]}
 
 
 # ---------------------------------------------------------------------------
