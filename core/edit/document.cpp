@@ -60,19 +60,24 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
     if (!whole.ok()) return whole.error();
     return Reemitted{std::move(whole.value()), marked};
   }
-  // A comment standing before the document's marker stays there: a build
-  // hands it to the root again.
+  // Comment lines outside the document's bytes stay where they are (a build
+  // hands them to the root again): the root is rendered without them.
   const tree::NodeId root = tree_.root();
-  std::optional<tree::CommentView> carried;
-  if (region->carried_comment && root != tree::kNoNode) {
-    auto comment = tree_.comment(root);
-    if (comment && comment->standalone && comment->text == *region->carried_comment) {
-      carried = comment;
+  std::optional<tree::CommentView> held;
+  if (root != tree::kNoNode) held = tree_.comment(root);
+  std::string left;
+  if (held) {
+    left = root_comment_to_write(*region, held->text);
+    if (left == held->text) {
+      held.reset();
+    } else if (left.empty()) {
       tree_.set_comment(root, std::nullopt);
+    } else {
+      tree_.set_comment(root, tree::CommentView{left, held->standalone});
     }
   }
   auto rendered = emit::emit_document(tree_, root);
-  if (carried) tree_.set_comment(root, carried);
+  if (held) tree_.set_comment(root, held);
   if (!rendered.ok()) return rendered.error();
   uint64_t end = region->end;
   if (holds_keep_scalar(tree_)) end = past_blank_lines(old, end);

@@ -36,8 +36,7 @@ struct Reading {
   uint64_t limit = 0;  // its "..." or where the next document begins
   bool root_seen = false;
   uint64_t root_start = 0;  // start of the root's first event (its properties)
-  std::optional<std::string> carried;
-  std::vector<std::string> comments;
+  std::vector<DocumentComment> comments;
 
   DocumentRegion region(std::string_view text) const {
     DocumentRegion r;
@@ -55,7 +54,6 @@ struct Reading {
     const uint64_t last = has_content ? content_end : r.start;
     r.end = std::max(r.start, std::min(line_end_from(text, last), limit));
     r.limit = std::max(r.end, limit);
-    r.carried_comment = carried;
     r.comments = comments;
     return r;
   }
@@ -73,10 +71,10 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
   bool inside = false;
   // The builder's pending slot: the last standalone comment no node has
   // taken yet; it survives the end of a document.
-  std::optional<std::string> pending;
-  bool pending_outside = false;    // read before the current document started
-  std::vector<bool> flow;          // open collections, innermost last
-  std::vector<std::string> stray;  // comments of a text without documents
+  std::optional<DocumentComment> pending;
+  bool pending_outside = false;        // read before the current document started
+  std::vector<bool> flow;              // open collections, innermost last
+  std::vector<DocumentComment> stray;  // comments of a text without documents
   while (parser.next(event)) {
     switch (event.type) {
       case EventType::DocumentStart:
@@ -94,18 +92,20 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
         last = doc;
         if (index && documents == *index + 1) return doc.region(text);
         continue;
-      case EventType::Comment:
+      case EventType::Comment: {
+        DocumentComment comment{std::string(event.value), event.start.offset};
         if (!event.inline_comment) {
-          pending = std::string(event.value);
+          pending = comment;
           pending_outside = !inside;
         }
         if (inside) {
           doc.first = std::min(doc.first, event.start.offset);
-          doc.comments.emplace_back(event.value);
+          doc.comments.push_back(std::move(comment));
         } else if (documents == 0) {
-          stray.emplace_back(event.value);
+          stray.push_back(std::move(comment));
         }
         continue;
+      }
       case EventType::SequenceStart:
       case EventType::MappingStart:
         flow.push_back(event.flow);
@@ -141,7 +141,6 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
     if (!doc.root_seen && event.type != EventType::Alias) {
       doc.root_seen = true;
       doc.root_start = event.start.offset;
-      doc.carried = pending;
       if (pending && pending_outside) doc.comments.insert(doc.comments.begin(), *pending);
     }
     if (event.type != EventType::Alias) pending.reset();
@@ -157,6 +156,30 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
   }
   if (index || !last) return std::nullopt;
   return last->region(text);
+}
+
+std::string root_comment_to_write(const DocumentRegion& region, std::string_view comment) {
+  std::vector<bool> used(region.comments.size(), false);
+  std::string out;
+  size_t from = 0;
+  while (from <= comment.size()) {
+    size_t to = comment.find('\n', from);
+    if (to == std::string_view::npos) to = comment.size();
+    const std::string_view line = comment.substr(from, to - from);
+    bool outside = false;
+    for (size_t i = 0; i < region.comments.size() && !outside; ++i) {
+      const DocumentComment& c = region.comments[i];
+      if (!used[i] && (c.offset < region.start || c.offset >= region.end) && c.text == line) {
+        used[i] = outside = true;
+      }
+    }
+    if (!outside) {
+      if (!out.empty()) out.push_back('\n');
+      out.append(line);
+    }
+    from = to + 1;
+  }
+  return out;
 }
 
 bool may_hold_document_markers(std::string_view text) {

@@ -36,17 +36,23 @@ uint64_t line_start(std::string_view text, uint64_t o) {
   return nl == std::string_view::npos ? 0 : nl + 1;
 }
 
-// The comments of the document's text, one per line, when the text is up to
-// date with the tree.
+// The comments of the text a re-emitting flush would write over, one per
+// line: all of a text without markers (which is re-emitted whole), else
+// those within the document's own bytes (the comment lines around them stay
+// in the text as they are).
 std::optional<std::string> text_comments(const DocumentState& doc) {
-  if (doc.dirty() || !doc.source()) return std::nullopt;
-  auto region = find_document_region(doc.source()->view(), doc.stream_index());
-  if (!region || region->comments.empty()) return std::nullopt;
+  if (!doc.source()) return std::nullopt;
+  const std::string_view text = doc.source()->view();
+  auto region = find_document_region(text, doc.stream_index());
+  if (!region) return std::nullopt;
+  const bool whole = !may_hold_document_markers(text);
   std::string joined;
-  for (const std::string& comment : region->comments) {
+  for (const DocumentComment& comment : region->comments) {
+    if (!whole && (comment.offset < region->start || comment.offset >= region->end)) continue;
     if (!joined.empty()) joined.push_back('\n');
-    joined.append(comment);
+    joined.append(comment.text);
   }
+  if (joined.empty()) return std::nullopt;
   return joined;
 }
 
@@ -65,9 +71,14 @@ bool takes_first_key(const DocumentState& doc, NodeId root) {
 NodeId mapping_for_empty_root(EditFrame& frame, NodeId old_root) {
   tree::Tree& t = frame.tree();
   const NodeId map = t.add_mapping(false);
-  if (auto comments = text_comments(frame.doc())) {
-    t.set_comment(map, tree::CommentView{*comments, true});
-  } else if (old_root != kNoNode) {
+  const DocumentState& doc = frame.doc();
+  if (!doc.dirty()) {
+    if (auto comments = text_comments(doc)) t.set_comment(map, tree::CommentView{*comments, true});
+  } else if (old_root != kNoNode &&
+             (!doc.source() || !may_hold_document_markers(doc.source()->view()))) {
+    // The text is out of date, and re-emitted whole: the old root's comment
+    // is the one left to write. (In a stream it may stand outside the
+    // document's bytes, where it stays anyway.)
     if (auto comment = t.comment(old_root)) t.set_comment(map, comment);
   }
   return map;

@@ -25,9 +25,9 @@ namespace korvel::edit {
 /// or it is an untagged plain scalar the document's schema reads as null.
 bool takes_first_key(const DocumentState& doc, tree::NodeId root);
 
-/// A new empty block mapping to stand for `old_root`, with the comments of
-/// the document's text (or the old root's comment, when the text is out of
-/// date) as its comment. Detached.
+/// A new empty block mapping to stand for `old_root`, with the comments a
+/// re-emitting flush would write over as its comment (or, when the text is
+/// out of date, the old root's). Detached.
 tree::NodeId mapping_for_empty_root(splice::EditFrame& frame, tree::NodeId old_root);
 
 /// The text edits of the first pair of `map`, the mapping that replaced

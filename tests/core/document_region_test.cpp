@@ -25,7 +25,6 @@ struct RegionCase {
   /// The document's own bytes; nullptr: no region.
   const char* own;
   bool after_marker = false;
-  const char* carried = nullptr;
   std::vector<std::string> comments = {};
 };
 
@@ -39,54 +38,53 @@ TEST_P(DocumentRegions, Find) {
   if (!region) return;
   EXPECT_EQ(text.substr(region->start, region->end - region->start), c.own);
   EXPECT_EQ(region->after_marker, c.after_marker);
-  EXPECT_EQ(region->carried_comment,
-            c.carried ? std::optional<std::string>(c.carried) : std::optional<std::string>());
-  EXPECT_EQ(region->comments, c.comments);
+  std::vector<std::string> comments;
+  for (const auto& comment : region->comments) comments.push_back(comment.text);
+  EXPECT_EQ(comments, c.comments);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Regions, DocumentRegions,
     ::testing::Values(
-        RegionCase{"implicit_single",
-                   "# head\na: 1\n# tail\n",
-                   0,
-                   "a: 1\n",
-                   false,
-                   "head",
-                   {"head", "tail"}},
+        RegionCase{
+            "implicit_single", "# head\na: 1\n# tail\n", 0, "a: 1\n", false, {"head", "tail"}},
         RegionCase{"last_when_no_index", "a: 1\n---\nb: [2]\n...\n", std::nullopt, "b: [2]\n"},
         RegionCase{"directives_stay_before", "%YAML 1.2\n---\na: 1\n...\n---\nb: 2\n", 0, "a: 1\n"},
         RegionCase{"root_on_the_marker_line", "a: 1\n--- !t\nb: |\n  x\n---\nc\n", 1,
                    " !t\nb: |\n  x\n", true},
-        RegionCase{"comment_before_marker_is_carried",
+        // the root takes a comment still waiting from before the marker
+        RegionCase{"comment_before_the_marker",
                    "a: 1\n# about b\n---\nb: 2\n",
                    1,
                    "b: 2\n",
                    false,
-                   "about b",
                    {"about b"}},
-        RegionCase{"comment_after_marker_is_carried",
+        RegionCase{"comment_after_the_marker",
                    "a: 1\n---\n# about b\nb: 2\n",
                    1,
                    "b: 2\n",
                    false,
-                   "about b",
                    {"about b"}},
-        RegionCase{"inline_comment_on_the_marker_line",
-                   "--- # c\n- a\n",
-                   0,
-                   "- a\n",
-                   false,
-                   nullptr,
-                   {"c"}},
-        RegionCase{"after_an_end_marker", "a\n...\n# c\nb\n", 1, "b\n", false, "c", {"c"}},
-        RegionCase{"empty_document", "---\n# fill\n---\nb: 1\n", 0, "\n", true, nullptr, {"fill"}},
-        RegionCase{"marker_line_scalar", "--- ~ # c\n", 0, " ~ # c\n", true, nullptr, {"c"}},
-        RegionCase{"comments_only", "# a\n\n# b", 0, "# a\n\n# b", false, nullptr, {"a", "b"}},
+        RegionCase{"inline_comment_on_the_marker_line", "--- # c\n- a\n", 0, "- a\n", false, {"c"}},
+        RegionCase{"after_an_end_marker", "a\n...\n# c\nb\n", 1, "b\n", false, {"c"}},
+        RegionCase{"empty_document", "---\n# fill\n---\nb: 1\n", 0, "\n", true, {"fill"}},
+        RegionCase{"marker_line_scalar", "--- ~ # c\n", 0, " ~ # c\n", true, {"c"}},
+        RegionCase{"comments_only", "# a\n\n# b", 0, "# a\n\n# b", false, {"a", "b"}},
         RegionCase{"blank", "", std::nullopt, "", false},
         RegionCase{"missing_index", "a: 1\n---\nb: 2\n", 2, nullptr},
         RegionCase{"does_not_parse", "a: [1\n---\nb\n", 1, nullptr}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A root's comment lines that stand outside the region are not written
+// again, once each; the others are.
+TEST(DocumentRegions, RootCommentToWrite) {
+  const std::string_view text = "# a\n# b\n---\n# a\nk: 1  # c\n";
+  auto region = find_document_region(text, 0);
+  ASSERT_TRUE(region.has_value());
+  EXPECT_EQ(korvel::edit::root_comment_to_write(*region, "a"), "");
+  EXPECT_EQ(korvel::edit::root_comment_to_write(*region, "a\na\nx"), "a\nx");
+  EXPECT_EQ(korvel::edit::root_comment_to_write(*region, "c\nb"), "c\nb");
+}
 
 TEST(DocumentRegions, MarkerScan) {
   EXPECT_FALSE(korvel::edit::may_hold_document_markers("a: 1\nb: --- x\n"));

@@ -277,13 +277,17 @@ def test_a_template_takes_a_nested_first_key():
     assert assert_text_matches_tree(doc).startswith("# config\n")
 
 
-def test_an_empty_document_of_a_stream_takes_its_first_key():
-    stream = "a: 1\n---\n# to fill\n---\nc: 3\n"
+def test_an_empty_document_of_a_stream_takes_its_first_keys():
+    stream = "a: 1\n# between\n---\n# to fill\n---\nc: 3\n"
     doc = korvel.parse_all_docs(stream)[1]
     doc["b"] = 2
     text = assert_text_matches_tree(doc, 1)
-    assert text.startswith("a: 1\n---\n# to fill\n") and text.endswith("---\nc: 3\n")
+    assert text.startswith("a: 1\n# between\n---\n# to fill\n") and text.endswith("---\nc: 3\n")
     assert korvel.safe_loads(text) == [{"a": 1}, {"b": 2}, {"c": 3}]
+    doc["d"] = 4  # re-emitted: every comment line is still written once
+    text = assert_text_matches_tree(doc, 1)
+    assert korvel.safe_loads(text) == [{"a": 1}, {"b": 2, "d": 4}, {"c": 3}]
+    assert (text.count("# between"), text.count("# to fill")) == (1, 1)
 
 
 @pytest.mark.parametrize("source", ["x\n", "''\n", "!!str\n", "!!null ~\n", "0\n", "[]\n"])
@@ -382,3 +386,5 @@ def test_random_edits_of_one_document_keep_the_rest_of_the_stream(parts, data):
         values = korvel.safe_loads(text)
         assert len(values) == len(originals)
         assert values[index] == doc.to_dict(), text
+        for comment in re.findall(r"#.*", stream):
+            assert text.count(comment) <= stream.count(comment), text

@@ -11,7 +11,7 @@
 //
 //     «%YAML 1.2\n---\na: 1\n# tail\n...\n--- |\n  b\n»
 //       document 0: [14, 19) "a: 1\n"
-//       document 1: [33, 40) " |\n  b\n"   after_marker, carried_comment "tail"
+//       document 1: [33, 40) " |\n  b\n"   after_marker (its root may hold "tail")
 //
 //   - A document starts at the line of its root: the comment lines above the
 //     root stay, and so do directives and the "---". A root that begins on
@@ -23,8 +23,10 @@
 //     them to the next document, not to this one.
 //   - A build hands the last standalone comment still waiting when a root
 //     starts to that root, wherever it stands: above the root, or even before
-//     the document's marker (`carried_comment`). A writer of the region
-//     leaves that comment where it is instead of writing it again.
+//     the document's marker; the null of an empty document even takes the
+//     comment after it on the marker's line. Such comment lines stay where
+//     they are, so a writer of the region does not write them again for the
+//     root (`root_comment_to_write`).
 //
 // Offsets are bytes of the text given. Thread safety: pure functions.
 #pragma once
@@ -36,6 +38,13 @@
 #include <vector>
 
 namespace korvel::edit {
+
+/// A comment of a document: its text and where its "#" stands.
+struct DocumentComment {
+  std::string text;
+  uint64_t offset = 0;
+  friend bool operator==(const DocumentComment&, const DocumentComment&) = default;
+};
 
 struct DocumentRegion {
   /// The document's own bytes are [start, end); `start` is a line start or
@@ -50,12 +59,10 @@ struct DocumentRegion {
   /// `start` is the end of the document's "---": text written there must
   /// begin with a line break to leave the marker on a line of its own.
   bool after_marker = false;
-  /// A standalone comment before `start` that a build gives this document's
-  /// root, if any (see the design above).
-  std::optional<std::string> carried_comment;
-  /// The texts of this document's comments in text order (those around its
-  /// content as well as the carried one).
-  std::vector<std::string> comments;
+  /// The comments a build may hand to this document's nodes, in text order:
+  /// those from its start to the next document, and the standalone one still
+  /// waiting from before it.
+  std::vector<DocumentComment> comments;
 };
 
 /// The region of document `index` of `text`, or of its last document when
@@ -64,6 +71,12 @@ struct DocumentRegion {
 /// or holds no document `index`.
 std::optional<DocumentRegion> find_document_region(std::string_view text,
                                                    std::optional<uint32_t> index);
+
+/// The lines of `comment`, the comment of the document's root, that a writer
+/// of the region still has to write: each line that stands as a comment of
+/// the document outside the region is left out once (a build hands it to
+/// the root again). Lines are joined by "\n", as comment texts are.
+std::string root_comment_to_write(const DocumentRegion& region, std::string_view comment);
 
 /// False when no line of `text` starts with "---", "..." or "%": the text is
 /// then at most one implicit document, which owns the whole text. A quick
