@@ -110,6 +110,16 @@ class DocumentState {
   }
 
  private:
+  // The text a re-emitting flush writes, and whether the document became the
+  // whole text (its place in a stream could not be found).
+  struct Reemitted {
+    std::string text;
+    bool alone = false;
+  };
+  // The source with the document's own bytes replaced by the emitter's
+  // rendering of the tree.
+  [[nodiscard]] emit::EmitResult<Reemitted> reemit();
+
   struct Snapshot {
     tree::Tree tree;
     std::optional<splice::SpliceState> splice;
@@ -127,16 +137,6 @@ class DocumentState {
   std::optional<splice::SpliceState> splice_;
   std::vector<Snapshot> snapshots_;
   uint64_t revision_ = 0;
-  // The text a re-emitting flush writes, and whether the document became the
-  // whole text (its place in a stream could not be found).
-  struct Reemitted {
-    std::string text;
-    bool alone = false;
-  };
-  // The source with the document's own bytes replaced by the emitter's
-  // rendering of the tree.
-  [[nodiscard]] emit::EmitResult<Reemitted> reemit();
-
   // Position of this document in the stream `source_` holds, for `reparse`
   // and for a re-emitting flush, which rewrites only this document's bytes.
   std::optional<uint32_t> stream_index_;

@@ -12,6 +12,9 @@
 //
 // Fragments are rendered before the tree changes wherever the new node can
 // be rendered detached, so an emitter failure leaves the tree untouched.
+// Text edits are computed only while splicing: without a splice state they
+// would be discarded anyway, and the node ranges of a re-emitted document no
+// longer describe its text.
 //
 // Depth: whatever an edit leaves, the next flush must be able to write. A
 // node an edit places is refused when it would reach deeper than the
@@ -21,9 +24,6 @@
 // enough; otherwise `commit` restores the tree and refuses it. The document
 // keeps a bound on the tree's depth, so only such deep documents pay for a
 // walk of the tree.
-// Text edits are computed only while splicing: without a splice state they
-// would be discarded anyway, and the node ranges of a re-emitted document no
-// longer describe its text.
 //
 // The regions are whole lines and are refused (the edit is then not
 // spliceable, so the next flush re-emits the tree) whenever the lines hold
