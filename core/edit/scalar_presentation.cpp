@@ -17,7 +17,6 @@ using tree::NodeKind;
 // it in its own style.
 bool style_changes_value(const DocumentState& doc, const tree::Tree& t, NodeId node,
                          ScalarStyle style) {
-  if (t.tag(node)) return false;  // the tag decides the type, whatever the style
   const bool plain_before = t.style(node) == ScalarStyle::Plain;
   if (plain_before == (style == ScalarStyle::Plain)) return false;
   return schema::resolve_scalar(doc.schema(), t.scalar_text(node)).kind !=

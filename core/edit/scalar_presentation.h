@@ -5,9 +5,9 @@
 // style or chomping is settled in two steps:
 //
 //   1. A style that would change the value is not applied, as a property
-//      that does not apply to its target: an untagged scalar read plain is
-//      resolved by the schema, read in any other style it is a string, so
-//      «'123'» stays quoted and «123» stays plain.
+//      that does not apply to its target: a scalar read plain is resolved by
+//      the schema (whatever its tag), read in any other style it is a string,
+//      so «'123'» stays quoted and «123» stays plain.
 //   2. The scalar then takes the style and chomping the emitter writes it
 //      with where it stands, read back from the emitter's own output: a
 //      chomping indicator follows the text's trailing line breaks, a plain

@@ -113,6 +113,7 @@ PRESENTATION_EDITS = [
     ("a: ''\n", ["a"], "_set_scalar_style_path", "plain"),
     ("a: 123\n", ["a"], "_set_scalar_style_path", "double_quoted"),
     ("a: null\n", ["a"], "_set_scalar_style_path", "single_quoted"),
+    ("a: !!str 12\n", ["a"], "_set_scalar_style_path", "folded"),
     ("a: x y\n", ["a"], "_set_scalar_style_path", "literal"),
     ("a: |\n  x\n  y\n", ["a"], "_set_scalar_style_path", "plain"),
     ("a: |\n  x\n\n  y\n", ["a"], "_set_scalar_style_path", "folded"),
