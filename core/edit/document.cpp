@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "korvel/edit/document_region.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/tree/build.h"
 
@@ -20,28 +21,110 @@ DocumentState::DocumentState(schema::SchemaHandle schema, tree::Tree tree,
       tree_(std::move(tree)),
       source_(std::move(source)),
       stream_index_(stream_index),
-      merge_keys_(merge_keys) {}
+      merge_keys_(merge_keys),
+      depth_bound_(tree_.built_depth_bound()) {}
+
+namespace {
+
+// A literal or folded scalar with "keep" chomping takes in the blank lines
+// that follow it; one may end a re-emitted document.
+bool holds_keep_scalar(const tree::Tree& t) {
+  for (tree::NodeId id = 0; id < t.node_count(); ++id) {
+    if (t.kind(id) == tree::NodeKind::Scalar && t.chomping(id) == Chomping::Keep &&
+        (t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The end of the blank lines (spaces and tabs only) that start at `at`.
+uint64_t past_blank_lines(std::string_view text, uint64_t at) {
+  uint64_t end = at;
+  for (uint64_t o = at; o < text.size(); ++o) {
+    if (text[o] == '\n') {
+      end = o + 1;
+    } else if (text[o] != ' ' && text[o] != '\t') {
+      break;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
+  const std::string_view old = source_ ? source_->view() : std::string_view();
+  // PERF: a text without marker or directive lines is one document: it is
+  // re-emitted whole, without a parse to find the document's bytes.
+  const bool marked = may_hold_document_markers(old);
+  std::optional<DocumentRegion> region;
+  if (marked) region = find_document_region(old, stream_index_);
+  if (!region) {
+    // The whole text is the document; should a marked text no longer show
+    // where the document lies, the document becomes the text alone.
+    auto whole = emit::emit_document(tree_, tree_.root());
+    if (!whole.ok()) return whole.error();
+    return Reemitted{std::move(whole.value()), marked};
+  }
+  // Comment lines outside the document's bytes stay where they are (a build
+  // hands them to the root again): the root is rendered without them.
+  const tree::NodeId root = tree_.root();
+  std::optional<tree::CommentView> held;
+  if (root != tree::kNoNode) held = tree_.comment(root);
+  std::string left;
+  if (held) {
+    left = root_comment_to_write(*region, held->text);
+    if (left == held->text) {
+      held.reset();
+    } else if (left.empty()) {
+      tree_.set_comment(root, std::nullopt);
+    } else {
+      tree_.set_comment(root, tree::CommentView{left, held->standalone});
+    }
+  }
+  auto rendered = emit::emit_document(tree_, root);
+  if (held) tree_.set_comment(root, held);
+  if (!rendered.ok()) return rendered.error();
+  uint64_t end = region->end;
+  if (holds_keep_scalar(tree_)) end = past_blank_lines(old, end);
+  if (root != tree::kNoNode && tree_.kind(root) == tree::NodeKind::Scalar &&
+      tree_.scalar_text(root).empty() &&
+      (tree_.style(root) == ScalarStyle::Literal || tree_.style(root) == ScalarStyle::Folded)) {
+    // A block scalar root without lines would take the comment lines below
+    // it for its content: they go with the document.
+    end = region->limit;
+  }
+  Reemitted out;
+  std::string& text = out.text;
+  text.reserve(old.size() - (end - region->start) + rendered.value().size() + 1);
+  text.append(old.substr(0, region->start));
+  if (region->after_marker) text.push_back('\n');
+  text.append(rendered.value());
+  text.append(old.substr(end));
+  return out;
+}
 
 std::optional<emit::EmitError> DocumentState::flush() {
   if (!dirty_) return std::nullopt;
   std::string text;
-  bool spliced = false;
+  bool alone = false;
   if (splice_ && !splice_->pieces.empty()) {
     auto joined = splice::concatenate(*splice_);
     if (!joined.ok()) return joined.error();
     text = std::move(joined.value());
-    spliced = true;
   } else {
-    auto rendered = emit::emit_document(tree_, tree_.root());
+    // Only the document's own bytes change: the rest of the stream, its
+    // markers and directives stay as they are.
+    auto rendered = reemit();
     if (!rendered.ok()) return rendered.error();
-    text = std::move(rendered.value());
+    text = std::move(rendered.value().text);
+    alone = rendered.value().alone;
   }
   source_ = tree::SharedText::adopt(std::move(text));
   splice_.reset();
   dirty_ = false;
-  // Splicing keeps the rest of the stream around this document; the
-  // emitter's rendering is this document alone.
-  if (!spliced) stream_index_.reset();
+  if (alone) stream_index_.reset();
   return std::nullopt;
 }
 
@@ -73,6 +156,7 @@ std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& r
   }
   merged_view_->reset();
   tree_ = std::move(rebuilt);
+  depth_bound_ = tree_.built_depth_bound();
   schema_ = options.schema;
   merge_keys_ = merge_keys_of(reading);
   splice_.reset();
@@ -82,6 +166,7 @@ std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& r
 
 void DocumentState::begin_transaction() {
   snapshots_.push_back(Snapshot{tree_, splice_, source_, revision_, stream_index_, merge_keys_,
+                                depth_bound_,
                                 dirty_, splice_tried_});
 }
 
@@ -97,6 +182,7 @@ bool DocumentState::end_transaction(bool rollback) {
     revision_ = snapshot.revision;
     stream_index_ = snapshot.stream_index;
     merge_keys_ = snapshot.merge_keys;
+    depth_bound_ = snapshot.depth_bound;
     dirty_ = snapshot.dirty;
     splice_tried_ = snapshot.splice_tried;
   }

@@ -5,6 +5,7 @@
 #include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/anchor_name.h"
 #include "korvel/edit/merged_path.h"
+#include "edit/scalar_presentation.h"
 #include "korvel/edit/slot.h"
 
 namespace korvel::edit {
@@ -92,8 +93,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
     return refuse_merged(doc, path, std::move(*e));
   }
   if (slot.node == kNoNode) {
-    frame.commit(std::span<const TextEdit>());  // nothing to carry the property
-    return std::nullopt;
+    return frame.commit(std::span<const TextEdit>());  // nothing to carry the property
   }
   // Aliases of an anchor taken away or renamed keep their value; so do the
   // aliases of a name the new anchor defines again.
@@ -108,6 +108,11 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   NodeId copy = t.copy_from(t, slot.node, tree::CopyRanges::Keep);
   keeper.copied(t, slot.node, copy);
   apply(t, copy, change);
+  if (change.kind == MetadataChange::Kind::ScalarStyle ||
+      change.kind == MetadataChange::Kind::Chomping) {
+    settle_scalar_presentation(doc, t, slot, slot.node, copy,
+                               change.kind == MetadataChange::Kind::ScalarStyle);
+  }
   // A pair's comment may be its key's (see `comment_at`): removing the
   // pair's comment removes that one too.
   NodeId key = slot.key;
@@ -119,8 +124,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   auto text = key != slot.key ? replace_slot_entry(frame, slot, key, copy)
                               : replace_slot(frame, slot, copy);
   if (!text.ok()) return text.error();
-  frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
-  return std::nullopt;
+  return frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
 }
 
 }  // namespace korvel::edit

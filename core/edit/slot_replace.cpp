@@ -72,13 +72,6 @@ EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot,
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
 
-EditResult<TextEdit> replace_root_text(const EditFrame& frame, bool chain_ok, NodeId new_root) {
-  if (!chain_ok || !frame.owns_whole_text()) return unspliceable();
-  auto text = emit::emit_document(frame.tree(), new_root);
-  if (!text.ok()) return emit_failure(text.error());
-  return TextEdit::replace(0, frame.text_size(), std::move(text.value()));
-}
-
 // Insertion of a new last pair (key, value) of the slot's mapping.
 EditResult<TextEdit> append_pair_text(const EditFrame& frame, const Slot& slot, NodeId key,
                                       NodeId value) {
@@ -128,11 +121,18 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
 
 EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId node) {
   tree::Tree& t = frame.tree();
+  // Whatever the text edit, the next flush may have to write the node.
+  if (auto e = frame.admit_depth(slot.kind == SlotKind::Root ? 0 : slot.depth + 1, node)) {
+    return *e;
+  }
   switch (slot.kind) {
     case SlotKind::Root: {
-      auto text = replace_root_text(frame, frame.target_chain_ok(slot.chain), node);
-      if (text.ok()) t.set_root(node);
-      return text;
+      // The root's lines are the whole document, which the next flush
+      // re-emits in its place. Spliced as one replacement, the text would
+      // begin with the root's properties and comment, and a later insertion
+      // at the document's first line would land before them.
+      t.set_root(node);
+      return unspliceable();
     }
     case SlotKind::Pair:
       return replace_slot_entry(frame, slot, slot.key, node);
@@ -164,6 +164,9 @@ EditResult<TextEdit> replace_slot_entry(EditFrame& frame, const Slot& slot, Node
                                         NodeId node) {
   if (slot.kind != SlotKind::Pair) {
     return EditError::of(EditErrorCode::Internal, "a key replaces only a pair's key");
+  }
+  if (key != slot.key) {
+    if (auto e = frame.admit_depth(slot.depth + 1, key)) return *e;
   }
   auto text = replace_pair_text(frame, slot, key, node);
   if (!text.ok()) return text;

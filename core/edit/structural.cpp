@@ -6,6 +6,7 @@
 
 #include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/merged_path.h"
+#include "edit/empty_root.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
 #include "korvel/splice/carry_over.h"
@@ -78,9 +79,10 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
   tree::Tree& t = frame.tree();
   const NodeId old_root = t.root();
   const bool null_root = old_root == kNoNode || t.kind(old_root) == NodeKind::Null;
-  // A null document takes keys: it becomes an empty mapping (undone on failure).
-  const bool new_root = null_root && !path.empty();
-  if (new_root) t.set_root(t.add_mapping(false));
+  // An empty or null document takes keys: it becomes an empty mapping
+  // (undone on failure).
+  const bool new_root = !path.empty() && takes_first_key(frame.doc(), old_root);
+  if (new_root) t.set_root(mapping_for_empty_root(frame, old_root));
   // A path through a value its mapping only has through a merge key: the
   // mapping gets a copy of its own first (undone on failure), which the rest
   // of the path then reaches.
@@ -94,6 +96,7 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
     if (new_root) t.set_root(old_root);
     return e;
   };
+  const size_t first_edit = edits.size();
 
   std::optional<EditError> missed = resolve_slot(t, path, kSetRules, slot);
   if (missed && missed->code == EditErrorCode::MissingPathAt) {
@@ -104,26 +107,31 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
     }
   }
   if (auto e = missed) {
-    if (create_missing && e->code == EditErrorCode::MissingPathAt) {
-      if (auto c = create_and_set(frame, path, value, slot, edits)) return fail(*c);
-      return std::nullopt;
+    if (!create_missing || e->code != EditErrorCode::MissingPathAt) return fail(*e);
+    if (auto c = create_and_set(frame, path, value, slot, edits)) return fail(*c);
+  } else {
+    // The replaced node's tag, anchor, comment and styles carry over; a null
+    // root has none worth keeping.
+    const bool replaces_null_root = slot.kind == SlotKind::Root && null_root;
+    keeper.before_removal(t, slot.node);
+    if (carry && slot.node != kNoNode && !replaces_null_root) {
+      carry_over(t, value, slot.node);
+      keeper.replaced(t, slot.node, value);
     }
-    return fail(*e);
+    // The comment lines above an item stay with the item's place, as those
+    // above a key stay with the key.
+    if (slot.kind == SlotKind::Item) carry_leading_comment(t, value, slot.node);
+    auto text = replace_slot(frame, slot, value);
+    if (!text.ok()) return fail(text.error());
+    edits.push_back(std::move(text.value()));
   }
-  // The replaced node's tag, anchor, comment and styles carry over; a null
-  // root has none worth keeping.
-  const bool replaces_null_root = slot.kind == SlotKind::Root && null_root;
-  keeper.before_removal(t, slot.node);
-  if (carry && slot.node != kNoNode && !replaces_null_root) {
-    carry_over(t, value, slot.node);
-    keeper.replaced(t, slot.node, value);
+  if (new_root) {
+    // The first pair goes where the null stood, not after a last pair.
+    auto text = first_pair_text(frame, old_root, t.root());
+    if (!text.ok()) return fail(text.error());
+    edits.resize(first_edit);
+    for (TextEdit& edit : text.value()) edits.push_back(std::move(edit));
   }
-  // The comment lines above an item stay with the item's place, as those
-  // above a key stay with the key.
-  if (slot.kind == SlotKind::Item) carry_leading_comment(t, value, slot.node);
-  auto text = replace_slot(frame, slot, value);
-  if (!text.ok()) return fail(text.error());
-  edits.push_back(std::move(text.value()));
   return std::nullopt;
 }
 
@@ -183,8 +191,7 @@ std::optional<EditError> set_path(DocumentState& doc, const Path& path, ValueNod
   AnchorKeeper keeper;
   if (auto e = set_node(frame, path, node, create_missing, true, slot, edits, keeper)) return e;
   keep_aliases(t, keeper, edits);
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
 }
 
 std::optional<EditError> set_many_path(DocumentState& doc,
@@ -206,8 +213,7 @@ std::optional<EditError> set_many_path(DocumentState& doc,
     }
   }
   keep_aliases(t, keeper, edits);
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
 }
 
 namespace {
@@ -238,8 +244,7 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
   auto text = replace_slot(frame, slot, node);
   if (!text.ok()) return fail(text.error());
   edits.push_back(std::move(text.value()));
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
 }
 
 }  // namespace
@@ -260,8 +265,7 @@ std::optional<EditError> delete_path(DocumentState& doc, const Path& path) {
   AnchorKeeper keeper;
   if (auto e = delete_node(frame, path, slot, edits, keeper)) return e;
   keep_aliases(frame.tree(), keeper, edits);
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
 }
 
 std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
@@ -286,8 +290,7 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   std::vector<TextEdit> edits;
   if (!splice::erase_overridden_pairs(frame, old_key, edits)) edits.push_back(unspliceable());
   edits.push_back(keeper.restore(t) ? unspliceable() : std::move(text.value()));
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
 }
 
 std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Path& dst) {
@@ -315,8 +318,7 @@ std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Pa
     return e;
   }
   keep_aliases(t, keeper, edits);
-  frame.commit(edits);
-  return std::nullopt;
+  return frame.commit(edits);
 }
 
 namespace {
@@ -343,8 +345,7 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   }
   if (slot.node == kNoNode || t.kind(slot.node) != NodeKind::Mapping) {
     // Nothing to sort: the text stays as it is.
-    frame.commit(std::span<const TextEdit>());
-    return std::nullopt;
+    return frame.commit(std::span<const TextEdit>());
   }
   // The sorted mapping is a copy (ranges kept) rendered before it replaces
   // the original, so a failed rendering leaves the tree as it was.
@@ -366,8 +367,7 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   }
   auto text = replace_slot(frame, slot, sorted);
   if (!text.ok()) return text.error();
-  frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
-  return std::nullopt;
+  return frame.commit(keeper.restore(t) ? unspliceable() : std::move(text.value()));
 }
 
 }  // namespace korvel::edit

@@ -2,12 +2,35 @@
 
 #include <algorithm>
 
+#include "korvel/emit/emit_options.h"
 #include "korvel/splice/splice_check.h"
+#include "korvel/tree/depth.h"
 
 namespace korvel::splice {
 
 using tree::NodeId;
 using tree::SourceRange;
+
+namespace {
+
+// A node at this depth or deeper is more than a flush (the emitter under its
+// default options) writes.
+uint64_t flush_depth_limit() {
+  return emit::EmitOptions{}.max_depth;
+}
+
+edit::EditError too_deep() {
+  return emit_failure(emit::EmitError::max_depth_exceeded(flush_depth_limit()));
+}
+
+// The exact depth of the document's deepest node, kept as its bound.
+uint64_t deepest(edit::DocumentState& doc) {
+  const uint64_t depth = tree::subtree_height(doc.tree(), doc.tree().root());
+  doc.set_depth_bound(depth);
+  return depth;
+}
+
+}  // namespace
 
 EditFrame::EditFrame(edit::DocumentState& doc) : doc_(doc) {
   bool tried = doc_.splice_tried();
@@ -17,6 +40,19 @@ EditFrame::EditFrame(edit::DocumentState& doc) : doc_(doc) {
     const std::vector<uint64_t>& index = ensure_line_index(*splice);
     regions_.emplace(splice->base.view(), std::span<const uint64_t>(index));
   }
+  // PERF: the bound spares the walk; it is unknown only for trees that did
+  // not come from a build as they are (merge keys resolved).
+  const std::optional<uint64_t> bound = doc_.depth_bound();
+  if ((!bound || *bound >= flush_depth_limit()) && deepest(doc_) >= flush_depth_limit()) {
+    undo_.emplace(Undo{doc_.tree(), doc_.splice(), doc_.depth_bound()});
+  }
+}
+
+std::optional<edit::EditError> EditFrame::admit_depth(uint64_t depth, NodeId node) {
+  const uint64_t reach = depth + tree::subtree_height(doc_.tree(), node);
+  if (reach >= flush_depth_limit()) return too_deep();
+  placed_depth_ = std::max(placed_depth_, reach);
+  return std::nullopt;
 }
 
 bool EditFrame::chain_ok(std::span<const NodeId> chain) const {
@@ -272,7 +308,7 @@ TextEdit EditFrame::insert_lines_at(uint64_t at, std::string lines, bool splicea
   return insert_lines(regions_->text(), at, std::move(lines), spliceable);
 }
 
-void EditFrame::commit(std::span<const TextEdit> edits) {
+std::optional<edit::EditError> EditFrame::commit(std::span<const TextEdit> edits) {
   bool spliceable = true;
   for (const TextEdit& edit : edits) {
     if (edit.spliceable && feeds_keep_scalar(edit.end)) spliceable = false;
@@ -283,7 +319,19 @@ void EditFrame::commit(std::span<const TextEdit> edits) {
   } else {
     for (const TextEdit& edit : edits) (void)apply_text_edit(doc_.mutable_splice(), edit);
   }
+  if (undo_ && !doc_.splice() && deepest(doc_) >= flush_depth_limit()) {
+    // The tree would be re-emitted, and it is deeper than that can write.
+    doc_.mutable_tree() = std::move(undo_->tree);
+    doc_.mutable_splice() = std::move(undo_->splice);
+    doc_.set_depth_bound(undo_->depth_bound);
+    undo_.reset();
+    return too_deep();
+  }
+  if (auto bound = doc_.depth_bound(); bound && placed_depth_ > *bound) {
+    doc_.set_depth_bound(placed_depth_);
+  }
   doc_.record_edit();
+  return std::nullopt;
 }
 
 }  // namespace korvel::splice

@@ -59,6 +59,7 @@ TreeBuilder::TreeBuilder(SharedText source, const LoadOptions& options, bool col
 TreeBuilder::~TreeBuilder() = default;
 
 void TreeBuilder::start_new_tree() {
+  deepest_ = 0;
   Tree fresh;
   source_slot_ = fresh.add_owner(source_.owner());
   // PERF: a generous node estimate for the first tree saves regrowth; pages
@@ -111,6 +112,7 @@ void TreeBuilder::on_event(const Event& event) {
       break;
     case EventType::DocumentEnd:
       if (collect_documents_ && tree_.root() != kNoNode && stack_.empty()) {
+        tree_.set_built_depth_bound(deepest_);
         documents_.push_back(std::move(tree_));
         start_new_tree();
       }
@@ -187,6 +189,7 @@ void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
   frame.overridden_begin = static_cast<uint32_t>(overridden_.size());
   frame.last_value = kNoNode;
   stack_.push_back(frame);
+  deepest_ = std::max<uint64_t>(deepest_, stack_.size());
   container_comment_ = pending_comment_;
   pending_comment_ = PendingComment{};
 }
@@ -383,8 +386,12 @@ std::optional<CoreError> TreeBuilder::final_error(
 CoreResult<Tree> TreeBuilder::finish(const std::optional<parser::ParseError>& parse_failure) {
   if (auto error = final_error(parse_failure)) return std::move(*error);
   Tree result = std::move(tree_);
+  result.set_built_depth_bound(deepest_);
   if (result.root() == kNoNode) result.set_root(result.add_null());
-  if (resolves_merge_keys()) resolve_merge_keys(result);
+  if (resolves_merge_keys()) {
+    resolve_merge_keys(result);
+    result.set_built_depth_bound(std::nullopt);  // merged copies may sit deeper
+  }
   return result;
 }
 
@@ -394,11 +401,15 @@ CoreResult<std::vector<Tree>> TreeBuilder::finish_documents(
   std::vector<Tree> result = std::move(documents_);
   if (result.empty()) {
     Tree last = std::move(tree_);
+    last.set_built_depth_bound(deepest_);
     if (last.root() == kNoNode) last.set_root(last.add_null());
     result.push_back(std::move(last));
   }
   if (resolves_merge_keys()) {
-    for (Tree& tree : result) resolve_merge_keys(tree);
+    for (Tree& tree : result) {
+      resolve_merge_keys(tree);
+      tree.set_built_depth_bound(std::nullopt);  // merged copies may sit deeper
+    }
   }
   return result;
 }

@@ -117,6 +117,7 @@ Tree::Tree(const Tree& other)
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
       may_hold_merge_key_(other.may_hold_merge_key_),
+      built_depth_bound_(other.built_depth_bound_),
       index_(std::make_unique<KeyIndexCache>()) {}
 
 Tree& Tree::operator=(const Tree& other) {
@@ -137,6 +138,7 @@ Tree::Tree(Tree&& other) noexcept
       root_(other.root_),
       built_two_space_layout_(other.built_two_space_layout_),
       may_hold_merge_key_(other.may_hold_merge_key_),
+      built_depth_bound_(other.built_depth_bound_),
       chunk_(other.chunk_),
       chunk_used_(other.chunk_used_),
       chunk_capacity_(other.chunk_capacity_),
@@ -161,6 +163,7 @@ Tree& Tree::operator=(Tree&& other) noexcept {
     root_ = other.root_;
     built_two_space_layout_ = other.built_two_space_layout_;
     may_hold_merge_key_ = other.may_hold_merge_key_;
+    built_depth_bound_ = other.built_depth_bound_;
     chunk_ = other.chunk_;
     chunk_used_ = other.chunk_used_;
     chunk_capacity_ = other.chunk_capacity_;

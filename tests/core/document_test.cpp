@@ -180,7 +180,7 @@ TEST(DocumentState, RollbackRestoresSpliceState) {
   EXPECT_EQ(doc.splice()->pieces.size(), 1u);
 }
 
-TEST(DocumentState, ReparseKeepsStreamPositionUntilTheSourceIsReemitted) {
+TEST(DocumentState, ReparseKeepsStreamPositionWhenTheSourceIsReemitted) {
   SharedText stream = SharedText::copy_of("a: 1\n---\nb: 2\n");
   auto built = korvel::tree::build_documents(stream, options());
   ASSERT_TRUE(built.ok());
@@ -190,7 +190,7 @@ TEST(DocumentState, ReparseKeepsStreamPositionUntilTheSourceIsReemitted) {
   EXPECT_EQ(source_of(first), "a: 1\n---\nb: 2\n");
   edit_value(first, "a", "9");
   ASSERT_FALSE(first.flush().has_value());
-  EXPECT_EQ(source_of(first), "a: 9\n");  // the document alone
+  EXPECT_EQ(source_of(first), "a: 9\n---\nb: 2\n");  // the rest of the stream stays
   ASSERT_FALSE(first.reparse(options()).has_value());
   EXPECT_EQ(value_of(first, "a"), "9");
 }

@@ -321,7 +321,7 @@ TEST(ReplaceSlot, EachKindPutsTheNodeWhereThePathNamesItAndSplicesItsLines) {
     auto found = korvel::edit::resolve_path(t, named);
     ASSERT_TRUE(found.ok()) << c.source;
     EXPECT_EQ(found.value(), node) << c.source;
-    frame.commit(text.value());
+    ASSERT_FALSE(frame.commit(text.value()).has_value());
     ASSERT_FALSE(doc.flush().has_value());
     EXPECT_EQ(std::string(doc.source()->view()), c.expected);
   }
@@ -339,7 +339,7 @@ TEST(ReplaceSlot, KeyReplacementKeepsValueAndPosition) {
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(t.pairs(t.root())[0].value, value);
   EXPECT_EQ(t.scalar_text(t.pairs(t.root())[0].key), "z");
-  frame.commit(text.value());
+  ASSERT_FALSE(frame.commit(text.value()).has_value());
   ASSERT_FALSE(doc.flush().has_value());
   EXPECT_EQ(std::string(doc.source()->view()), "z: 1  # x\nb: 2\n");
 }

@@ -322,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
         ItemMappingCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, nullptr},
         ItemMappingCase{
             "mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, "m:\n  a: 5\n"},
-        ItemMappingCase{"chain_above_the_item", "- a: 1\n", {}, "5\n"}),
+        // The root's lines are the whole document: re-emitted, not spliced.
+        ItemMappingCase{"chain_above_the_item", "- a: 1\n", {}, nullptr}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -267,8 +267,9 @@ def test_documents_of_a_stream_splice_into_the_whole_stream():
     first, second = korvel.parse_all_docs(source)
     second["b"] = 3
     assert second.source() == "a: 1\n# one\n---\nb: 3\n# two\n"
-    first._sort_keys_path([])  # a root rewrite cannot splice into a stream
-    assert korvel.safe_load(first.source()) == {"a": 1}
+    first._sort_keys_path([])  # a root rewrite re-emits the document in its place
+    assert korvel.safe_loads(first.source()) == [{"a": 1}, {"b": 2}]
+    assert first.source() == source
 
 
 def test_concurrent_edit_is_refused_while_busy():

@@ -45,8 +45,10 @@ ROUND_TRIPS = [
     ("text", "_set_tag_path", ("!<tag:x,2000:y>",), "_get_tag", "!<tag:x,2000:y>"),
     ("text", "_set_anchor_path", ("here",), "_get_anchor", "here"),
     ("text", "_set_scalar_style_path", ("double_quoted",), "_get_scalar_style", "double_quoted"),
-    ("|\n  text\n", "_set_chomping_path", ("strip",), "_get_chomping", "strip"),
-    ("|-\n  text\n", "_set_chomping_path", ("keep",), "_get_chomping", "keep"),
+    # a chomping that would change the value is not applied: the text's
+    # trailing line breaks call for the one it has
+    ("|\n  text\n", "_set_chomping_path", ("strip",), "_get_chomping", "clip"),
+    ("|-\n  text\n", "_set_chomping_path", ("keep",), "_get_chomping", "strip"),
 ]
 
 
@@ -60,7 +62,7 @@ def test_setters_show_in_tree_and_only_in_their_lines(value, setter, args, gette
     assert text.endswith("\nc: 0\n# between\nb: 2  # keep\n")
     assert korvel.safe_load(text) == doc.to_dict()
     if getter != "_get_chomping":
-        # (the text shows the chomping its value's line breaks call for)
+        # (a chomping edit that does not apply leaves the text as it was)
         assert text != source
         assert getattr(korvel.parse(text), getter)(["a"]) == expected
     assert doc._revision() == 1

@@ -11,7 +11,9 @@
 //
 //   - while a splice state is present, the new text is its concatenation
 //     (everything outside the edited ranges kept byte for byte);
-//   - otherwise it is the emitter's rendering of the tree.
+//   - otherwise the emitter's rendering of the tree takes the place of the
+//     document's own bytes (document_region.h): the other documents of a
+//     stream, its markers and its directives stay byte for byte.
 //
 // The tree keeps merge keys as written (documents are never built with merge
 // keys resolved, see `document_tree_options`); when the document was opened
@@ -131,6 +133,11 @@ class DocumentState {
     merged_view_->reset();
     return tree_;
   }
+  /// An upper bound on the depth of the tree's deepest node (the root is at
+  /// depth 0), absent when unknown; edits keep it (korvel/splice/edit_frame.h),
+  /// a parse takes the build's.
+  std::optional<uint64_t> depth_bound() const { return depth_bound_; }
+  void set_depth_bound(std::optional<uint64_t> bound) { depth_bound_ = bound; }
   std::optional<splice::SpliceState>& mutable_splice() { return splice_; }
   void set_splice_tried() { splice_tried_ = true; }
   /// Called once by every successful edit: revision + 1, dirty.
@@ -140,6 +147,16 @@ class DocumentState {
   }
 
  private:
+  // The text a re-emitting flush writes, and whether the document became the
+  // whole text (its place in a stream could not be found).
+  struct Reemitted {
+    std::string text;
+    bool alone = false;
+  };
+  // The source with the document's own bytes replaced by the emitter's
+  // rendering of the tree.
+  [[nodiscard]] emit::EmitResult<Reemitted> reemit();
+
   struct Snapshot {
     tree::Tree tree;
     std::optional<splice::SpliceState> splice;
@@ -147,6 +164,7 @@ class DocumentState {
     uint64_t revision;
     std::optional<uint32_t> stream_index;
     MergeKeys merge_keys;
+    std::optional<uint64_t> depth_bound;
     bool dirty;
     bool splice_tried;
   };
@@ -159,10 +177,11 @@ class DocumentState {
   std::optional<splice::SpliceState> splice_;
   std::vector<Snapshot> snapshots_;
   uint64_t revision_ = 0;
-  // Position of this document in the stream `source_` holds, for `reparse`.
-  // A flush that re-emits the tree makes the source this document alone.
+  // Position of this document in the stream `source_` holds, for `reparse`
+  // and for a re-emitting flush, which rewrites only this document's bytes.
   std::optional<uint32_t> stream_index_;
   MergeKeys merge_keys_ = MergeKeys::Resolve;
+  std::optional<uint64_t> depth_bound_;
   bool dirty_ = false;
   bool splice_tried_ = false;
 };

@@ -22,10 +22,12 @@
 // Contract as for the structural edits (structural.h): one revision per
 // successful call; on failure nothing changes but splice mode may have
 // started. A property that does not apply to the target (a style on a
-// mapping) leaves the tree as it is and still counts as an edit. An Alias
-// target fails with cannot-edit-alias wherever it hangs; a target its mapping
-// only has through a merge key with merged-key:<key> (merged_path.h). Removing
-// or renaming an anchor keeps the values of its aliases (anchor_keeper.h); a
+// mapping, a style that would change the scalar's value) leaves the tree as
+// it is and still counts as an edit; a scalar's style and chomping end up as
+// its text shows them (edit/scalar_presentation.h). An Alias target fails
+// with cannot-edit-alias wherever it hangs; a target its mapping only has
+// through a merge key with merged-key:<key> (merged_path.h). Removing or
+// renaming an anchor keeps the values of its aliases (anchor_keeper.h); a
 // name YAML does not allow (anchor_name.h) fails with edit-error and changes
 // nothing. Pure C++; run detached under exclusive access.
 #pragma once

@@ -225,8 +225,10 @@ enum class ChainUse : uint8_t { Keep, Skip };
 /// Puts the detached `node` into `slot`: it replaces the slot's node (Root,
 /// Pair, Item; a pair keeps its key) or fills the new place (NewPair with a
 /// plain key `new_key`, NewItem). Returns the text edit of the slot's lines
-/// for the caller to commit; on failure (the emitter's) the tree is as
-/// before.
+/// for the caller to commit; on failure (the emitter's, or a node deeper than
+/// a flush writes: `EditFrame::admit_depth`) the tree is as before. The
+/// root's text edit is never spliceable: the next flush re-emits the
+/// document.
 [[nodiscard]] EditResult<splice::TextEdit> replace_slot(splice::EditFrame& frame, const Slot& slot,
                                                         tree::NodeId node);
 

@@ -51,8 +51,9 @@ namespace korvel::edit {
 /// existing item, an existing pair (whose value is replaced, keeping the old
 /// node's tag, anchor, comment, flow form and, for a plain text that allows
 /// it, scalar style) or a new pair appended to the mapping. With
-/// `create_missing`, missing mappings on the way are created. A Null root
-/// becomes an empty mapping first.
+/// `create_missing`, missing mappings on the way are created. A root that is
+/// absent, Null or a plain null scalar becomes an empty mapping first, whose
+/// first pair is written where the null stood (every comment stays).
 [[nodiscard]] std::optional<EditError> set_path(DocumentState& doc, const Path& path,
                                                 ValueNode value, bool create_missing);
 

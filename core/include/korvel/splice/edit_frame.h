@@ -21,6 +21,15 @@
 // of the content before it: the body of a block scalar may hold lines that
 // look like comments, so the tree says where that content ends.
 //
+// Depth: whatever an edit leaves, the next flush must be able to write. A
+// node an edit places is refused when it would reach deeper than the
+// emitter writes (`admit_depth`, before the tree changes). A document read
+// at the build's depth limit can already be deeper than that: there an edit
+// stands only if its text is spliced or if the tree it leaves is shallow
+// enough; otherwise `commit` restores the tree and refuses it. The document
+// keeps a bound on the tree's depth, so only such deep documents pay for a
+// walk of the tree.
+//
 // The regions are whole lines and are refused (the edit is then not
 // spliceable, so the next flush re-emits the tree) whenever the lines hold
 // more than the pair or item: a key that does not start its line (the first
@@ -110,17 +119,24 @@ class EditFrame {
   bool feeds_keep_scalar(uint64_t end) const;
   /// Length of the base text.
   uint64_t text_size() const { return regions_ ? regions_->text().size() : 0; }
-  /// Whole-text replacement is possible: the document is the whole text.
-  bool owns_whole_text() const { return !doc_.stream_index().has_value(); }
 
   /// Insertion of whole lines (a "\n" first when the text does not end with
   /// one and `at` is its end).
   TextEdit insert_lines_at(uint64_t at, std::string lines, bool spliceable) const;
 
+  /// Admits the detached `node` at `depth` (the root is at depth 0): refused
+  /// with the emitter's max-depth failure when a node of its subtree would
+  /// lie deeper than a flush writes. Call before the tree changes.
+  [[nodiscard]] std::optional<edit::EditError> admit_depth(uint64_t depth, tree::NodeId node);
+
   /// Applies the edits in order (an edit that `feeds_keep_scalar` ends
-  /// splice mode instead), then counts the edit (revision + 1, dirty).
-  void commit(std::span<const TextEdit> edits);
-  void commit(const TextEdit& edit) { commit(std::span<const TextEdit>(&edit, 1)); }
+  /// splice mode instead), then counts the edit (revision + 1, dirty). Fails,
+  /// with the tree and splice state as before the edit, when the document is
+  /// deeper than a flush writes and the edit leaves it to be re-emitted.
+  [[nodiscard]] std::optional<edit::EditError> commit(std::span<const TextEdit> edits);
+  [[nodiscard]] std::optional<edit::EditError> commit(const TextEdit& edit) {
+    return commit(std::span<const TextEdit>(&edit, 1));
+  }
 
  private:
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
@@ -131,8 +147,17 @@ class EditFrame {
                                                  std::span<const tree::NodeId> parents,
                                                  tree::NodeId node) const;
 
+  // The state an edit of a too-deep document returns to when it is refused.
+  struct Undo {
+    tree::Tree tree;
+    std::optional<SpliceState> splice;
+    std::optional<uint64_t> depth_bound;
+  };
+
   edit::DocumentState& doc_;
   std::optional<LineRegions> regions_;
+  std::optional<Undo> undo_;
+  uint64_t placed_depth_ = 0;  // deepest node the edit placed
 };
 
 /// An edit that could not be spliced: applying it ends splice mode.

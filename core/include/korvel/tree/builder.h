@@ -151,6 +151,7 @@ class TreeBuilder {
 
   std::optional<CoreError> error_;
   uint64_t refused_depth_ = 0;  // collections refused by the depth limit, still open
+  uint64_t deepest_ = 0;        // deepest nesting of collections in the tree being built
   bool depth_exceeded_ = false;
   bool has_merge_key_ = false;
   bool text_too_large_ = false;

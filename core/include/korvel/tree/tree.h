@@ -228,6 +228,13 @@ class Tree {
   /// merge key (merge.h), and readers that resolve merge keys can take it as
   /// it is without walking it. True says only that one may exist.
   bool may_hold_merge_key() const { return may_hold_merge_key_; }
+  /// What the build found while reading the source: an upper bound on the
+  /// depth of the tree's deepest node (the root is at depth 0), the deepest
+  /// nesting of collections it opened. Absent when unknown (trees not fresh
+  /// from `build_document(s)`, or changed since, as by merge-key resolution).
+  /// Only valid for the tree exactly as built.
+  std::optional<uint64_t> built_depth_bound() const { return built_depth_bound_; }
+  void set_built_depth_bound(std::optional<uint64_t> bound) { built_depth_bound_ = bound; }
 
   /// The root node, kNoNode for a tree that has none yet.
   NodeId root() const { return root_; }
@@ -417,6 +424,7 @@ class Tree {
   NodeId root_ = kNoNode;
   std::optional<bool> built_two_space_layout_;
   bool may_hold_merge_key_ = false;
+  std::optional<uint64_t> built_depth_bound_;
 
   // Append-only text chunk of this tree. A copy of the tree never appends to
   // a chunk it did not create (it may share the bytes already written).
