@@ -1,6 +1,7 @@
 #include "korvel/edit/document.h"
 
 #include <utility>
+#include <vector>
 
 #include "korvel/edit/document_region.h"
 #include "korvel/emit/emitter.h"
@@ -51,6 +52,48 @@ uint64_t past_blank_lines(std::string_view text, uint64_t at) {
   return end;
 }
 
+// The comment lines the rendering opens with that the text already holds
+// right above `start` (a first key's or item's comment is written above it,
+// and the document's bytes begin at its line): the start moves up over them,
+// so that they are replaced, not written twice. The rest stay outside.
+uint64_t start_of_comment_lines_written(std::string_view text, uint64_t start,
+                                        std::string_view rendered) {
+  std::vector<std::string_view> leading;
+  for (size_t at = 0; at < rendered.size();) {
+    size_t eol = rendered.find('\n', at);
+    if (eol == std::string_view::npos) break;
+    std::string_view line = rendered.substr(at, eol - at);
+    if (line.find_first_not_of(" \t") == std::string_view::npos ||
+        line[line.find_first_not_of(" \t")] != '#') {
+      break;
+    }
+    leading.push_back(line);
+    at = eol + 1;
+  }
+  // Lines of the text above `start`, nearest first, while they are comments.
+  std::vector<std::pair<uint64_t, std::string_view>> above;
+  uint64_t at = start;
+  while (at > 0 && above.size() < leading.size()) {
+    const uint64_t end = at - 1;  // the line break ending the line above
+    if (text[end] != '\n') break;
+    uint64_t line_start = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+    line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+    std::string_view line = text.substr(line_start, end - line_start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] != '#') break;
+    above.emplace_back(line_start, line);
+    at = line_start;
+  }
+  // The largest m: the m lines right above `start` are the rendering's first m.
+  for (size_t m = above.size(); m > 0; --m) {
+    bool same = true;
+    for (size_t i = 0; i < m && same; ++i) same = above[m - 1 - i].second == leading[i];
+    if (same) return above[m - 1].first;
+  }
+  return start;
+}
+
 }  // namespace
 
 emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
@@ -86,6 +129,8 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   auto rendered = emit::emit_document(tree_, root);
   if (held) tree_.set_comment(root, held);
   if (!rendered.ok()) return rendered.error();
+  uint64_t start = region->start;
+  if (!region->after_marker) start = start_of_comment_lines_written(old, start, rendered.value());
   uint64_t end = region->end;
   if (holds_keep_scalar(tree_)) end = past_blank_lines(old, end);
   if (root != tree::kNoNode && tree_.kind(root) == tree::NodeKind::Scalar &&
@@ -97,8 +142,8 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   }
   Reemitted out;
   std::string& text = out.text;
-  text.reserve(old.size() - (end - region->start) + rendered.value().size() + 1);
-  text.append(old.substr(0, region->start));
+  text.reserve(old.size() - (end - start) + rendered.value().size() + 1);
+  text.append(old.substr(0, start));
   if (region->after_marker) text.push_back('\n');
   text.append(rendered.value());
   text.append(old.substr(end));
@@ -166,8 +211,7 @@ std::optional<tree::CoreError> DocumentState::reparse(const tree::LoadOptions& r
 
 void DocumentState::begin_transaction() {
   snapshots_.push_back(Snapshot{tree_, splice_, source_, revision_, stream_index_, merge_keys_,
-                                depth_bound_,
-                                dirty_, splice_tried_});
+                                depth_bound_, dirty_, splice_tried_});
 }
 
 bool DocumentState::end_transaction(bool rollback) {

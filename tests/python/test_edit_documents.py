@@ -389,3 +389,16 @@ def test_random_edits_of_one_document_keep_the_rest_of_the_stream(parts, data):
         assert values[index] == doc.to_dict(), text
         for comment in re.findall(r"#.*", stream):
             assert text.count(comment) <= stream.count(comment), text
+
+
+def test_re_emitting_a_stream_document_writes_its_first_key_comment_once():
+    # After a flush the next edit re-emits the document; the comment above
+    # its first key is written by the rendering and must replace, not join,
+    # the same lines of the text.
+    stream = "---\ndefaults: 1\n# about a\na: 1\nb: 1\n---\nc: 2\n"
+    doc = korvel.parse_all_docs(stream)[0]
+    doc._delete_path(["defaults"])
+    doc.source()
+    doc._set_path(["b"], 0)
+    assert doc.source() == "---\n# about a\na: 1\nb: 0\n---\nc: 2\n"
+    assert korvel.safe_loads(doc.source())[0] == doc.to_dict()
