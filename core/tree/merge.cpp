@@ -197,8 +197,11 @@ size_t resolve_in_place(Tree& tree, const std::unordered_set<std::string>& wante
 }  // namespace
 
 bool is_merge_key(const Tree& tree, NodeId id) {
+  // A comment never changes data: only a tag or an anchor makes "<<" a key
+  // of its own.
   return tree.kind(id) == NodeKind::Scalar && tree.style(id) == ScalarStyle::Plain &&
-         tree.chomping(id) == Chomping::Clip && !tree.has_meta(id) && tree.scalar_text(id) == "<<";
+         tree.chomping(id) == Chomping::Clip && !tree.tag(id) && !tree.anchor(id) &&
+         tree.scalar_text(id) == "<<";
 }
 
 void resolve_merge_keys(Tree& tree) {

@@ -222,3 +222,15 @@ def test_readers_in_threads_share_one_merged_view():
     for t in threads:
         t.join()
     assert results == [(expected, expected["r7"], len(expected))] * 4
+
+
+@pytest.mark.parametrize("text", [
+    "d: &d {a: 1}\ne:\n  # note\n  <<: *d\n",
+    "d: &d {a: 1}\ne:\n  <<: *d  # note\n",
+])
+def test_a_comment_at_a_merge_key_changes_no_data(text):
+    assert korvel.safe_load(text)["e"] == {"a": 1}
+    doc = korvel.parse(text)
+    assert doc.to_dict()["e"] == {"a": 1}
+    doc._set_comment_path(["e"], "about e", True)
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
