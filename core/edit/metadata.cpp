@@ -2,21 +2,14 @@
 
 #include <utility>
 
+#include "edit/edit_names.h"
+#include "edit/scalar_presentation.h"
 #include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/anchor_name.h"
 #include "korvel/edit/merged_path.h"
-#include "edit/scalar_presentation.h"
 #include "korvel/edit/slot.h"
 
 namespace korvel::edit {
-
-using splice::EditFrame;
-using splice::emit_failure;
-using splice::TextEdit;
-using splice::unspliceable;
-using tree::kNoNode;
-using tree::NodeId;
-using tree::NodeKind;
 
 std::pair<std::string, std::string> parse_tag_text(std::string_view text) {
   if (text.size() >= 3 && text.starts_with("!<") && text.ends_with(">")) {

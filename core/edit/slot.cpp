@@ -2,17 +2,11 @@
 // error (see slot.h).
 #include "korvel/edit/slot.h"
 
+#include "edit/edit_names.h"
+
 namespace korvel::edit {
 
 namespace {
-
-using splice::EditFrame;
-using splice::emit_failure;
-using splice::TextEdit;
-using splice::unspliceable;
-using tree::kNoNode;
-using tree::NodeId;
-using tree::NodeKind;
 
 EditError failure(const SlotFailure& rule, const PathSegment* segment) {
   if (rule.names_segment && segment != nullptr) return EditError::of(rule.code, segment->text());

@@ -4,19 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "edit/edit_names.h"
 #include "korvel/edit/slot.h"
 #include "korvel/emit/emitter.h"
 
 namespace korvel::edit {
 
 namespace {
-
-using splice::EditFrame;
-using splice::emit_failure;
-using splice::TextEdit;
-using splice::unspliceable;
-using tree::kNoNode;
-using tree::NodeId;
 
 // ---- text edits -------------------------------------------------------------
 

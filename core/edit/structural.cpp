@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_names.h"
+#include "edit/empty_root.h"
 #include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/merged_path.h"
-#include "edit/empty_root.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
 #include "korvel/splice/carry_over.h"
@@ -17,13 +18,6 @@ namespace korvel::edit {
 
 using splice::carry_leading_comment;
 using splice::carry_over;
-using splice::EditFrame;
-using splice::emit_failure;
-using splice::TextEdit;
-using splice::unspliceable;
-using tree::kNoNode;
-using tree::NodeId;
-using tree::NodeKind;
 
 namespace {
 
