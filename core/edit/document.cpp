@@ -1,5 +1,6 @@
 #include "korvel/edit/document.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,21 @@ uint64_t past_blank_lines(std::string_view text, uint64_t at) {
     } else if (text[o] != ' ' && text[o] != '\t') {
       break;
     }
+  }
+  return end;
+}
+
+// The end of the last line of `text` from `from` to `limit` that holds more
+// than blanks or a full-line comment; `from` when there is none.
+uint64_t past_last_content_line(std::string_view text, uint64_t from, uint64_t limit) {
+  uint64_t end = from;
+  for (uint64_t at = from; at < limit;) {
+    uint64_t eol = text.find('\n', at);
+    if (eol == std::string_view::npos || eol >= limit) eol = limit;
+    std::string_view line = text.substr(at, eol - at);
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && line[first] != '#') end = std::min(eol + 1, limit);
+    at = eol + 1;
   }
   return end;
 }
@@ -132,6 +148,10 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   uint64_t start = region->start;
   if (!region->after_marker) start = start_of_comment_lines_written(old, start, rendered.value());
   uint64_t end = region->end;
+  // Only comment and blank lines may stay outside: a line with anything else
+  // (the "-" of an empty last item, say) is the document's, and kept outside
+  // it would be read again beside its rendering.
+  end = past_last_content_line(old, end, region->limit);
   if (holds_keep_scalar(tree_)) end = past_blank_lines(old, end);
   if (root != tree::kNoNode && tree_.kind(root) == tree::NodeKind::Scalar &&
       tree_.scalar_text(root).empty() &&

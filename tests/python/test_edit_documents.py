@@ -402,3 +402,19 @@ def test_re_emitting_a_stream_document_writes_its_first_key_comment_once():
     doc._set_path(["b"], 0)
     assert doc.source() == "---\n# about a\na: 1\nb: 0\n---\nc: 2\n"
     assert korvel.safe_loads(doc.source())[0] == doc.to_dict()
+
+
+@pytest.mark.parametrize("stream, path", [
+    # an empty last item with a comment: its "-" is the document's content
+    ("---\n- name: x\n  args:\n    k: v\n-  # empty task\n", [0, "name"]),
+    ("---\n-  # first\n- name: x\n-  # third\n# tail\n---\n- b\n", [1, "name"]),
+])
+def test_re_emitting_a_stream_document_keeps_its_empty_last_item_once(stream, path):
+    docs = korvel.parse_all_docs(stream)
+    doc = docs[0]
+    doc._set_path(path, "E")
+    out = doc.source()
+    loaded = korvel.safe_loads(out)
+    assert len(loaded) == len(docs)
+    assert loaded[0] == doc.to_dict()
+    assert out.count("# tail") == stream.count("# tail")
