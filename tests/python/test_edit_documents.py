@@ -406,6 +406,8 @@ def test_re_emitting_a_stream_document_writes_its_first_key_comment_once():
 
 @pytest.mark.parametrize("stream, path", [
     # an empty last item with a comment: its "-" is the document's content
+    # (reduced from ansible-lint's examples/playbooks/tasks/x.yml, where a
+    # re-emitted edit read the item twice)
     ("---\n- name: x\n  args:\n    k: v\n-  # empty task\n", [0, "name"]),
     ("---\n-  # first\n- name: x\n-  # third\n# tail\n---\n- b\n", [1, "name"]),
 ])
