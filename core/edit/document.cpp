@@ -28,18 +28,6 @@ DocumentState::DocumentState(schema::SchemaHandle schema, tree::Tree tree,
 
 namespace {
 
-// A literal or folded scalar with "keep" chomping takes in the blank lines
-// that follow it; one may end a re-emitted document.
-bool holds_keep_scalar(const tree::Tree& t) {
-  for (tree::NodeId id = 0; id < t.node_count(); ++id) {
-    if (t.kind(id) == tree::NodeKind::Scalar && t.chomping(id) == Chomping::Keep &&
-        (t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The end of the blank lines (spaces and tabs only) that start at `at`.
 uint64_t past_blank_lines(std::string_view text, uint64_t at) {
   uint64_t end = at;
@@ -53,6 +41,12 @@ uint64_t past_blank_lines(std::string_view text, uint64_t at) {
   return end;
 }
 
+// A full-line comment: blanks, then "#".
+bool is_comment_line(std::string_view line) {
+  const size_t first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && line[first] == '#';
+}
+
 // The end of the last line of `text` from `from` to `limit` that holds more
 // than blanks or a full-line comment; `from` when there is none.
 uint64_t past_last_content_line(std::string_view text, uint64_t from, uint64_t limit) {
@@ -61,8 +55,8 @@ uint64_t past_last_content_line(std::string_view text, uint64_t from, uint64_t l
     uint64_t eol = text.find('\n', at);
     if (eol == std::string_view::npos || eol >= limit) eol = limit;
     std::string_view line = text.substr(at, eol - at);
-    size_t first = line.find_first_not_of(" \t\r");
-    if (first != std::string_view::npos && line[first] != '#') end = std::min(eol + 1, limit);
+    const bool blank = line.find_first_not_of(" \t\r") == std::string_view::npos;
+    if (!blank && !is_comment_line(line)) end = std::min(eol + 1, limit);
     at = eol + 1;
   }
   return end;
@@ -79,10 +73,7 @@ uint64_t start_of_comment_lines_written(std::string_view text, uint64_t start,
     size_t eol = rendered.find('\n', at);
     if (eol == std::string_view::npos) break;
     std::string_view line = rendered.substr(at, eol - at);
-    if (line.find_first_not_of(" \t") == std::string_view::npos ||
-        line[line.find_first_not_of(" \t")] != '#') {
-      break;
-    }
+    if (!is_comment_line(line)) break;
     leading.push_back(line);
     at = eol + 1;
   }
@@ -96,8 +87,7 @@ uint64_t start_of_comment_lines_written(std::string_view text, uint64_t start,
     line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
     std::string_view line = text.substr(line_start, end - line_start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] != '#') break;
+    if (!is_comment_line(line)) break;
     above.emplace_back(line_start, line);
     at = line_start;
   }
@@ -152,7 +142,7 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   // (the "-" of an empty last item, say) is the document's, and kept outside
   // it would be read again beside its rendering.
   end = past_last_content_line(old, end, region->limit);
-  if (holds_keep_scalar(tree_)) end = past_blank_lines(old, end);
+  if (tree::holds_keep_block_scalar(tree_)) end = past_blank_lines(old, end);
   if (root != tree::kNoNode && tree_.kind(root) == tree::NodeKind::Scalar &&
       tree_.scalar_text(root).empty() &&
       (tree_.style(root) == ScalarStyle::Literal || tree_.style(root) == ScalarStyle::Folded)) {

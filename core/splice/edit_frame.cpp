@@ -129,14 +129,7 @@ bool EditFrame::feeds_keep_scalar(uint64_t end) const {
   uint64_t next = regions_->next_line_start(end);
   std::string_view line = text.substr(end, next - end);
   if (line.find_first_not_of(" \n") != std::string_view::npos) return false;
-  const tree::Tree& t = doc_.tree();
-  for (NodeId id = 0; id < t.node_count(); ++id) {
-    if (t.kind(id) == tree::NodeKind::Scalar && t.chomping(id) == Chomping::Keep &&
-        (t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded)) {
-      return true;
-    }
-  }
-  return false;
+  return tree::holds_keep_block_scalar(doc_.tree());
 }
 
 std::optional<size_t> EditFrame::indent_of(NodeId node) const {

@@ -758,4 +758,14 @@ NodeId Tree::copy_from(const Tree& src, NodeId id, CopyRanges ranges) {
   return top;
 }
 
+bool holds_keep_block_scalar(const Tree& tree) {
+  for (NodeId id = 0; id < tree.node_count(); ++id) {
+    if (tree.kind(id) == NodeKind::Scalar && tree.chomping(id) == Chomping::Keep &&
+        (tree.style(id) == ScalarStyle::Literal || tree.style(id) == ScalarStyle::Folded)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace korvel::tree

@@ -438,4 +438,9 @@ class Tree {
   mutable std::unique_ptr<KeyIndexCache> index_;
 };
 
+/// Some node (garbage included) is a literal or folded scalar with "keep"
+/// chomping, which takes in the blank lines that follow it: text written or
+/// removed just before blank lines may change its value. Walks the tree.
+bool holds_keep_block_scalar(const Tree& tree);
+
 }  // namespace korvel::tree
