@@ -37,10 +37,50 @@ LeadingLines leading_lines(const tree::Tree& t, NodeId old_entry, NodeId new_ent
   return {emit::LeadingComment::Write, old_lead.has_value()};
 }
 
+// Same comment: both absent, or the same text in the same place.
+bool same_comment(const tree::Tree& t, NodeId a, NodeId b) {
+  const auto ca = t.comment(a);
+  const auto cb = t.comment(b);
+  if (!ca || !cb) return !ca && !cb;
+  return ca->text == cb->text && ca->standalone == cb->standalone;
+}
+
+// The replacement of the slot's value or item, a scalar written on its line,
+// by `fresh` written in its place: the key, the "- ", the collection around
+// it and the rest of the line stay as they are, whatever their layout. An
+// inline comment that changes is written after it, in place of the old one.
+// Absent when the value takes lines of its own (a block scalar, a
+// collection, a comment that stands on its own line).
+std::optional<TextEdit> replace_in_place(const EditFrame& frame, const Slot& slot, NodeId fresh) {
+  if (!frame.splicing() || slot.parent == kNoNode) return std::nullopt;
+  const tree::Tree& t = frame.tree();
+  const NodeId old = slot.node;
+  const bool comment_kept = same_comment(t, old, fresh);
+  if (!comment_kept) {
+    const auto before = t.comment(old);
+    const auto after = t.comment(fresh);
+    if ((before && before->standalone) || (after && after->standalone)) return std::nullopt;
+  }
+  emit::InlinePlace place = emit::InlinePlace::Block;
+  if (t.flow_style(slot.parent)) {
+    if (!comment_kept) return std::nullopt;
+    place = t.kind(slot.parent) == NodeKind::Sequence ? emit::InlinePlace::FlowItem
+                                                       : emit::InlinePlace::FlowValue;
+  }
+  auto bytes = frame.value_bytes(old, !comment_kept);
+  if (!bytes) return std::nullopt;
+  auto text = emit::emit_inline_value(t, fresh, place, !comment_kept);
+  if (!text) return std::nullopt;
+  return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
+}
+
 // Replacement of the lines of the slot's pair by the entry (new_key,
 // new_value), rendered detached before the tree changes.
 EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot, NodeId new_key,
                                        NodeId new_value) {
+  if (new_key == slot.key) {
+    if (auto in_place = replace_in_place(frame, slot, new_value)) return std::move(*in_place);
+  }
   if (!frame.target_chain_ok(slot.chain)) return unspliceable();
   const tree::Tree& t = frame.tree();
   const LeadingLines lead = leading_lines(t, slot.key, new_key);
@@ -54,6 +94,7 @@ EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot,
 }
 
 EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot, NodeId new_item) {
+  if (auto in_place = replace_in_place(frame, slot, new_item)) return std::move(*in_place);
   if (!frame.target_chain_ok(slot.chain)) return unspliceable();
   const tree::Tree& t = frame.tree();
   const LeadingLines lead = leading_lines(t, slot.node, new_item);

@@ -97,6 +97,47 @@ class Emitter {
     return block_entry(key, value, column, depth + 1) && run();
   }
 
+  // `node` (a scalar, null or alias) on the rest of one line, with its
+  // properties and, when `with_comment`, its inline comment. False when it
+  // needs lines of its own: a block scalar, a standalone comment, or a text
+  // the chosen quoting breaks over lines.
+  [[nodiscard]] bool inline_value(NodeId node, InlinePlace place, bool with_comment) {
+    const NodeKind kind = tree_.kind(node);
+    if (tree_.is_collection(node)) return false;
+    if (auto c = tree_.comment(node); with_comment && c && c->standalone) return false;
+    if (place != InlinePlace::Block) {
+      if (with_comment && tree_.comment(node)) return false;
+      const FlowSlot slot = place == InlinePlace::FlowItem ? FlowSlot::SeqItem : FlowSlot::Value;
+      if (!flow_member(node, 0, slot)) return false;
+    } else if (kind == NodeKind::Alias) {
+      out_.push_back('*');
+      out_.append(tree_.alias_name(node));
+    } else {
+      detail::write_properties(out_, tree_, node);
+      if (kind == NodeKind::Null) {
+        out_.append("null");
+      } else {
+        std::string_view text = tree_.scalar_text(node);
+        switch (tree_.style(node)) {
+          case ScalarStyle::Plain:
+            write_plain(out_, text, 0, 0, PlainContext::Block, keeps(node));
+            break;
+          case ScalarStyle::SingleQuoted:
+            write_single_quoted(out_, text);
+            break;
+          case ScalarStyle::DoubleQuoted:
+            write_double_quoted(out_, text);
+            break;
+          case ScalarStyle::Literal:
+          case ScalarStyle::Folded:
+            return false;
+        }
+      }
+      if (with_comment) write_inline_comment_of(node);
+    }
+    return out_.find('\n') == std::string::npos;
+  }
+
  private:
   // ---- steps ---------------------------------------------------------
 
@@ -718,6 +759,19 @@ EmitResult<std::string> emit_sequence_item(const Tree& tree, NodeId item, size_t
   if (!emitter.sequence_item(item, column, depth)) {
     return EmitError::max_depth_exceeded(default_options().max_depth);
   }
+  return out;
+}
+
+std::optional<std::string> emit_inline_value(const Tree& tree, NodeId node, InlinePlace place,
+                                             bool with_comment) {
+  static const EmitOptions unfolded = [] {
+    EmitOptions o;
+    o.width = 0;
+    return o;
+  }();
+  std::string out;
+  Emitter emitter(tree, unfolded, out);
+  if (!emitter.inline_value(node, place, with_comment)) return std::nullopt;
   return out;
 }
 

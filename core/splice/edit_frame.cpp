@@ -132,6 +132,33 @@ bool EditFrame::feeds_keep_scalar(uint64_t end) const {
   return tree::holds_keep_block_scalar(doc_.tree());
 }
 
+std::optional<SourceRange> EditFrame::value_bytes(NodeId node, bool through_comment) const {
+  if (!regions_) return std::nullopt;
+  const tree::Tree& t = doc_.tree();
+  if (t.kind(node) != tree::NodeKind::Scalar && t.kind(node) != tree::NodeKind::Null) {
+    return std::nullopt;
+  }
+  if (t.kind(node) == tree::NodeKind::Scalar &&
+      (t.style(node) == ScalarStyle::Literal || t.style(node) == ScalarStyle::Folded)) {
+    return std::nullopt;  // its range runs over the lines of its body
+  }
+  auto range = t.source_range(node);
+  const std::string_view text = regions_->text();
+  if (!range || range->start >= range->end || range->end > text.size()) return std::nullopt;
+  SourceRange bytes = *range;
+  if (through_comment) {
+    uint64_t end = text.find('\n', bytes.end);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > bytes.end && text[end - 1] == '\r') --end;
+    const std::string_view rest = text.substr(bytes.end, end - bytes.end);
+    const size_t first = rest.find_first_not_of(" \t");
+    if (first != std::string_view::npos && rest[first] != '#') return std::nullopt;
+    bytes.end = end;
+  }
+  if (insertion_within(bytes.start, bytes.end)) return std::nullopt;
+  return bytes;
+}
+
 std::optional<size_t> EditFrame::indent_of(NodeId node) const {
   if (!regions_) return std::nullopt;
   auto range = doc_.tree().source_range(node);

@@ -116,16 +116,9 @@ bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
   splice_tried = true;
   if (!source) return false;
   const std::string_view text = source->view();
-  // PERF: the build ran the layout check beside the tree builder; only the
-  // whole-text tests remain then.
-  const std::optional<bool> verdict = tree.built_two_space_layout();
-  if (verdict && (!*verdict || !text_allows_splicing(text))) return false;
-  // The line index the check of the tree uses is the one the edits of this
-  // period of splice mode need, so it is built once and kept.
-  std::vector<uint64_t> starts = build_line_index(text);
-  if (!verdict && !layout_passes(text, starts, tree)) return false;
+  (void)tree;
+  if (!text_allows_splicing(text)) return false;
   splice = SpliceState::over(*source);
-  splice->line_starts = std::move(starts);
   return true;
 }
 

@@ -60,6 +60,10 @@ SPLICED = [
     ("m:\n  x: 1\n  y: 2\n# keep\nn: 0\n",
      [("_set_comment_path", ["m", "y"], "c", False), ("_sort_keys_path", ["m"])],
      "m:\n  x: 1\n  y: 2  # c\n# keep\nn: 0\n"),
+    # any indentation, sequences at their key's column
+    ("a:\n    b: 1\n    c: 2\nd: 3  # x\n", [("_set_path", ["d"], 5)],
+     "a:\n    b: 1\n    c: 2\nd: 5  # x\n"),
+    ("a:\n- 1\n- 2\nd: 3  # x\n", [("_set_path", ["d"], 5)], "a:\n- 1\n- 2\nd: 5  # x\n"),
     # big integers keep their digits
     ("a: 1\n", [("_set_path", ["a"], 2**80)], f"a: {2**80}\n"),
     ("a: 1\n", [("_set_many_path", [(["a"], 2), (["b"], 3)])], "a: 2\nb: 3\n"),
@@ -77,8 +81,6 @@ def test_spliced_edits_change_only_their_lines(source, edits, expected):
 RE_EMITTED = [
     ("a: 1\r\nb: 2\r\n", [("_set_path", ["a"], 5)]),
     ("\ufeffa: 1\nb: 2\n", [("_set_path", ["a"], 5)]),
-    ("a:\n    b: 1\n    c: 2\nd: 3  # x\n", [("_set_path", ["d"], 5)]),
-    ("a:\n- 1\n- 2\nd: 3  # x\n", [("_set_path", ["d"], 5)]),
     # the first pair of a compact item mapping shares the "-" line
     ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_delete_path", ["s", 0, "a"])]),
     ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_set_path", ["s", 0, "a"], 5)]),

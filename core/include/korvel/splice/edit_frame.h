@@ -108,6 +108,12 @@ class EditFrame {
   /// whatever they look like: they may be lines of a block scalar. 0 when
   /// nothing comes before.
   uint64_t content_end_before(std::span<const tree::NodeId> parents, tree::NodeId node) const;
+  /// The bytes of the value `node` (a scalar that is not a block scalar, or
+  /// a null written as text) for a replacement in place: its own range, or
+  /// with `through_comment` its range up to the end of its line's content,
+  /// when only blanks and a comment follow it there. Absent when the node
+  /// has no text of its own or an earlier insertion lies within.
+  std::optional<tree::SourceRange> value_bytes(tree::NodeId node, bool through_comment) const;
   /// Column of the line holding `node`'s start (its indentation).
   std::optional<size_t> indent_of(tree::NodeId node) const;
   /// Column of `node`'s start on its line.
