@@ -6,6 +6,8 @@
 
 #include "korvel/edit/document_region.h"
 #include "korvel/emit/emitter.h"
+#include "korvel/splice/line_regions.h"
+#include "korvel/splice/range_remap.h"
 #include "korvel/tree/build.h"
 
 namespace korvel::edit {
@@ -109,12 +111,18 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   const bool marked = may_hold_document_markers(old);
   std::optional<DocumentRegion> region;
   if (marked) region = find_document_region(old, stream_index_);
+  // The rendering ends its lines as the text does; a byte order mark the
+  // text starts with stays in front.
+  const bool crlf = splice::uses_crlf(old);
+  const std::string_view bom = old.starts_with("\xEF\xBB\xBF") ? old.substr(0, 3) : "";
   if (!region) {
     // The whole text is the document; should a marked text no longer show
     // where the document lies, the document becomes the text alone.
     auto whole = emit::emit_document(tree_, tree_.root());
     if (!whole.ok()) return whole.error();
-    return Reemitted{std::move(whole.value()), marked};
+    std::string text(bom);
+    text += splice::with_line_breaks(std::move(whole.value()), crlf);
+    return Reemitted{std::move(text), marked};
   }
   // Comment lines outside the document's bytes stay where they are (a build
   // hands them to the root again): the root is rendered without them.
@@ -155,7 +163,7 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   text.reserve(old.size() - (end - start) + rendered.value().size() + 1);
   text.append(old.substr(0, start));
   if (region->after_marker) text.push_back('\n');
-  text.append(rendered.value());
+  text.append(splice::with_line_breaks(std::move(rendered.value()), crlf));
   text.append(old.substr(end));
   return out;
 }
@@ -164,10 +172,15 @@ std::optional<emit::EmitError> DocumentState::flush() {
   if (!dirty_) return std::nullopt;
   std::string text;
   bool alone = false;
+  bool spliced = false;
   if (splice_ && !splice_->pieces.empty()) {
     auto joined = splice::concatenate(*splice_);
     if (!joined.ok()) return joined.error();
     text = std::move(joined.value());
+    // The new text is the next base: ranges move onto it, and the edits
+    // that follow splice into it as into a text just parsed.
+    splice::remap_ranges(tree_, *splice_);
+    spliced = true;
   } else {
     // Only the document's own bytes change: the rest of the stream, its
     // markers and directives stay as they are.
@@ -178,6 +191,7 @@ std::optional<emit::EmitError> DocumentState::flush() {
   }
   source_ = tree::SharedText::adopt(std::move(text));
   splice_.reset();
+  splice_tried_ = !spliced;
   dirty_ = false;
   if (alone) stream_index_.reset();
   return std::nullopt;

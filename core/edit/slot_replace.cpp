@@ -51,9 +51,9 @@ bool same_comment(const tree::Tree& t, NodeId a, NodeId b) {
 // inline comment that changes is written after it, in place of the old one.
 // Absent when the value takes lines of its own (a block scalar, a
 // collection, a comment that stands on its own line).
-std::optional<TextEdit> replace_in_place(const EditFrame& frame, const Slot& slot, NodeId fresh) {
+std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, NodeId fresh) {
   if (!frame.splicing() || slot.parent == kNoNode) return std::nullopt;
-  const tree::Tree& t = frame.tree();
+  tree::Tree& t = frame.tree();
   const NodeId old = slot.node;
   const bool comment_kept = same_comment(t, old, fresh);
   if (!comment_kept) {
@@ -71,12 +71,18 @@ std::optional<TextEdit> replace_in_place(const EditFrame& frame, const Slot& slo
   if (!bytes) return std::nullopt;
   auto text = emit::emit_inline_value(t, fresh, place, !comment_kept);
   if (!text) return std::nullopt;
+  // The new node stands for the bytes it replaces: a later edit of it
+  // replaces the same range again, and a flush gives it the range of its
+  // text. With a comment written after it, the bytes hold more than the node.
+  if (t.kind(fresh) != NodeKind::Alias) {
+    t.set_source_range(fresh, comment_kept ? bytes : std::nullopt);
+  }
   return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
 }
 
 // Replacement of the lines of the slot's pair by the entry (new_key,
 // new_value), rendered detached before the tree changes.
-EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot, NodeId new_key,
+EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeId new_key,
                                        NodeId new_value) {
   if (new_key == slot.key) {
     if (auto in_place = replace_in_place(frame, slot, new_value)) return std::move(*in_place);
@@ -93,7 +99,7 @@ EditResult<TextEdit> replace_pair_text(const EditFrame& frame, const Slot& slot,
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
 
-EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot, NodeId new_item) {
+EditResult<TextEdit> replace_item_text(EditFrame& frame, const Slot& slot, NodeId new_item) {
   if (auto in_place = replace_in_place(frame, slot, new_item)) return std::move(*in_place);
   if (!frame.target_chain_ok(slot.chain)) return unspliceable();
   const tree::Tree& t = frame.tree();
@@ -107,49 +113,65 @@ EditResult<TextEdit> replace_item_text(const EditFrame& frame, const Slot& slot,
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
 
-// Insertion of a new last pair (key, value) of the slot's mapping.
+// Insertion of a new last pair (key, value) of the slot's mapping, at the
+// column of its keys, after the line its text ends on. Pairs inserted earlier
+// at that offset stay before it (entry order, text_edit.h).
 EditResult<TextEdit> append_pair_text(const EditFrame& frame, const Slot& slot, NodeId key,
                                       NodeId value) {
   const tree::Tree& t = frame.tree();
   const NodeId map = slot.parent;
-  if (!frame.chain_ok(slot.chain) || t.size(map) == 0) return unspliceable();
-  const tree::Pair last = t.pairs(map).back();
-  // An earlier insertion at the end of the last pair's subtree would sit at
-  // the same offset as this one, and the piece list would put this one first.
-  if (!frame.fully_ranged(last.key) || !frame.fully_ranged(last.value)) return unspliceable();
-  auto lines = frame.pair_lines(last.key, last.value);
-  auto column = frame.column_of(last.key);
-  if (!lines || !column) return unspliceable();
+  if (!frame.chain_ranged(slot.chain) || t.size(map) == 0) return unspliceable();
+  std::optional<size_t> column;
+  for (const tree::Pair& pair : t.pairs(map)) {
+    if ((column = frame.key_column(pair.key))) break;
+  }
+  auto end = frame.block_end(map);
+  if (!column || !end) return unspliceable();
   auto text = emit::emit_mapping_entry(t, key, value, *column, slot.depth);
   if (!text.ok()) return emit_failure(text.error());
-  return frame.insert_lines_at(lines->end, std::move(text.value()), true);
+  TextEdit edit = frame.insert_lines_at(*end, std::move(text.value()), true);
+  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key, true, {}};
+  return edit;
 }
 
-// Insertion of `item` before item `slot.position` of the slot's sequence.
+// Insertion of `item` before item `slot.position` of the slot's sequence: at
+// the column of its "-"s, above the first item from that position on that
+// the text holds (and its comment lines), or after the sequence's last line.
+// Items inserted earlier at that offset keep their order around it.
 EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, NodeId item) {
   const tree::Tree& t = frame.tree();
   const NodeId seq = slot.parent;
   const size_t pos = slot.position;
-  const uint32_t size = t.size(seq);
-  // The item before the insertion point must hold no earlier insertion at its
-  // end: that one shares the offset and the piece list would order them
-  // wrongly.
-  const NodeId before = pos > 0 ? t.items(seq)[pos - 1] : kNoNode;
-  if (size == 0 || !frame.chain_ok(slot.chain) ||
-      (before != kNoNode && !frame.fully_ranged(before))) {
-    return unspliceable();
+  const auto items = t.items(seq);
+  if (items.empty() || !frame.chain_ranged(slot.chain)) return unspliceable();
+  std::optional<size_t> column;
+  for (const NodeId each : items) {
+    if ((column = frame.dash_column(each))) break;
   }
-  const NodeId anchor = t.items(seq)[pos < size ? pos : size - 1];
+  if (!column) return unspliceable();
+  auto text = emit::emit_sequence_item(t, item, *column, slot.depth);
+  if (!text.ok()) return emit_failure(text.error());
+  TextEdit::EntryOrder order{static_cast<uint32_t>(slot.depth + 1), item, false, {}};
+  size_t anchor = pos;
+  while (anchor < items.size() && !t.source_range(items[anchor])) ++anchor;
+  if (anchor == items.size()) {
+    auto end = frame.block_end(seq);
+    if (!end) return unspliceable();
+    order.append = true;
+    TextEdit edit = frame.insert_lines_at(*end, std::move(text.value()), true);
+    edit.order = std::move(order);
+    return edit;
+  }
   // Before an item, the new one goes above the item's comment lines, which
   // stay with it.
-  auto lines =
-      pos < size ? frame.item_lines_with_comments(anchor, slot.chain) : frame.item_lines(anchor);
-  auto indent = frame.indent_of(anchor);
-  if (!lines || !indent) return unspliceable();
-  auto text = emit::emit_sequence_item(t, item, *indent, slot.depth);
-  if (!text.ok()) return emit_failure(text.error());
-  if (pos < size) return TextEdit::insert(lines->start, std::move(text.value()));
-  return frame.insert_lines_at(lines->end, std::move(text.value()), true);
+  auto lines = frame.item_lines_with_comments(items[anchor], slot.chain);
+  if (!lines) return unspliceable();
+  for (size_t before = pos; before > 0 && !t.source_range(items[before - 1]); --before) {
+    order.after.push_back(items[before - 1]);
+  }
+  TextEdit edit = TextEdit::insert(lines->start, std::move(text.value()));
+  edit.order = std::move(order);
+  return edit;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ uint64_t deepest(edit::DocumentState& doc) {
 
 EditFrame::EditFrame(edit::DocumentState& doc) : doc_(doc) {
   bool tried = doc_.splice_tried();
-  begin_splice(doc_.mutable_splice(), tried, doc_.source(), doc_.tree());
+  begin_splice(doc_.mutable_splice(), tried, doc_.source());
   if (tried) doc_.set_splice_tried();
   if (auto& splice = doc_.mutable_splice()) {
     const std::vector<uint64_t>& index = ensure_line_index(*splice);
@@ -80,6 +80,62 @@ bool EditFrame::target_chain_ok(std::span<const NodeId> chain) const {
     }
   }
   return fully_ranged(last);
+}
+
+bool EditFrame::chain_ranged(std::span<const NodeId> chain) const {
+  if (!splicing() || chain.empty()) return false;
+  const tree::Tree& t = doc_.tree();
+  for (const NodeId id : chain) {
+    if (t.kind(id) == tree::NodeKind::Alias || !t.source_range(id)) return false;
+    if (t.is_collection(id) && t.flow_style(id)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Only "- " (and spaces) between `line` and `at` in `text`.
+bool only_dashes_before(std::string_view text, uint64_t line, uint64_t at) {
+  for (uint64_t o = line; o < at; ++o) {
+    if (text[o] == ' ') continue;
+    if (text[o] != '-' || o + 1 >= at || text[o + 1] != ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<uint64_t> EditFrame::block_end(NodeId node) const {
+  if (!regions_) return std::nullopt;
+  auto range = doc_.tree().source_range(node);
+  if (!range || range->end <= range->start) return std::nullopt;
+  return regions_->next_line_start(range->end - 1);
+}
+
+std::optional<size_t> EditFrame::key_column(NodeId key) const {
+  if (!regions_) return std::nullopt;
+  const tree::Tree& t = doc_.tree();
+  if (t.kind(key) == tree::NodeKind::Alias) return std::nullopt;
+  auto range = t.source_range(key);
+  if (!range) return std::nullopt;
+  const uint64_t line = regions_->line_start(range->start);
+  if (!only_dashes_before(regions_->text(), line, range->start)) return std::nullopt;
+  return static_cast<size_t>(range->start - line);
+}
+
+std::optional<size_t> EditFrame::dash_column(NodeId item) const {
+  if (!regions_) return std::nullopt;
+  const tree::Tree& t = doc_.tree();
+  if (t.kind(item) == tree::NodeKind::Alias) return std::nullopt;
+  auto range = t.source_range(item);
+  if (!range) return std::nullopt;
+  const std::string_view text = regions_->text();
+  const uint64_t line = regions_->line_start(range->start);
+  uint64_t o = std::min<uint64_t>(range->start, text.size());
+  while (o > line && text[o - 1] == ' ') --o;
+  if (o == line || text[o - 1] != '-') return std::nullopt;
+  if (!only_dashes_before(text, line, o - 1)) return std::nullopt;
+  return static_cast<size_t>(o - 1 - line);
 }
 
 bool EditFrame::fully_ranged(NodeId node) const {
@@ -128,7 +184,7 @@ bool EditFrame::feeds_keep_scalar(uint64_t end) const {
   if (end >= text.size()) return false;
   uint64_t next = regions_->next_line_start(end);
   std::string_view line = text.substr(end, next - end);
-  if (line.find_first_not_of(" \n") != std::string_view::npos) return false;
+  if (line.find_first_not_of(" \r\n") != std::string_view::npos) return false;
   return tree::holds_keep_block_scalar(doc_.tree());
 }
 
@@ -333,11 +389,22 @@ std::optional<edit::EditError> EditFrame::commit(std::span<const TextEdit> edits
   for (const TextEdit& edit : edits) {
     if (edit.spliceable && feeds_keep_scalar(edit.end)) spliceable = false;
   }
+  // Fragments are emitted with "\n" line ends; a text that ends its lines
+  // with "\r\n" gets its new lines the same way.
+  const bool crlf = regions_ && uses_crlf(regions_->text());
   regions_.reset();  // applying may end splice mode and free the index
   if (!spliceable) {
     (void)apply_text_edit(doc_.mutable_splice(), unspliceable());
   } else {
-    for (const TextEdit& edit : edits) (void)apply_text_edit(doc_.mutable_splice(), edit);
+    for (const TextEdit& edit : edits) {
+      if (!crlf || edit.text.find('\n') == std::string::npos) {
+        (void)apply_text_edit(doc_.mutable_splice(), edit);
+        continue;
+      }
+      TextEdit written = edit;
+      written.text = with_line_breaks(std::move(written.text), true);
+      (void)apply_text_edit(doc_.mutable_splice(), written);
+    }
   }
   if (undo_ && !doc_.splice() && deepest(doc_) >= flush_depth_limit()) {
     // The tree would be re-emitted, and it is deeper than that can write.

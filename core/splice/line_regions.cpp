@@ -42,9 +42,25 @@ std::vector<uint64_t> build_line_index(std::string_view text) {
   for_each_newline(text, [&](size_t) { ++lines; });
   std::vector<uint64_t> starts;
   starts.reserve(lines);
-  starts.push_back(0);
+  starts.push_back(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
   for_each_newline(text, [&](size_t at) { starts.push_back(at + 1); });
   return starts;
+}
+
+bool uses_crlf(std::string_view text) {
+  const size_t newline = text.find('\n');
+  return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r';
+}
+
+std::string with_line_breaks(std::string lines, bool crlf) {
+  if (!crlf || lines.find('\n') == std::string::npos) return lines;
+  std::string out;
+  out.reserve(lines.size() + lines.size() / 16 + 2);
+  for (const char c : lines) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
 }
 
 const std::vector<uint64_t>& ensure_line_index(SpliceState& splice) {
@@ -53,9 +69,10 @@ const std::vector<uint64_t>& ensure_line_index(SpliceState& splice) {
 }
 
 size_t LineRegions::line_of(uint64_t o) const {
-  // The greatest entry <= o; entry 0 is always 0, so there is one.
+  // The greatest entry <= o; a byte of a byte order mark counts as the
+  // first line's.
   auto it = std::upper_bound(starts_.begin(), starts_.end(), o);
-  return static_cast<size_t>(it - starts_.begin()) - 1;
+  return it == starts_.begin() ? 0 : static_cast<size_t>(it - starts_.begin()) - 1;
 }
 
 uint64_t LineRegions::line_start(uint64_t o) const {

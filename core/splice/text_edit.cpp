@@ -1,5 +1,6 @@
 #include "korvel/splice/text_edit.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -60,18 +61,45 @@ bool splice_replacement(std::vector<Piece>& pieces, uint64_t start, uint64_t end
   return true;
 }
 
+// Whether the earlier insertion `piece` at the same offset stands before the
+// entry `order` inserts.
+bool stands_before(const Piece& piece, const TextEdit::EntryOrder& order) {
+  if (piece.depth > order.depth) return true;
+  if (piece.depth < order.depth) return false;
+  if (order.append) return true;
+  return std::find(order.after.begin(), order.after.end(), piece.entry) != order.after.end();
+}
+
 // Rebuilds `pieces` with `text` inserted before base[at]. Returns false when
-// `at` lies strictly inside an earlier replacement; as above, the caller then
-// drops the splice state.
-bool splice_insertion(std::vector<Piece>& pieces, uint64_t at, const std::string& text) {
+// `at` lies strictly inside an earlier replacement, or when the insertions
+// already at `at` cannot all keep their order around an entry; as above, the
+// caller then drops the splice state.
+bool splice_insertion(std::vector<Piece>& pieces, uint64_t at, const std::string& text,
+                      const std::optional<TextEdit::EntryOrder>& order) {
   std::vector<Piece> out;
   out.reserve(pieces.size() + 2);
   bool placed = false;
   auto place = [&] {
     if (placed) return;
-    out.push_back(Piece::replacement(text, at, at));
+    Piece piece = Piece::replacement(text, at, at);
+    if (order) {
+      piece.depth = order->depth;
+      piece.entry = order->entry;
+    }
+    out.push_back(std::move(piece));
     placed = true;
   };
+  // An entry goes after the insertions at `at` that stand before it; those
+  // must come first, before any that stand after it.
+  if (order) {
+    bool after_seen = false;
+    for (const Piece& piece : pieces) {
+      if (piece.kind != Kind::Text || piece.start != at || piece.end != at) continue;
+      const bool before = stands_before(piece, *order);
+      if (before && after_seen) return false;
+      if (!before) after_seen = true;
+    }
+  }
 
   for (Piece& piece : pieces) {
     const uint64_t a = piece.start;
@@ -89,7 +117,9 @@ bool splice_insertion(std::vector<Piece>& pieces, uint64_t at, const std::string
       }
       continue;
     }
-    if (a >= at) {
+    if (order && a == at && b == at && stands_before(piece, *order)) {
+      out.push_back(std::move(piece));
+    } else if (a >= at) {
       // Before any earlier text piece starting at `at`: the later insertion
       // at one offset comes first.
       place();
@@ -132,7 +162,7 @@ ApplyOutcome apply_text_edit(std::optional<SpliceState>& splice, const TextEdit&
         ok = splice_replacement(splice->pieces, edit.start, end, std::string());
         break;
       case TextEdit::Kind::Insert:
-        ok = splice_insertion(splice->pieces, edit.start, edit.text);
+        ok = splice_insertion(splice->pieces, edit.start, edit.text, edit.order);
         break;
     }
   }

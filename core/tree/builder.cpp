@@ -166,7 +166,15 @@ void TreeBuilder::on_scalar(const Event& event) {
 void TreeBuilder::on_alias(const Event& event) {
   if (refused_depth_ > 0) return;
   // An alias carries no metadata: no range, and the pending comment waits
-  // for the next node.
+  // for the next node. Its text still ends the collection holding it, whose
+  // range must cover all of its entries (an edit inserts after that end).
+  if (!stack_.empty()) {
+    Frame& frame = stack_.back();
+    if (!frame.child_has_range || event.end.offset > frame.max_child_end) {
+      frame.max_child_end = event.end.offset;
+    }
+    frame.child_has_range = true;
+  }
   complete(tree_.add_alias_ref(text_of(event.value)));
 }
 

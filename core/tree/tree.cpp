@@ -115,7 +115,6 @@ Tree::Tree(const Tree& other)
       overridden_(other.overridden_),
       owners_(other.owners_),
       root_(other.root_),
-      built_two_space_layout_(other.built_two_space_layout_),
       may_hold_merge_key_(other.may_hold_merge_key_),
       built_depth_bound_(other.built_depth_bound_),
       index_(std::make_unique<KeyIndexCache>()) {}
@@ -136,7 +135,6 @@ Tree::Tree(Tree&& other) noexcept
       overridden_(std::move(other.overridden_)),
       owners_(std::move(other.owners_)),
       root_(other.root_),
-      built_two_space_layout_(other.built_two_space_layout_),
       may_hold_merge_key_(other.may_hold_merge_key_),
       built_depth_bound_(other.built_depth_bound_),
       chunk_(other.chunk_),
@@ -161,7 +159,6 @@ Tree& Tree::operator=(Tree&& other) noexcept {
     overridden_ = std::move(other.overridden_);
     owners_ = std::move(other.owners_);
     root_ = other.root_;
-    built_two_space_layout_ = other.built_two_space_layout_;
     may_hold_merge_key_ = other.may_hold_merge_key_;
     built_depth_bound_ = other.built_depth_bound_;
     chunk_ = other.chunk_;

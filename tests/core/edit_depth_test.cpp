@@ -73,8 +73,8 @@ TEST(EditDepth, DocumentAtTheLimit) {
     bool refused;
   };
   const std::vector<Case> cases = {
-      // the set of a value in a flow collection is re-emitted
-      {"re_emitted_edit", "a: " + nested(kLimit - 1, "1") + "b: [1]\n", {k("b"), i(0)}, true},
+      // the set of an alias value is re-emitted
+      {"re_emitted_edit", "a: " + nested(kLimit - 1, "1") + "b: &x 1\nc: *x\n", {k("c")}, true},
       // a block value's lines are spliced
       {"spliced_edit", "a: " + nested(kLimit - 1, "1") + "b: 1\n", {k("b")}, false},
       // the deep leaf goes: re-emitted, and shallow enough

@@ -95,9 +95,10 @@ TEST(StructuralEdits, SplicedTextAndFallbacks) {
          return korvel::edit::delete_path(d, {k("s"), i(0), k("a")});
        },
        nullptr},
+      // new text ends its lines as the text does
       {"a: 1\r\nb: 2\r\n",
        [&](DocumentState& d) { return korvel::edit::set_path(d, {k("a")}, five.view(), false); },
-       nullptr},
+       "a: 5\r\nb: 2\r\n"},
   };
   for (const Case& c : cases) {
     DocumentState doc = parse(c.source);

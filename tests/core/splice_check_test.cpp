@@ -1,6 +1,5 @@
-// Which sources are admitted to splice mode, how splice mode starts, and the
-// checks that decide whether one edit can be spliced, on trees built from
-// YAML text and on document edits.
+// How splice mode starts, and the checks that decide whether one edit can be
+// spliced, on trees built from YAML text and on document edits.
 #include "korvel/splice/splice_check.h"
 
 #include <gtest/gtest.h>
@@ -47,106 +46,6 @@ std::vector<NodeId> chain_of(const Tree& tree, const Path& path) {
   return chain;
 }
 
-// ---- splice check -------------------------------------------------------
-
-struct CheckCase {
-  const char* name;
-  const char* yaml;
-  bool accepted;
-};
-
-class SpliceCheck : public ::testing::TestWithParam<CheckCase> {};
-
-TEST_P(SpliceCheck, Verdict) {
-  const CheckCase& c = GetParam();
-  const SharedText text = SharedText::copy_of(c.yaml);
-  const Tree tree = build(text);
-  EXPECT_EQ(korvel::splice::passes_splice_check(text.view(), tree), c.accepted);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SpliceLayouts, SpliceCheck,
-    ::testing::Values(
-        CheckCase{"flat_mapping", "a: 1\nb: 2\n", true},
-        CheckCase{"nested_two_space_mappings", "a:\n  b: 1\n  c:\n    d: 2\ne: 3\n", true},
-        CheckCase{"sequence_indented_under_key", "a:\n  - x\n  - y\n", true},
-        CheckCase{"compact_item_mappings", "- a: 1\n  b: 2\n- c: 3\n", true},
-        CheckCase{"nested_sequences_on_one_line", "- - a\n  - b\n- c\n", true},
-        CheckCase{"empty_items", "a:\n  -\n  - \n  - x\n", true},
-        CheckCase{"comments_and_blank_lines", "# head\na: 1\n\n  # indented note\nb:\n  c: 2\n",
-                  true},
-        CheckCase{"flow_collections_not_looked_into", "a: [1,\n 2]\nb: {c: d}\n", true},
-        CheckCase{"block_scalar_value", "a: |\n  text\n    more\nb: 2\n", true},
-        CheckCase{"alias_value", "a: &x 1\nb: *x\n", true},
-        CheckCase{"key_with_properties", "&k a: 1\n!t b: 2\n", true},
-        CheckCase{"extra_spaces_after_colon", "a:    1\nb:\n  c:   2\n", true},
-        CheckCase{"no_final_line_break", "a:\n  b: 1", true}, CheckCase{"empty_text", "", true},
-        CheckCase{"scalar_root", "just text\n", true}, CheckCase{"flow_root", "[1, 2]\n", true},
-        CheckCase{"crlf_line_ends", "a: 1\r\nb: 2\r\n", false},
-        CheckCase{"lone_carriage_return_in_scalar", "a: 'p\r  q'\n", false},
-        CheckCase{"byte_order_mark",
-                  "\xEF\xBB\xBF"
-                  "a: 1\n",
-                  false},
-        CheckCase{"four_space_mapping", "a:\n    b: 1\n", false},
-        CheckCase{"four_space_deeper_level", "a:\n  b:\n      c: 1\n", false},
-        CheckCase{"sequence_at_key_column", "a:\n- x\n- y\n", false},
-        CheckCase{"item_mapping_too_far_from_dash", "-   a: 1\n    b: 2\n", false},
-        CheckCase{"item_below_its_dash", "-\n  a: 1\n", false},
-        CheckCase{"explicit_key", "? a\n: 1\n", false},
-        CheckCase{"alias_key", "a: &k b\n*k : 2\n", false},
-        CheckCase{"alias_item", "- &x a\n- *x\n", false}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
-
-// The walk keeps its own stack: nesting far deeper than the call stack
-// would allow is checked all the same, down to the innermost level.
-TEST(SpliceCheckDeep, NestedSequencesOnOneLine) {
-  constexpr int kDepth = 100000;
-  std::string dashes;
-  for (int n = 0; n < kDepth; ++n) dashes += "- ";
-  // The innermost item is «a:» with a nested mapping two spaces further in
-  // (accepted) or four (refused).
-  for (const int extra : {2, 4}) {
-    const std::string yaml = dashes + "a:\n" + std::string(2 * kDepth + extra, ' ') + "b: 1\n";
-    const SharedText text = SharedText::copy_of(yaml);
-    const Tree tree = build(text, kDepth + 10);
-    EXPECT_EQ(korvel::splice::passes_splice_check(text.view(), tree), extra == 2) << extra;
-  }
-}
-
-// On an item's line, the "-" must be followed by a space, a comment or the
-// end of the line. The parser never reads «-x» as an item, so the tree comes
-// from one text and is checked against another of the same shape.
-TEST(SpliceCheckDash, ByteAfterTheDash) {
-  const Tree tree = build(SharedText::copy_of("- x\n- y\n"));
-  struct Variant {
-    const char* text;
-    bool accepted;
-  };
-  for (const Variant& v :
-       {Variant{"- x\n- y\n", true}, Variant{"- x\n-#y\n", true}, Variant{"- x\n-zy\n", false},
-        Variant{"- x\n-\ty\n", false}, Variant{"- x\n  y\n", false}}) {
-    EXPECT_EQ(korvel::splice::passes_splice_check(v.text, tree), v.accepted) << v.text;
-  }
-}
-
-// Columns are found however the pairs are ordered (a tree whose order
-// differs from the text's, as after a key sort).
-TEST(SpliceCheckOrder, PairsOutOfTextOrder) {
-  struct Variant {
-    const char* text;
-    bool accepted;
-  };
-  for (const Variant& v :
-       {Variant{"a:\n  x: 1\nb: 2\n", true}, Variant{"a:\n   x: 1\nb: 2\n", false}}) {
-    Tree tree = build(SharedText::copy_of(v.text));
-    const auto pairs = tree.pairs(tree.root());
-    const std::vector<korvel::tree::Pair> swapped = {pairs[1], pairs[0]};
-    tree.set_pairs(tree.root(), swapped);
-    EXPECT_EQ(korvel::splice::passes_splice_check(v.text, tree), v.accepted) << v.text;
-  }
-}
-
 // ---- starting splice mode ----------------------------------------------
 
 struct BeginCase {
@@ -164,7 +63,6 @@ TEST_P(SpliceBegin, State) {
   const BeginCase& c = GetParam();
   std::optional<SharedText> source;
   if (c.source) source = SharedText::copy_of(*c.source);
-  const Tree tree = build(source ? *source : SharedText());
   std::optional<korvel::splice::SpliceState> splice;
   if (c.splicing_before) {
     splice = korvel::splice::SpliceState::over(SharedText::from_static("earlier"));
@@ -172,7 +70,7 @@ TEST_P(SpliceBegin, State) {
   }
   bool tried = c.tried_before;
 
-  const bool on = korvel::splice::begin_splice(splice, tried, source, tree);
+  const bool on = korvel::splice::begin_splice(splice, tried, source);
 
   EXPECT_EQ(on, c.splicing_after);
   EXPECT_EQ(splice.has_value(), c.splicing_after);
@@ -190,9 +88,6 @@ TEST_P(SpliceBegin, State) {
   EXPECT_EQ(splice->pieces[0].kind, korvel::splice::Piece::Kind::BaseRange);
   EXPECT_EQ(splice->pieces[0].start, 0u);
   EXPECT_EQ(splice->pieces[0].end, source->size());
-  // The check's line index is kept for the edits that follow.
-  ASSERT_TRUE(splice->line_starts.has_value());
-  EXPECT_EQ(*splice->line_starts, korvel::splice::build_line_index(source->view()));
 }
 
 const char* kGood = "a: 1\nb:\n  - x\n";
@@ -201,8 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
     SpliceCases, SpliceBegin,
     ::testing::Values(
         BeginCase{"first_edit_of_spliceable_source", kGood, false, false, true, true},
-        BeginCase{"first_edit_of_crlf_source", "a: 1\r\n", false, false, false, true},
-        BeginCase{"first_edit_of_four_space_source", "a:\n    b: 1\n", false, false, false, true},
+        // any layout, line ends and byte order mark
+        BeginCase{"first_edit_of_crlf_source", "a: 1\r\n", false, false, true, true},
+        BeginCase{"first_edit_of_four_space_source", "a:\n    b: 1\n", false, false, true, true},
+        BeginCase{"first_edit_of_bom_source", "\xEF\xBB\xBF" "a:\n- x\n", false, false, true, true},
         BeginCase{"no_source", std::nullopt, false, false, false, true},
         BeginCase{"already_tried_does_not_start_again", kGood, true, false, false, true},
         BeginCase{"already_splicing_is_kept", kGood, true, true, true, true},
@@ -263,9 +160,11 @@ TEST(SpliceBlockChainState, ReplacedValueBlocksOnlyEditsReachingIt) {
 // ---- item mappings on the "-" line -------------------------------------
 
 // The first pair of a block mapping written on its item's "-" line
-// («- a: 1») shares that line with the "-": setting it alone cannot be
-// spliced, and the document is re-rendered. Another pair of the mapping, a
-// whole item, or a mapping that does not share the "-" line splices.
+// («- a: 1») shares that line with the "-": a scalar value there is replaced
+// in its own bytes, as anywhere else; a value that needs lines of its own
+// cannot take the "-" line alone, and the document is re-rendered. Another
+// pair of the mapping, a whole item, or a mapping that does not share the
+// "-" line splices.
 struct ItemMappingCase {
   const char* name;
   const char* yaml;
@@ -295,22 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ItemMappingCase{"root_item", "- a: 1\n  b: 2\n", {i(0), k("b")}, "- a: 1\n  b: 5\n"},
         ItemMappingCase{
-            "item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, nullptr},
+            "item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, "s:\n  - a: 5\n    b: x\n"},
         ItemMappingCase{"flow_and_null_and_alias_values",
                         "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n",
                         {i(0), k("a")},
                         nullptr},
         ItemMappingCase{"the_item_itself_is_the_target", "- a: 1\n", {i(0)}, "- 5\n"},
-        ItemMappingCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, nullptr},
+        ItemMappingCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, "- - a: 5\n"},
         ItemMappingCase{"first_qualifying_node_of_chain",
                         "- a: 1\n  b:\n    - c: 1\n",
                         {i(0), k("b"), i(0), k("c")},
-                        nullptr},
+                        "- a: 1\n  b:\n    - c: 5\n"},
         ItemMappingCase{
-            "second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n", {i(0), i(1), k("b")}, nullptr},
-        // Inside flow collections the block-chain check refuses splicing.
+            "second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n", {i(0), i(1), k("b")}, "- - a: 1\n  - b: 5\n"},
+        // Inside flow collections too.
         ItemMappingCase{
-            "target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")}, nullptr},
+            "target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")}, "- a: [{b: 5}]\n"},
         // The value below does not take the first pair off the "-" line.
         ItemMappingCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, nullptr},
         // Refused already by the splice check: "-" at the key's column.
@@ -319,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemMappingCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, "- &m\n  a: 5\n"},
         ItemMappingCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, "- !t\n  a: 5\n"},
         // The mapping is in flow form.
-        ItemMappingCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, nullptr},
+        ItemMappingCase{"flow_mapping_item", "- {a: 1}\n", {i(0), k("a")}, "- {a: 5}\n"},
         ItemMappingCase{
             "mapping_not_in_sequence", "m:\n  a: 1\n", {k("m"), k("a")}, "m:\n  a: 5\n"},
         // The root's lines are the whole document: re-emitted, not spliced.

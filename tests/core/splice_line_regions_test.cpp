@@ -77,7 +77,10 @@ TEST(RegionEditFrame, RegionsOfTheBaseTextInSpliceMode) {
 }
 
 TEST(RegionEditFrame, NoRegionsOutsideSpliceMode) {
-  korvel::edit::DocumentState doc = korvel::testing::open_document("x: 1\r\ny: 2\r\n");
+  // An earlier flush re-emitted the tree: its ranges no longer describe the
+  // text.
+  korvel::edit::DocumentState doc = korvel::testing::open_document("x: 1\ny: 2\n");
+  doc.set_splice_tried();
   const korvel::splice::EditFrame frame(doc);
   EXPECT_FALSE(frame.splicing());
   EXPECT_EQ(frame.text_size(), 0u);

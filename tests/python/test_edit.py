@@ -64,6 +64,12 @@ SPLICED = [
     ("a:\n    b: 1\n    c: 2\nd: 3  # x\n", [("_set_path", ["d"], 5)],
      "a:\n    b: 1\n    c: 2\nd: 5  # x\n"),
     ("a:\n- 1\n- 2\nd: 3  # x\n", [("_set_path", ["d"], 5)], "a:\n- 1\n- 2\nd: 5  # x\n"),
+    # line ends and a byte order mark stay; new lines end as the others do
+    ("a: 1\r\nb: 2\r\n", [("_set_path", ["a"], 5)], "a: 5\r\nb: 2\r\n"),
+    ("a: 1\r\nb: 2\r\n", [("_set_path", ["c"], {"d": 1})], "a: 1\r\nb: 2\r\nc:\r\n  d: 1\r\n"),
+    ("\ufeffa: 1\nb: 2\n", [("_set_path", ["a"], 5)], "\ufeffa: 5\nb: 2\n"),
+    ("\ufeff- 1\n- 2\n", [("_insert_path", [], 0, 0)], "\ufeff- 0\n- 1\n- 2\n"),
+    ("\ufeffa: 1\n", [("_delete_path", ["a"]), ("_set_path", ["b"], 2)], "\ufeffb: 2\n"),
     # big integers keep their digits
     ("a: 1\n", [("_set_path", ["a"], 2**80)], f"a: {2**80}\n"),
     ("a: 1\n", [("_set_many_path", [(["a"], 2), (["b"], 3)])], "a: 2\nb: 3\n"),
@@ -79,8 +85,6 @@ def test_spliced_edits_change_only_their_lines(source, edits, expected):
 
 # Edits that cannot be spliced: the flush renders the tree instead.
 RE_EMITTED = [
-    ("a: 1\r\nb: 2\r\n", [("_set_path", ["a"], 5)]),
-    ("\ufeffa: 1\nb: 2\n", [("_set_path", ["a"], 5)]),
     # the first pair of a compact item mapping shares the "-" line
     ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_delete_path", ["s", 0, "a"])]),
     ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_set_path", ["s", 0, "a"], 5)]),

@@ -165,8 +165,8 @@ def test_edits_of_a_repeated_key_before_and_after_a_flush():
     doc = duplicates("g: 1\nh: 2\ng: 3\n")
     doc["i"] = 5
     doc["g"] = 4
-    assert doc.source() == "g: 1\nh: 2\ni: 5\ng: 4\n"
-    # After the flush the text is re-emitted from the tree.
+    assert doc.source() == "g: 1\nh: 2\ng: 4\ni: 5\n"
+    # After the flush the edits go on splicing into the new text.
     doc._rename_path(["g"], "k")
     assert_consistent(doc)
     del doc["k"]

@@ -10,7 +10,9 @@
 // `flush`, the next time somebody asks for it:
 //
 //   - while a splice state is present, the new text is its concatenation
-//     (everything outside the edited ranges kept byte for byte);
+//     (everything outside the edited ranges kept byte for byte); it becomes
+//     the base of the next period of splice mode, with the tree's ranges
+//     moved onto it (range_remap.h), so edits go on splicing;
 //   - otherwise the emitter's rendering of the tree takes the place of the
 //     document's own bytes (document_region.h): the other documents of a
 //     stream, its markers and its directives stay byte for byte.
@@ -21,8 +23,9 @@
 // keys resolved (merged_view.h), and edits through `tree`.
 //
 // `revision` counts successful edits; `splice_tried` records that an edit
-// already tried to start splice mode since the last parse, so a document
-// splices at most once per parse. Transactions push a snapshot of all of it
+// already tried to start splice mode since the text was last parsed or
+// spliced: once a flush re-emitted the tree, the ranges no longer describe
+// the text, and edits re-emit until the next parse. Transactions push a snapshot of all of it
 // (tree, splice state, source, revision, flags) and a rollback restores it.
 // The schema is not part of a snapshot.
 //

@@ -76,6 +76,20 @@ class EditFrame {
   /// boundary, where the piece list cannot tell it from an insertion after
   /// the node; a subtree without new nodes has none.
   bool target_chain_ok(std::span<const tree::NodeId> chain) const;
+  /// The chain's nodes are in the text as block collections (or its last
+  /// node a scalar): none is an Alias or a flow collection, each has a source
+  /// range. What an insertion into the chain's last node needs; its entries
+  /// may be anything.
+  bool chain_ranged(std::span<const tree::NodeId> chain) const;
+  /// Where lines inserted after the block collection `node` go: the start of
+  /// the line after the one its text ends on.
+  std::optional<uint64_t> block_end(tree::NodeId node) const;
+  /// Column of the mapping key `key`, when it is the first thing on its line
+  /// but for the "- " of items it opens (a compact mapping's first key).
+  std::optional<size_t> key_column(tree::NodeId key) const;
+  /// Column of the "-" of the block sequence item `item` (which may stand
+  /// after other "- " on its line); absent when the text does not show one.
+  std::optional<size_t> dash_column(tree::NodeId item) const;
   /// Every node of the subtree (keys included) has a source range.
   bool fully_ranged(tree::NodeId node) const;
   /// An earlier insertion lies strictly inside (start, end): a replacement

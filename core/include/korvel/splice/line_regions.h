@@ -35,9 +35,18 @@
 
 namespace korvel::splice {
 
-/// The line index of `text`: 0 and each offset that follows a "\n", in one
-/// pass.
+/// The line index of `text`: the start of its first line (0, or the offset
+/// after a byte order mark, which belongs to no line) and each offset that
+/// follows a "\n", in one pass.
 std::vector<uint64_t> build_line_index(std::string_view text);
+
+/// Whether `text` ends its lines with "\r\n" (as its first line break does):
+/// lines an edit writes into it then end the same way.
+bool uses_crlf(std::string_view text);
+
+/// `lines` with each "\n" written "\r\n" when `crlf` (an emitted fragment
+/// has no "\r" before a line break of its own).
+std::string with_line_breaks(std::string lines, bool crlf);
 
 /// The line index of the splice state's base, built on first use and kept in
 /// the state until splice mode ends.

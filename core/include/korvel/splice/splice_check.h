@@ -1,24 +1,14 @@
-// Which documents, and which edits, can be spliced into the source text.
+// When an edit can be spliced into the source text.
 //
 // Design
 // ------
-// Splicing replaces whole lines of the source by fragments the emitter
-// writes at a given indentation. That only gives a well-formed text when the
-// source is laid out the way the emitter lays out block collections: the
-// layout rule of layout_check.h. A document fresh from the build carries the
-// verdict the build reached while reading (`Tree::built_two_space_layout`);
-// any other tree is checked by running the same `LayoutCheck` over the
-// events of the tree, with its source ranges as marks:
-//
-//     «a:\n  - x\n  - y: 1\n    z: 2\n»   accepted
-//     «a:\n- x\n»                          refused: "-" at the key's column
-//     «a:\n    b: 1\n»                     refused: four-space indentation
-//
-// Flow collections, scalars and aliases are accepted without looking inside:
-// an edit that reaches into them fails the block-chain check instead
-// (`passes_block_chain`), and so does any edit near a node without a source
-// range (one created by an earlier edit), which is how two edits never try
-// to splice the same lines.
+// Every document with a source text starts splice mode on its first edit,
+// whatever its layout: each edit finds its own bytes and lines, writes its
+// fragment in the layout of the block it joins, and marks itself not
+// spliceable where the text around it leaves no safe range (then the next
+// flush re-emits the tree). The block-chain check below is the common part
+// of that decision: an edit never splices near a node without a source range
+// (one created by an earlier edit of the same period) nor into an alias.
 //
 // Thread safety: the functions read the tree and text only; `begin_splice`
 // changes the state it is given and needs the document's exclusive access.
@@ -34,23 +24,13 @@
 
 namespace korvel::splice {
 
-/// True when `text` passes `text_allows_splicing` and the nodes of `tree`
-/// (whose ranges point into `text`) follow the layout rule of
-/// layout_check.h, in tree order. A tree without a root passes; a key or item
-/// without a source range fails. Iterative: any nesting depth costs heap
-/// only.
-bool passes_splice_check(std::string_view text, const tree::Tree& tree);
-
 /// Starts splice mode on the first edit of a document: does nothing when
 /// `splice` is present or `splice_tried` is set; otherwise sets
-/// `splice_tried`, and when `source` is present and passes the splice check
-/// for `tree`, makes `splice` one base range over all of `source` (shared,
-/// not copied), with the line index of `source` built for the edits. A tree
-/// fresh from the build carries the layout verdict reached while reading
-/// `source`, which then stands in for checking the tree. Returns whether
-/// splice mode is on afterwards.
+/// `splice_tried`, and when `source` is present makes `splice` one base
+/// range over all of it (shared, not copied). Returns whether splice mode is
+/// on afterwards.
 bool begin_splice(std::optional<SpliceState>& splice, bool& splice_tried,
-                  const std::optional<tree::SharedText>& source, const tree::Tree& tree);
+                  const std::optional<tree::SharedText>& source);
 
 /// The check that gives most edits their `spliceable` flag. `chain` is the
 /// nodes from the root to the edit's target (or to the end of the longest

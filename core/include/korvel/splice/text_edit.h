@@ -16,7 +16,12 @@
 //     Insert at 10 "d: 4\n"                     ... | [5, 10) | "d: 4\n"@[10,10) | "c: 3\n"@[10,10)
 //
 // A later insertion at an offset already holding insertions goes before
-// them. A replacement that covers earlier text pieces drops them; one that
+// them, unless it places an entry into a block collection (`EntryOrder`):
+// such entries at one offset stand in the order of the tree. Entries of a
+// deeper collection (appended to the end of the entry before) come first,
+// then the entries of the same collection that come before the new one (all
+// of them for an append), then the new one, then the rest (a shallower
+// collection's entries, which follow this one's end). A replacement that covers earlier text pieces drops them; one that
 // cuts into an earlier replacement (or an insertion strictly inside an earlier
 // replacement) cannot be expressed over the base: that is a conflict, and
 // splice mode ends, leaving the document to be re-rendered from its tree.
@@ -29,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvel/splice/splice_state.h"
 
@@ -47,17 +53,29 @@ struct TextEdit {
   /// ends splice mode.
   bool spliceable = true;
 
+  /// Where an insertion of an entry into a block collection stands among
+  /// other insertions at its offset (see above).
+  struct EntryOrder {
+    uint32_t depth = 0;           ///< nesting depth of the collection (root: 1)
+    uint32_t entry = 0xFFFFFFFFu; ///< the inserted entry: its key, or the item
+    bool append = false;          ///< after every entry of the collection
+    /// Entries of the collection before the new one that an earlier edit
+    /// inserted at the same offset.
+    std::vector<uint32_t> after;
+  };
+  std::optional<EntryOrder> order;
+
   /// Replace base[start, end) by `text`.
   static TextEdit replace(uint64_t start, uint64_t end, std::string text, bool spliceable = true) {
-    return TextEdit{Kind::Replace, start, end, std::move(text), spliceable};
+    return TextEdit{Kind::Replace, start, end, std::move(text), spliceable, {}};
   }
   /// Insert `text` before base[at].
   static TextEdit insert(uint64_t at, std::string text, bool spliceable = true) {
-    return TextEdit{Kind::Insert, at, at, std::move(text), spliceable};
+    return TextEdit{Kind::Insert, at, at, std::move(text), spliceable, {}};
   }
   /// Remove base[start, end).
   static TextEdit erase(uint64_t start, uint64_t end, bool spliceable = true) {
-    return TextEdit{Kind::Delete, start, end, {}, spliceable};
+    return TextEdit{Kind::Delete, start, end, {}, spliceable, {}};
   }
 
   uint64_t at() const { return start; }

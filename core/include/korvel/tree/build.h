@@ -1,9 +1,7 @@
 // Building trees from YAML text: the two entry operations.
 //
 // Both run the parser over the whole text and feed a `TreeBuilder`
-// (builder.h) and, beside it, the layout check of splicing
-// (korvel/splice/layout_check.h), whose verdict each tree carries
-// (`Tree::built_two_space_layout`). They touch no Python object and may run
+// (builder.h). They touch no Python object and may run
 // on any thread without the interpreter lock; concurrent builds share
 // nothing.
 #pragma once

@@ -79,9 +79,6 @@ class TreeBuilder {
   [[nodiscard]] CoreResult<std::vector<Tree>> finish_documents(
       const std::optional<parser::ParseError>& parse_failure);
 
-  /// Documents of a stream build completed so far (each DocumentEnd after a
-  /// node adds one); they are the first trees `finish_documents` returns.
-  size_t completed_documents() const { return documents_.size(); }
   /// `finish` resolves merge keys: the options ask for it and a "<<" scalar
   /// was seen. The trees then hold copies of nodes away from where the text
   /// has them.

@@ -212,17 +212,6 @@ class Tree {
 
   // ---- whole tree -------------------------------------------------------
 
-  /// What the build found while reading the source: whether the document
-  /// follows the block layout source splicing needs (the rule of
-  /// korvel/splice/layout_check.h, whose check runs beside the builder).
-  /// Absent when unknown (trees not fresh from `build_document(s)`, or
-  /// changed since, as by merge-key resolution). Only valid for the tree
-  /// exactly as built: callers consult it before any edit.
-  std::optional<bool> built_two_space_layout() const { return built_two_space_layout_; }
-  void set_built_two_space_layout(std::optional<bool> verdict) {
-    built_two_space_layout_ = verdict;
-  }
-
   /// False when no Scalar with the text "<<" (any style) was ever made in,
   /// or copied into, this tree (garbage included): the tree then holds no
   /// merge key (merge.h), and readers that resolve merge keys can take it as
@@ -385,6 +374,8 @@ class Tree {
   /// only those whose key still holds its entry describe the text.
   std::span<const OverriddenPair> overridden_pairs() const { return overridden_; }
   void add_overridden_pair(const OverriddenPair& pair) { overridden_.push_back(pair); }
+  /// The records, for moving their ranges onto a new text.
+  std::span<OverriddenPair> mutable_overridden_pairs() { return overridden_; }
 
   // ---- copying ----------------------------------------------------------
 
@@ -422,7 +413,6 @@ class Tree {
   std::vector<OverriddenPair> overridden_;           // almost always empty
   std::vector<std::shared_ptr<const void>> owners_;  // slot 0 is always null
   NodeId root_ = kNoNode;
-  std::optional<bool> built_two_space_layout_;
   bool may_hold_merge_key_ = false;
   std::optional<uint64_t> built_depth_bound_;
 
