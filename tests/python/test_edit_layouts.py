@@ -26,6 +26,9 @@ def apply(doc, steps):
             getattr(doc, name)(*args)
 
 
+# Each layout below is a source text and rows of (name, steps, text after the
+# last flush); the steps are (method, *arguments) or (SOURCE, text).
+
 # ---- two-space indentation, sequences indented under their key --------------
 
 TWO = (
@@ -267,7 +270,8 @@ KEY_COLUMN_ROWS = [
     ("append-nested-item", [("_append_path", ["matrix", "os"], "windows")],
      "steps:\n- checkout\n- build  # slow\nmatrix:\n  os:\n  - linux\n  - macos\n  - windows\n"
      "name: ci\n"),
-    ("three-inserts", [("_insert_path", ["steps"], 0, "lint"), ("_insert_path", ["steps"], 2, "fmt"),
+    ("three-inserts", [("_insert_path", ["steps"], 0, "lint"),
+                       ("_insert_path", ["steps"], 2, "fmt"),
                        ("_append_path", ["steps"], "test")],
      "steps:\n- lint\n- checkout\n- fmt\n- build  # slow\n- test\nmatrix:\n  os:\n  - linux\n"
      "  - macos\nname: ci\n"),
