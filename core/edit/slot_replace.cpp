@@ -94,7 +94,9 @@ EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeI
                              : frame.pair_lines(slot.key, slot.node);
   auto indent = frame.indent_of(slot.key);
   if (!lines || !indent) return unspliceable();
-  auto text = emit::emit_mapping_entry(t, new_key, new_value, *indent, slot.depth, lead.fragment);
+  const emit::EmitOptions layout = frame.layout_of(parents_of(slot));
+  auto text = emit::emit_mapping_entry(t, new_key, new_value, *indent, slot.depth, lead.fragment,
+                                       &layout);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
@@ -108,7 +110,9 @@ EditResult<TextEdit> replace_item_text(EditFrame& frame, const Slot& slot, NodeI
                              : frame.item_lines(slot.node);
   auto indent = frame.indent_of(slot.node);
   if (!lines || !indent) return unspliceable();
-  auto text = emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment);
+  const emit::EmitOptions layout = frame.layout_of(parents_of(slot));
+  auto text =
+      emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment, &layout);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
 }
@@ -127,10 +131,12 @@ EditResult<TextEdit> append_pair_text(const EditFrame& frame, const Slot& slot, 
   }
   auto end = frame.block_end(map);
   if (!column || !end) return unspliceable();
-  auto text = emit::emit_mapping_entry(t, key, value, *column, slot.depth);
+  const emit::EmitOptions layout = frame.layout_of(slot.chain);
+  auto text = emit::emit_mapping_entry(t, key, value, *column, slot.depth,
+                                       emit::LeadingComment::Write, &layout);
   if (!text.ok()) return emit_failure(text.error());
   TextEdit edit = frame.insert_lines_at(*end, std::move(text.value()), true);
-  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key, true, {}};
+  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key, map, true, {}};
   return edit;
 }
 
@@ -149,9 +155,11 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
     if ((column = frame.dash_column(each))) break;
   }
   if (!column) return unspliceable();
-  auto text = emit::emit_sequence_item(t, item, *column, slot.depth);
+  const emit::EmitOptions layout = frame.layout_of(slot.chain);
+  auto text = emit::emit_sequence_item(t, item, *column, slot.depth, emit::LeadingComment::Write,
+                                       &layout);
   if (!text.ok()) return emit_failure(text.error());
-  TextEdit::EntryOrder order{static_cast<uint32_t>(slot.depth + 1), item, false, {}};
+  TextEdit::EntryOrder order{static_cast<uint32_t>(slot.depth + 1), item, seq, false, {}};
   size_t anchor = pos;
   while (anchor < items.size() && !t.source_range(items[anchor])) ++anchor;
   if (anchor == items.size()) {

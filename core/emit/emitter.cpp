@@ -152,7 +152,7 @@ class Emitter {
   size_t value_step(NodeId value) const {
     if (tree_.kind(value) == NodeKind::Sequence && !tree_.flow_style(value) &&
         tree_.size(value) > 0) {
-      return options_.indent_mapping;
+      return options_.indent_sequence_value.value_or(options_.indent_mapping);
     }
     return std::max<size_t>(options_.indent_mapping, 1);
   }
@@ -752,9 +752,10 @@ EmitResult<std::string> emit_document(const Tree& tree, NodeId root, const EmitO
 }
 
 EmitResult<std::string> emit_sequence_item(const Tree& tree, NodeId item, size_t column,
-                                           size_t depth, LeadingComment lead) {
+                                           size_t depth, LeadingComment lead,
+                                           const EmitOptions* layout) {
   std::string out;
-  Emitter emitter(tree, default_options(), out);
+  Emitter emitter(tree, layout ? *layout : default_options(), out);
   if (lead == LeadingComment::Omit) emitter.omit_leading_comment_of(item);
   if (!emitter.sequence_item(item, column, depth)) {
     return EmitError::max_depth_exceeded(default_options().max_depth);
@@ -776,9 +777,10 @@ std::optional<std::string> emit_inline_value(const Tree& tree, NodeId node, Inli
 }
 
 EmitResult<std::string> emit_mapping_entry(const Tree& tree, NodeId key, NodeId value,
-                                           size_t column, size_t depth, LeadingComment lead) {
+                                           size_t column, size_t depth, LeadingComment lead,
+                                           const EmitOptions* layout) {
   std::string out;
-  Emitter emitter(tree, default_options(), out);
+  Emitter emitter(tree, layout ? *layout : default_options(), out);
   if (lead == LeadingComment::Omit) emitter.omit_leading_comment_of(key);
   if (!emitter.mapping_entry(key, value, column, depth)) {
     return EmitError::max_depth_exceeded(default_options().max_depth);

@@ -72,6 +72,30 @@ class OffsetMap {
     return std::nullopt;
   }
 
+  // Where a block collection ending at base offset `o` ends: as any range,
+  // or, when a replacement took the bytes around `o`, where that
+  // replacement's text ends (before its last line break: the collection's
+  // last entry was rewritten there).
+  std::optional<uint64_t> collection_end(uint64_t o) const {
+    if (auto e = end(o)) return e;
+    auto it = std::upper_bound(placed_.begin(), placed_.end(), o,
+                               [](uint64_t v, const Placed& p) { return v < p.base_start; });
+    if (it == placed_.begin()) return std::nullopt;
+    const Placed& p = *--it;
+    if (p.kept || !(p.base_start < o && o < p.base_end)) return std::nullopt;
+    return p.out_end;
+  }
+
+  std::optional<tree::SourceRange> collection_range(const tree::SourceRange& r) const {
+    auto s = start(r.start);
+    if (!s) return std::nullopt;
+    auto e = r.end == r.start ? s : collection_end(r.end);
+    if (!e || *e < *s) return std::nullopt;
+    return tree::SourceRange{*s, *e};
+  }
+
+  const std::vector<Placed>& placed() const { return placed_; }
+
   std::optional<tree::SourceRange> range(const tree::SourceRange& r) const {
     auto s = start(r.start);
     if (!s) return std::nullopt;
@@ -87,16 +111,86 @@ class OffsetMap {
   uint64_t base_size_ = 0;
 };
 
+// The end of `text` before its last line break.
+uint64_t before_last_break(uint64_t end, std::string_view text) {
+  if (text.ends_with("\r\n")) return end - 2;
+  if (text.ends_with("\n")) return end - 1;
+  return end;
+}
+
+bool is_block_collection(const tree::Tree& tree, tree::NodeId id) {
+  return tree.is_collection(id) && !tree.flow_style(id);
+}
+
+// A block collection's range reaches over all of its entries, those written
+// by edits included: after a flush an insertion must go after all of them.
+void extend_collections(tree::Tree& tree, const OffsetMap& map, const SpliceState& splice) {
+  for (size_t i = 0; i < splice.pieces.size(); ++i) {
+    const Piece& piece = splice.pieces[i];
+    if (piece.collection >= tree.node_count()) continue;
+    auto range = tree.source_range(piece.collection);
+    if (!range) continue;
+    const uint64_t end = before_last_break(map.placed()[i].out_end, piece.text);
+    if (end > range->end) tree.set_source_range(piece.collection, tree::SourceRange{range->start, end});
+  }
+  // Then every collection reaches as far as its entries do, from the
+  // innermost out.
+  const tree::NodeId root = tree.root();
+  if (root == tree::kNoNode) return;
+  struct Open {
+    tree::NodeId node;
+    bool expanded;
+  };
+  std::vector<Open> stack{{root, false}};
+  while (!stack.empty()) {
+    const Open open = stack.back();
+    stack.pop_back();
+    if (!tree.is_collection(open.node)) continue;
+    const bool mapping = tree.kind(open.node) == tree::NodeKind::Mapping;
+    if (!open.expanded) {
+      stack.push_back({open.node, true});
+      if (mapping) {
+        for (const tree::Pair& pair : tree.pairs(open.node)) {
+          stack.push_back({pair.key, false});
+          stack.push_back({pair.value, false});
+        }
+      } else {
+        for (const tree::NodeId item : tree.items(open.node)) stack.push_back({item, false});
+      }
+      continue;
+    }
+    auto range = tree.source_range(open.node);
+    if (!range || !is_block_collection(tree, open.node)) continue;
+    uint64_t end = range->end;
+    auto reach = [&](tree::NodeId child) {
+      if (auto r = tree.source_range(child)) end = std::max(end, r->end);
+    };
+    if (mapping) {
+      for (const tree::Pair& pair : tree.pairs(open.node)) {
+        reach(pair.key);
+        reach(pair.value);
+      }
+    } else {
+      for (const tree::NodeId item : tree.items(open.node)) reach(item);
+    }
+    if (end != range->end) tree.set_source_range(open.node, tree::SourceRange{range->start, end});
+  }
+}
+
 }  // namespace
 
 void remap_ranges(tree::Tree& tree, const SpliceState& splice) {
   const OffsetMap map(splice);
   for (tree::NodeId id = 0; id < tree.node_count(); ++id) {
-    if (auto range = tree.source_range(id)) tree.set_source_range(id, map.range(*range));
+    auto range = tree.source_range(id);
+    if (!range) continue;
+    tree.set_source_range(id, is_block_collection(tree, id) ? map.collection_range(*range)
+                                                            : map.range(*range));
   }
   for (tree::OverriddenPair& pair : tree.mutable_overridden_pairs()) {
     if (pair.range) pair.range = map.range(*pair.range);
   }
+  extend_collections(tree, map, splice);
 }
 
 }  // namespace korvel::splice

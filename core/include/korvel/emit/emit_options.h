@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 namespace korvel::emit {
 
@@ -25,6 +26,10 @@ struct EmitOptions {
   size_t width = 80;
   /// Extra indentation of a node written on the line after its mapping key.
   size_t indent_mapping = 2;
+  /// Extra indentation of the "-"s of a non-empty block sequence written on
+  /// the line after its mapping key; 0 puts them at the key's column. Absent:
+  /// `indent_mapping`.
+  std::optional<size_t> indent_sequence_value;
   /// Extra indentation of the content of a block sequence item, and the
   /// column offset of the keys of a compact mapping item.
   size_t indent_sequence = 2;

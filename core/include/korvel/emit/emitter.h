@@ -79,18 +79,20 @@ enum class LeadingComment : uint8_t { Write, Omit };
 std::optional<std::string_view> leading_comment(const tree::Tree& tree, tree::NodeId entry);
 
 /// One block-sequence entry ("- " and the item) at `column`, with the
-/// default options; the item is at depth `depth` + 1. For splicing an item
-/// into existing text: the fragment ends with a line break.
+/// default options or the indentation steps of `layout` (those of the text
+/// it joins); the item is at depth `depth` + 1. For splicing an item into
+/// existing text: the fragment ends with a line break.
 [[nodiscard]] EmitResult<std::string> emit_sequence_item(
     const tree::Tree& tree, tree::NodeId item, size_t column, size_t depth,
-    LeadingComment lead = LeadingComment::Write);
+    LeadingComment lead = LeadingComment::Write, const EmitOptions* layout = nullptr);
 
-/// One block-mapping entry (key, ":", value) at `column`, with the default
-/// options; key and value are at depth `depth` + 1. The key is written in
-/// whatever form reads back (implicit, "*alias :", or explicit "? ").
+/// One block-mapping entry (key, ":", value) at `column`, as
+/// `emit_sequence_item`; key and value are at depth `depth` + 1. The key is
+/// written in whatever form reads back (implicit, "*alias :", or explicit
+/// "? ").
 [[nodiscard]] EmitResult<std::string> emit_mapping_entry(
     const tree::Tree& tree, tree::NodeId key, tree::NodeId value, size_t column, size_t depth,
-    LeadingComment lead = LeadingComment::Write);
+    LeadingComment lead = LeadingComment::Write, const EmitOptions* layout = nullptr);
 
 /// Where a value written inline stands: a block collection's value or item,
 /// an item of a flow sequence, or a value of a flow mapping.

@@ -49,6 +49,7 @@
 #include "korvel/edit/edit_error.h"
 #include "korvel/edit/path.h"
 #include "korvel/emit/emit_error.h"
+#include "korvel/emit/emit_options.h"
 #include "korvel/splice/line_regions.h"
 #include "korvel/splice/text_edit.h"
 #include "korvel/tree/tree.h"
@@ -90,6 +91,13 @@ class EditFrame {
   /// Column of the "-" of the block sequence item `item` (which may stand
   /// after other "- " on its line); absent when the text does not show one.
   std::optional<size_t> dash_column(tree::NodeId item) const;
+  /// The indentation steps a fragment joining the last collection of
+  /// `chain` (root first) is written with: those the text shows for the
+  /// nested blocks of that collection, else of the nearest collection above
+  /// that has some (emitter defaults when none does). A step is the distance
+  /// from a key's column to the keys (mapping value) or "-"s (sequence value)
+  /// on the lines below it.
+  emit::EmitOptions layout_of(std::span<const tree::NodeId> chain) const;
   /// Every node of the subtree (keys included) has a source range.
   bool fully_ranged(tree::NodeId node) const;
   /// An earlier insertion lies strictly inside (start, end): a replacement

@@ -68,16 +68,17 @@ struct Piece {
   /// Text: the owned replacement.
   std::string text;
   /// An insertion of an entry into a block collection (see text_edit.h):
-  /// the nesting depth of its collection (0 for other pieces) and the entry
-  /// it wrote (its key, or the item).
+  /// the nesting depth of its collection (0 for other pieces), the entry it
+  /// wrote (its key, or the item) and the collection.
   uint32_t depth = 0;
   uint32_t entry = 0xFFFFFFFFu;
+  uint32_t collection = 0xFFFFFFFFu;
 
   static Piece base_range(uint64_t start, uint64_t end) {
-    return Piece{Kind::BaseRange, start, end, {}, 0, 0xFFFFFFFFu};
+    return Piece{Kind::BaseRange, start, end, {}, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
   }
   static Piece replacement(std::string text, uint64_t base_start, uint64_t base_end) {
-    return Piece{Kind::Text, base_start, base_end, std::move(text), 0, 0xFFFFFFFFu};
+    return Piece{Kind::Text, base_start, base_end, std::move(text), 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
   }
 };
 

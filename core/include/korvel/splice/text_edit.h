@@ -57,8 +57,9 @@ struct TextEdit {
   /// other insertions at its offset (see above).
   struct EntryOrder {
     uint32_t depth = 0;           ///< nesting depth of the collection (root: 1)
-    uint32_t entry = 0xFFFFFFFFu; ///< the inserted entry: its key, or the item
-    bool append = false;          ///< after every entry of the collection
+    uint32_t entry = 0xFFFFFFFFu;       ///< the inserted entry: its key, or the item
+    uint32_t collection = 0xFFFFFFFFu;  ///< the collection it joins
+    bool append = false;                ///< after every entry of the collection
     /// Entries of the collection before the new one that an earlier edit
     /// inserted at the same offset.
     std::vector<uint32_t> after;
