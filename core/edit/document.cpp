@@ -30,13 +30,14 @@ DocumentState::DocumentState(schema::SchemaHandle schema, tree::Tree tree,
 
 namespace {
 
-// The end of the blank lines (spaces and tabs only) that start at `at`.
+// The end of the blank lines (spaces and tabs only, "\r\n" or "\n" ends)
+// that start at `at`.
 uint64_t past_blank_lines(std::string_view text, uint64_t at) {
   uint64_t end = at;
   for (uint64_t o = at; o < text.size(); ++o) {
     if (text[o] == '\n') {
       end = o + 1;
-    } else if (text[o] != ' ' && text[o] != '\t') {
+    } else if (text[o] != ' ' && text[o] != '\t' && text[o] != '\r') {
       break;
     }
   }

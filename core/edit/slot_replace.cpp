@@ -160,8 +160,13 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
                                        &layout);
   if (!text.ok()) return emit_failure(text.error());
   TextEdit::EntryOrder order{static_cast<uint32_t>(slot.depth + 1), item, seq, false, {}};
+  // Items without a range from `pos` on were inserted at the anchor's
+  // offset; one that replaced an item stands elsewhere, and the text cannot
+  // say where the new item goes relative to it.
   size_t anchor = pos;
-  while (anchor < items.size() && !t.source_range(items[anchor])) ++anchor;
+  for (; anchor < items.size() && !t.source_range(items[anchor]); ++anchor) {
+    if (!frame.inserted_entry(items[anchor])) return unspliceable();
+  }
   if (anchor == items.size()) {
     auto end = frame.block_end(seq);
     if (!end) return unspliceable();
@@ -174,7 +179,10 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
   // stay with it.
   auto lines = frame.item_lines_with_comments(items[anchor], slot.chain);
   if (!lines) return unspliceable();
+  // Items inserted at the same offset before this one stay before it (an
+  // item that replaced one has its text before that offset).
   for (size_t before = pos; before > 0 && !t.source_range(items[before - 1]); --before) {
+    if (!frame.inserted_entry(items[before - 1])) break;
     order.after.push_back(items[before - 1]);
   }
   TextEdit edit = TextEdit::insert(lines->start, std::move(text.value()));

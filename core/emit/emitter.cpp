@@ -237,7 +237,7 @@ class Emitter {
       if (options_.sort_keys && has_standalone_comment(p.key)) return false;
       NodeKind v = tree_.kind(p.value);
       if (v == NodeKind::Mapping || v == NodeKind::Sequence) {
-        if (!tree_.flow_style(p.value)) return false;
+        if (!tree_.flow_style(p.value) && !options_.compact_nested_items) return false;
       }
       if (has_standalone_comment(p.value)) return false;
       if (!implicit_key_ok(p.key, PlainContext::Block)) return false;
@@ -516,10 +516,7 @@ class Emitter {
       Pair first = pair_at(item, order, 0);
       // The remaining entries resume after whatever the first value pushes.
       stack_.push_back(Task{TaskKind::Compact, false, item, 1, key_column, depth + 1, order});
-      write_key(first.key, PlainContext::Block);
-      write_key_colon(first.key);
-      out_.push_back(' ');
-      return emit_node(first.value, 0, false, depth + 1, key_column);
+      return entry_at_column(first.key, first.value, key_column, depth + 1);
     }
     if (item_on_same_line(item)) return emit_node(item, 0, false, depth, holder);
     // The next-line form: the line keeps the indicator's trailing space.
@@ -535,6 +532,12 @@ class Emitter {
     }
     write_standalone_comment(key, column);
     indents_.append(out_, column);
+    return entry_at_column(key, value, column, depth);
+  }
+
+  // The rest of a block mapping entry whose implicit key starts here, at
+  // `column`: the key, ":" and the value, on the key's line or below it.
+  [[nodiscard]] bool entry_at_column(NodeId key, NodeId value, size_t column, size_t depth) {
     write_key(key, PlainContext::Block);
     write_key_colon(key);
     if (value_on_same_line(value)) {
@@ -626,12 +629,7 @@ class Emitter {
           }
           ++top.index;
           Pair p = pair_at(task.node, task.order, task.index);
-          write_standalone_comment(p.key, task.column);
-          indents_.append(out_, task.column);
-          write_key(p.key, PlainContext::Block);
-          write_key_colon(p.key);
-          out_.push_back(' ');
-          if (!emit_node(p.value, 0, false, task.depth, task.column)) return false;
+          if (!block_entry(p.key, p.value, task.column, task.depth)) return false;
           break;
         }
         case TaskKind::BlockTail: {

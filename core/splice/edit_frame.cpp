@@ -144,7 +144,8 @@ namespace {
 struct Steps {
   std::optional<size_t> mapping;   // a key to the keys of its mapping value
   std::optional<size_t> sequence;  // a key to the "-"s of its sequence value
-  bool complete() const { return mapping && sequence; }
+  std::optional<bool> compact;     // item mappings start on their "-" line
+  bool complete() const { return mapping && sequence && compact; }
 };
 
 // PERF: a look at the first entries of each block is enough to learn its
@@ -201,6 +202,9 @@ emit::EmitOptions EditFrame::layout_of(std::span<const NodeId> chain) const {
       for (size_t n = 0; n < items.size() && n < kEntriesLooked && !steps.complete(); ++n) {
         if (t.kind(items[n]) == tree::NodeKind::Mapping && !t.flow_style(items[n])) {
           learn_pairs(items[n]);
+          if (!steps.compact && t.source_range(items[n]) && !t.has_meta(items[n])) {
+            steps.compact = dash_column(items[n]).has_value();
+          }
         }
       }
     }
@@ -208,6 +212,8 @@ emit::EmitOptions EditFrame::layout_of(std::span<const NodeId> chain) const {
   emit::EmitOptions options;
   if (steps.mapping) options.indent_size = options.indent_mapping = *steps.mapping;
   options.indent_sequence_value = steps.sequence.value_or(options.indent_mapping);
+  // Most texts write item mappings on the "-" line, nested values or not.
+  options.compact_nested_items = steps.compact.value_or(true);
   return options;
 }
 
@@ -228,6 +234,15 @@ bool EditFrame::fully_ranged(NodeId node) const {
     }
   }
   return true;
+}
+
+bool EditFrame::inserted_entry(NodeId entry) const {
+  const auto& splice = doc_.splice();
+  if (!splice) return false;
+  for (const Piece& piece : splice->pieces) {
+    if (piece.kind == Piece::Kind::Text && piece.entry == entry) return true;
+  }
+  return false;
 }
 
 bool EditFrame::insertion_within(uint64_t start, uint64_t end) const {
@@ -255,6 +270,9 @@ bool EditFrame::feeds_keep_scalar(uint64_t end) const {
   if (!regions_) return false;
   std::string_view text = regions_->text();
   if (end >= text.size()) return false;
+  // An edit ending inside a line (a value replaced in place) leaves that
+  // line's break between its text and the lines below.
+  if (regions_->line_start(end) != end) return false;
   uint64_t next = regions_->next_line_start(end);
   std::string_view line = text.substr(end, next - end);
   if (line.find_first_not_of(" \r\n") != std::string_view::npos) return false;

@@ -35,6 +35,10 @@ struct EmitOptions {
   size_t indent_sequence = 2;
   /// Column of the root node.
   size_t indent_offset = 0;
+  /// Write a block mapping item on its "-" line («- a: 1» then «  b: 2»)
+  /// also when values hold block collections (their lines follow below the
+  /// key); without it only mappings whose values fit on their lines are.
+  bool compact_nested_items = false;
   /// Write "---" first.
   bool explicit_start = false;
   /// Write "..." last.

@@ -100,6 +100,9 @@ class EditFrame {
   emit::EmitOptions layout_of(std::span<const tree::NodeId> chain) const;
   /// Every node of the subtree (keys included) has a source range.
   bool fully_ranged(tree::NodeId node) const;
+  /// `entry` (a key or an item) was inserted by an earlier edit of this
+  /// period of splice mode, as a piece of its own.
+  bool inserted_entry(tree::NodeId entry) const;
   /// An earlier insertion lies strictly inside (start, end): a replacement
   /// of that range would drop it.
   bool insertion_within(uint64_t start, uint64_t end) const;
