@@ -75,7 +75,8 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
   // replaces the same range again, and a flush gives it the range of its
   // text. With a comment written after it, the bytes hold more than the node.
   if (t.kind(fresh) != NodeKind::Alias) {
-    t.set_source_range(fresh, comment_kept ? bytes : std::nullopt);
+    const bool only_the_node = comment_kept || !t.comment(fresh);
+    t.set_source_range(fresh, only_the_node ? bytes : std::nullopt);
   }
   return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
 }
@@ -92,13 +93,22 @@ EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeI
   const LeadingLines lead = leading_lines(t, slot.key, new_key);
   auto lines = lead.replaced ? frame.pair_lines_with_comments(slot.key, slot.node, parents_of(slot))
                              : frame.pair_lines(slot.key, slot.node);
-  auto indent = frame.indent_of(slot.key);
-  if (!lines || !indent) return unspliceable();
+  auto column = frame.column_of(slot.key);
+  auto key_range = t.source_range(slot.key);
+  if (!lines || !column || !key_range) return unspliceable();
+  // The lines start at the key when it follows an item's "- " on its line.
+  const bool after_dash = lines->start == key_range->start && *column > 0;
+  if (after_dash && lead.replaced) return unspliceable();
   const emit::EmitOptions layout = frame.layout_of(parents_of(slot));
-  auto text = emit::emit_mapping_entry(t, new_key, new_value, *indent, slot.depth, lead.fragment,
+  auto text = emit::emit_mapping_entry(t, new_key, new_value, *column, slot.depth, lead.fragment,
                                        &layout);
   if (!text.ok()) return emit_failure(text.error());
-  return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
+  std::string fragment = std::move(text.value());
+  if (after_dash) {
+    if (fragment.find_first_not_of(' ') != *column) return unspliceable();
+    fragment.erase(0, *column);
+  }
+  return TextEdit::replace(lines->start, lines->end, std::move(fragment));
 }
 
 EditResult<TextEdit> replace_item_text(EditFrame& frame, const Slot& slot, NodeId new_item) {

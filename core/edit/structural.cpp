@@ -150,7 +150,22 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
     const auto parents = std::span<const NodeId>(slot.chain).first(slot.chain.size() - 1);
     auto lines = item ? frame.item_lines_with_comments(slot.node, parents)
                       : frame.pair_lines_with_comments(slot.key, slot.node, parents);
-    if (lines) text = TextEdit::erase(lines->start, lines->end);
+    auto key_range = item ? std::nullopt : t.source_range(slot.key);
+    if (lines && key_range && lines->start == key_range->start && *frame.column_of(slot.key) > 0) {
+      // The first pair of a compact item mapping: the next pair moves up
+      // into its place after the "- ", when it starts on the line right
+      // after and at the same column.
+      const tree::Pair next = t.pairs(slot.parent)[slot.position == 0 ? 1 : 0];
+      const auto next_range = t.source_range(next.key);
+      if (slot.position == 0 && next_range && next_range->start >= lines->end &&
+          frame.column_of(next.key) == frame.column_of(slot.key) &&
+          frame.indent_of(next.key) == frame.column_of(next.key) &&
+          next_range->start - *frame.column_of(next.key) == lines->end) {
+        text = TextEdit::erase(lines->start, next_range->start);
+      }
+    } else if (lines) {
+      text = TextEdit::erase(lines->start, lines->end);
+    }
   }
   // A repeated key goes with every occurrence: one left behind would bring
   // its value back.

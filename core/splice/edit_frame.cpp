@@ -331,18 +331,21 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
   const tree::Tree& t = doc_.tree();
   auto key_range = t.source_range(key);
   if (!key_range) return std::nullopt;
-  // The key must open its line, or the lines hold more than this pair.
-  if (key_range->start - regions_->line_start(key_range->start) !=
-      regions_->line_indent(key_range->start)) {
-    return std::nullopt;
-  }
+  // The key must open its line, or the lines hold more than this pair; the
+  // first key of a compact item mapping shares its line with "- " only, and
+  // its bytes start at the key.
+  const uint64_t line = regions_->line_start(key_range->start);
+  const bool opens_line = key_range->start - line == regions_->line_indent(key_range->start);
+  if (!opens_line && !key_column(key)) return std::nullopt;
   uint64_t last = last_byte(*key_range);
   if (value != tree::kNoNode) {
     auto value_range = t.source_range(value);
     if (!value_range) return std::nullopt;
     last = std::max(last, last_byte(*value_range));
   }
-  return regions_->line_span(key_range->start, last);
+  SourceRange lines = regions_->line_span(key_range->start, last);
+  if (!opens_line) lines.start = key_range->start;
+  return lines;
 }
 
 std::optional<SourceRange> EditFrame::pair_lines_with_comments(
@@ -396,6 +399,8 @@ std::optional<SourceRange> EditFrame::with_comments(std::optional<SourceRange> l
                                                     std::span<const NodeId> parents,
                                                     NodeId node) const {
   if (!lines) return std::nullopt;
+  // A compact mapping's first key: the lines above are its item's.
+  if (regions_->line_start(lines->start) != lines->start) return lines;
   // PERF: most entries have no comment line above; only those pay for the
   // walk that finds where the content before them ends.
   if (regions_->with_comment_lines(lines->start, 0) == lines->start) return lines;

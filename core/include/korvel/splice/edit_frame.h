@@ -108,7 +108,10 @@ class EditFrame {
   bool insertion_within(uint64_t start, uint64_t end) const;
 
   /// Whole lines of the pair `key`: `value` (key line through the value's
-  /// last line); absent when they cannot be spliced alone.
+  /// last line); absent when they cannot be spliced alone. For the first pair
+  /// of a compact item mapping («- a: 1») they start at the key: the "- "
+  /// before it stays, and a fragment written at the key's column drops its
+  /// indentation there.
   std::optional<tree::SourceRange> pair_lines(tree::NodeId key, tree::NodeId value) const;
   /// As `pair_lines`, extended upwards over the full-line comments directly
   /// above (never into the content before the pair). `parents` are the
