@@ -11,6 +11,7 @@ using splice::EditFrame;
 using splice::emit_failure;
 using splice::TextEdit;
 using splice::unspliceable;
+using splice::WrittenNode;
 using tree::kNoNode;
 using tree::NodeId;
 using tree::NodeKind;

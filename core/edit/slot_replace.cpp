@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "edit/edit_names.h"
+#include "edit/flow_entries.h"
 #include "korvel/edit/slot.h"
 #include "korvel/emit/emitter.h"
 
@@ -226,12 +227,14 @@ EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId nod
     }
     case SlotKind::NewPair: {
       const NodeId key = t.add_scalar(slot.new_key);
-      auto text = append_pair_text(frame, slot, key, node);
+      auto text = t.flow_style(slot.parent) ? append_flow_pair_text(frame, slot, key, node)
+                                            : append_pair_text(frame, slot, key, node);
       if (text.ok()) t.append_pair(slot.parent, key, node);
       return text;
     }
     case SlotKind::NewItem: {
-      auto text = insert_item_text(frame, slot, node);
+      auto text = t.flow_style(slot.parent) ? insert_flow_item_text(frame, slot, node)
+                                            : insert_item_text(frame, slot, node);
       if (text.ok()) t.insert_item(slot.parent, slot.position, node);
       return text;
     }

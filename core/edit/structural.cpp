@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "edit/edit_names.h"
+#include "edit/flow_entries.h"
 #include "edit/empty_root.h"
 #include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/merged_path.h"
@@ -144,7 +145,10 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
   // as null.
   const bool keeps_others = t.size(slot.parent) > 1;
   TextEdit text = unspliceable();
-  if (keeps_others && frame.target_chain_ok(slot.chain)) {
+  if (t.flow_style(slot.parent)) {
+    // A flow collection may be emptied: its brackets stay.
+    text = erase_flow_entry_text(frame, slot);
+  } else if (keeps_others && frame.target_chain_ok(slot.chain)) {
     // pair_lines refuses a key that shares its line with an item's "-" (the
     // first pair of a compact item mapping).
     const auto parents = std::span<const NodeId>(slot.chain).first(slot.chain.size() - 1);

@@ -97,18 +97,27 @@ class Emitter {
     return block_entry(key, value, column, depth + 1) && run();
   }
 
-  // `node` (a scalar, null or alias) on the rest of one line, with its
-  // properties and, when `with_comment`, its inline comment. False when it
-  // needs lines of its own: a block scalar, a standalone comment, or a text
-  // the chosen quoting breaks over lines.
+  // `node` (a scalar, null, alias or, anywhere but as a block value, a
+  // collection in flow form) on the rest of one line, with its properties
+  // and, when `with_comment`, its inline comment. False when it needs lines
+  // of its own: a block collection or scalar, a standalone comment, or a
+  // text the chosen quoting breaks over lines.
   [[nodiscard]] bool inline_value(NodeId node, InlinePlace place, bool with_comment) {
     const NodeKind kind = tree_.kind(node);
-    if (tree_.is_collection(node)) return false;
+    const bool collection = tree_.is_collection(node);
+    if (collection && place == InlinePlace::Block && !tree_.flow_style(node)) return false;
     if (auto c = tree_.comment(node); with_comment && c && c->standalone) return false;
-    if (place != InlinePlace::Block) {
-      if (with_comment && tree_.comment(node)) return false;
-      const FlowSlot slot = place == InlinePlace::FlowItem ? FlowSlot::SeqItem : FlowSlot::Value;
-      if (!flow_member(node, 0, slot)) return false;
+    if (place == InlinePlace::FlowKey) {
+      // Keys are written as the flow mapping writer writes them.
+      if (collection || with_comment || !implicit_key_ok(node, PlainContext::Flow)) return false;
+      write_key(node, PlainContext::Flow);
+    } else if (place != InlinePlace::Block || collection) {
+      if (with_comment && tree_.comment(node) && place != InlinePlace::Block) return false;
+      const FlowSlot slot = place == InlinePlace::FlowItem  ? FlowSlot::SeqItem
+                            : place == InlinePlace::FlowKey ? FlowSlot::Key
+                                                            : FlowSlot::Value;
+      if (!flow_member(node, 0, slot) || !run()) return false;
+      if (with_comment) write_inline_comment_of(node);
     } else if (kind == NodeKind::Alias) {
       out_.push_back('*');
       out_.append(tree_.alias_name(node));

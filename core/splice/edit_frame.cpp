@@ -282,9 +282,12 @@ bool EditFrame::feeds_keep_scalar(uint64_t end) const {
 std::optional<SourceRange> EditFrame::value_bytes(NodeId node, bool through_comment) const {
   if (!regions_) return std::nullopt;
   const tree::Tree& t = doc_.tree();
-  if (t.kind(node) != tree::NodeKind::Scalar && t.kind(node) != tree::NodeKind::Null) {
+  const bool flow = t.is_collection(node) && t.flow_style(node);
+  if (t.kind(node) != tree::NodeKind::Scalar && t.kind(node) != tree::NodeKind::Null && !flow) {
     return std::nullopt;
   }
+  // A flow collection's range runs from its bracket to its bracket; an
+  // edit inside it (an earlier replacement) is found by the piece list.
   if (t.kind(node) == tree::NodeKind::Scalar &&
       (t.style(node) == ScalarStyle::Literal || t.style(node) == ScalarStyle::Folded)) {
     return std::nullopt;  // its range runs over the lines of its body
@@ -499,6 +502,7 @@ std::optional<edit::EditError> EditFrame::commit(std::span<const TextEdit> edits
       }
       TextEdit written = edit;
       written.text = with_line_breaks(std::move(written.text), true);
+      written.written.clear();  // their offsets were counted with "\n" breaks
       (void)apply_text_edit(doc_.mutable_splice(), written);
     }
   }

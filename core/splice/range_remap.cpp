@@ -190,6 +190,14 @@ void remap_ranges(tree::Tree& tree, const SpliceState& splice) {
   for (tree::OverriddenPair& pair : tree.mutable_overridden_pairs()) {
     if (pair.range) pair.range = map.range(*pair.range);
   }
+  // Nodes an edit wrote whole take the place of their text.
+  for (size_t i = 0; i < splice.pieces.size(); ++i) {
+    for (const WrittenNode& written : splice.pieces[i].written) {
+      if (written.node >= tree.node_count()) continue;
+      const uint64_t start = map.placed()[i].out_start + written.offset;
+      tree.set_source_range(written.node, tree::SourceRange{start, start + written.size});
+    }
+  }
   extend_collections(tree, map, splice);
 }
 

@@ -14,13 +14,14 @@ using Kind = Piece::Kind;
 // when the range cuts into an earlier replacement; `pieces` is then partly
 // moved from, and the caller drops the whole splice state.
 bool splice_replacement(std::vector<Piece>& pieces, uint64_t start, uint64_t end,
-                        const std::string& text) {
+                        const std::string& text, const std::vector<WrittenNode>& written) {
   std::vector<Piece> out;
   out.reserve(pieces.size() + 2);
   bool placed = false;
   auto place = [&] {
     if (placed) return;
     out.push_back(Piece::replacement(text, start, end));
+    out.back().written = written;
     placed = true;
   };
 
@@ -75,13 +76,15 @@ bool stands_before(const Piece& piece, const TextEdit::EntryOrder& order) {
 // already at `at` cannot all keep their order around an entry; as above, the
 // caller then drops the splice state.
 bool splice_insertion(std::vector<Piece>& pieces, uint64_t at, const std::string& text,
-                      const std::optional<TextEdit::EntryOrder>& order) {
+                      const std::optional<TextEdit::EntryOrder>& order,
+                      const std::vector<WrittenNode>& written) {
   std::vector<Piece> out;
   out.reserve(pieces.size() + 2);
   bool placed = false;
   auto place = [&] {
     if (placed) return;
     Piece piece = Piece::replacement(text, at, at);
+    piece.written = written;
     if (order) {
       piece.depth = order->depth;
       piece.entry = order->entry;
@@ -157,13 +160,13 @@ ApplyOutcome apply_text_edit(std::optional<SpliceState>& splice, const TextEdit&
   if (ok) {
     switch (edit.kind) {
       case TextEdit::Kind::Replace:
-        ok = splice_replacement(splice->pieces, edit.start, end, edit.text);
+        ok = splice_replacement(splice->pieces, edit.start, end, edit.text, edit.written);
         break;
       case TextEdit::Kind::Delete:
-        ok = splice_replacement(splice->pieces, edit.start, end, std::string());
+        ok = splice_replacement(splice->pieces, edit.start, end, std::string(), {});
         break;
       case TextEdit::Kind::Insert:
-        ok = splice_insertion(splice->pieces, edit.start, edit.text, edit.order);
+        ok = splice_insertion(splice->pieces, edit.start, edit.text, edit.order, edit.written);
         break;
     }
   }

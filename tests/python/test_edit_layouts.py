@@ -283,8 +283,10 @@ KEY_COLUMN_ROWS = [
      "  - x64\n  - arm\nname: ci\n"),
     ("delete-item", [("_delete_path", ["steps", 0])],
      "steps:\n- build  # slow\nmatrix:\n  os:\n  - linux\n  - macos\nname: ci\n"),
-    ("delete-sequence-pair", [("_delete_path", ["matrix", "os"]),
-                              ("_set_path", ["matrix", "arch"], "x64")],
+    # (deleting the last pair first would empty the block mapping, which
+    # only a re-emit can write)
+    ("delete-sequence-pair", [("_set_path", ["matrix", "arch"], "x64"),
+                              ("_delete_path", ["matrix", "os"])],
      "steps:\n- checkout\n- build  # slow\nmatrix:\n  arch: x64\nname: ci\n"),
     ("flush-between", [
         ("_append_path", ["steps"], "test"),

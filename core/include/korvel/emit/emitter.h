@@ -95,15 +95,16 @@ std::optional<std::string_view> leading_comment(const tree::Tree& tree, tree::No
     LeadingComment lead = LeadingComment::Write, const EmitOptions* layout = nullptr);
 
 /// Where a value written inline stands: a block collection's value or item,
-/// an item of a flow sequence, or a value of a flow mapping.
-enum class InlinePlace : uint8_t { Block, FlowItem, FlowValue };
+/// an item of a flow sequence, or a value or key of a flow mapping.
+enum class InlinePlace : uint8_t { Block, FlowItem, FlowValue, FlowKey };
 
-/// `node` (a scalar, null or alias) as it reads in place of a value on one
-/// line: its anchor and tag, its text in its style (never folded) and, when
-/// `with_comment` (block places only), its inline comment. For replacing a
-/// value's bytes in the text. Absent when the node needs lines of its own (a
-/// collection, a block scalar, a standalone comment, a single-quoted text
-/// with line breaks).
+/// `node` (a scalar, null or alias, or a collection in flow form) as it
+/// reads in place of a value on one line: its anchor and tag, its text in
+/// its style (never folded) and, when `with_comment` (block places only),
+/// its inline comment. For replacing a value's bytes in the text. Absent
+/// when the node needs lines of its own (a block collection as a block
+/// value, a block scalar, a standalone comment, a single-quoted text with
+/// line breaks).
 [[nodiscard]] std::optional<std::string> emit_inline_value(const tree::Tree& tree,
                                                            tree::NodeId node, InlinePlace place,
                                                            bool with_comment);

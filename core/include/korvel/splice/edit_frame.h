@@ -136,8 +136,8 @@ class EditFrame {
   /// whatever they look like: they may be lines of a block scalar. 0 when
   /// nothing comes before.
   uint64_t content_end_before(std::span<const tree::NodeId> parents, tree::NodeId node) const;
-  /// The bytes of the value `node` (a scalar that is not a block scalar, or
-  /// a null written as text) for a replacement in place: its own range, or
+  /// The bytes of the value `node` (a scalar that is not a block scalar, a
+  /// null written as text, or a flow collection) for a replacement in place: its own range, or
   /// with `through_comment` its range up to the end of its line's content,
   /// when only blanks and a comment follow it there. Absent when the node
   /// has no text of its own or an earlier insertion lies within.
@@ -151,6 +151,8 @@ class EditFrame {
   /// or one before a deleted range), whose value would take them in.
   /// Conservative: any such scalar in the tree and a blank line at `end`.
   bool feeds_keep_scalar(uint64_t end) const;
+  /// The base text (empty when not splicing).
+  std::string_view text() const { return regions_ ? regions_->text() : std::string_view(); }
   /// Length of the base text.
   uint64_t text_size() const { return regions_ ? regions_->text().size() : 0; }
 

@@ -56,6 +56,13 @@
 
 namespace korvel::splice {
 
+/// A node a text piece writes, and its bytes in that text.
+struct WrittenNode {
+  uint32_t node = 0xFFFFFFFFu;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+
 /// One piece of the current text.
 struct Piece {
   enum class Kind : uint8_t { BaseRange, Text };
@@ -73,12 +80,15 @@ struct Piece {
   uint32_t depth = 0;
   uint32_t entry = 0xFFFFFFFFu;
   uint32_t collection = 0xFFFFFFFFu;
+  /// Text: nodes the text writes whole, with their bytes in it (offsets
+  /// into `text`): a flush gives them these ranges in the new text.
+  std::vector<WrittenNode> written;
 
   static Piece base_range(uint64_t start, uint64_t end) {
-    return Piece{Kind::BaseRange, start, end, {}, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    return Piece{Kind::BaseRange, start, end, {}, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, {}};
   }
   static Piece replacement(std::string text, uint64_t base_start, uint64_t base_end) {
-    return Piece{Kind::Text, base_start, base_end, std::move(text), 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    return Piece{Kind::Text, base_start, base_end, std::move(text), 0, 0xFFFFFFFFu, 0xFFFFFFFFu, {}};
   }
 };
 

@@ -65,18 +65,20 @@ struct TextEdit {
     std::vector<uint32_t> after;
   };
   std::optional<EntryOrder> order;
+  /// Nodes `text` writes whole (see `Piece::written`).
+  std::vector<WrittenNode> written;
 
   /// Replace base[start, end) by `text`.
   static TextEdit replace(uint64_t start, uint64_t end, std::string text, bool spliceable = true) {
-    return TextEdit{Kind::Replace, start, end, std::move(text), spliceable, {}};
+    return TextEdit{Kind::Replace, start, end, std::move(text), spliceable, {}, {}};
   }
   /// Insert `text` before base[at].
   static TextEdit insert(uint64_t at, std::string text, bool spliceable = true) {
-    return TextEdit{Kind::Insert, at, at, std::move(text), spliceable, {}};
+    return TextEdit{Kind::Insert, at, at, std::move(text), spliceable, {}, {}};
   }
   /// Remove base[start, end).
   static TextEdit erase(uint64_t start, uint64_t end, bool spliceable = true) {
-    return TextEdit{Kind::Delete, start, end, {}, spliceable, {}};
+    return TextEdit{Kind::Delete, start, end, {}, spliceable, {}, {}};
   }
 
   uint64_t at() const { return start; }
