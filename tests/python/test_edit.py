@@ -70,6 +70,15 @@ SPLICED = [
     ("\ufeffa: 1\nb: 2\n", [("_set_path", ["a"], 5)], "\ufeffa: 5\nb: 2\n"),
     ("\ufeff- 1\n- 2\n", [("_insert_path", [], 0, 0)], "\ufeff- 0\n- 1\n- 2\n"),
     ("\ufeffa: 1\n", [("_delete_path", ["a"]), ("_set_path", ["b"], 2)], "\ufeffb: 2\n"),
+    # the first pair of a compact item mapping, on the "-" line
+    ("s:\n  - a: 1\n    b:   2\n", [("_delete_path", ["s", 0, "a"])], "s:\n  - b:   2\n"),
+    ("s:\n  - a: 1\n    b:   2\n", [("_set_path", ["s", 0, "a"], 5)], "s:\n  - a: 5\n    b:   2\n"),
+    ("s:\n  - a: 1\n    b:   2\n", [("_set_path", ["s", 0, "a"], {"x": 1})],
+     "s:\n  - a:\n      x: 1\n    b:   2\n"),
+    # a second edit of a value replaced earlier in the same period
+    ("a: 1\nd:   0\n", [("_set_path", ["a"], 2), ("_set_path", ["a"], 3)], "a: 3\nd:   0\n"),
+    # inside a flow collection
+    ("f: [1, 2]\nd:   0\n", [("_set_path", ["f", 0], 5)], "f: [5, 2]\nd:   0\n"),
     # big integers keep their digits
     ("a: 1\n", [("_set_path", ["a"], 2**80)], f"a: {2**80}\n"),
     ("a: 1\n", [("_set_many_path", [(["a"], 2), (["b"], 3)])], "a: 2\nb: 3\n"),
@@ -85,19 +94,12 @@ def test_spliced_edits_change_only_their_lines(source, edits, expected):
 
 # Edits that cannot be spliced: the flush renders the tree instead.
 RE_EMITTED = [
-    # the first pair of a compact item mapping shares the "-" line
-    ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_delete_path", ["s", 0, "a"])]),
-    ("s:\n  - a: 1\n    b: 2\nd: 0  # x\n", [("_set_path", ["s", 0, "a"], 5)]),
-    # a second edit of a value replaced earlier in the same period
-    ("a: 1\nd: 0  # x\n", [("_set_path", ["a"], 2), ("_set_path", ["a"], 3)]),
     # an edit cutting into an earlier replacement
     ("m:\n  x: 1\n  y: 2\nd: 0  # x\n", [("_set_comment_path", ["m"], "c"),
                                         ("_set_path", ["m", "y"], 3)]),
     # emptying a block collection
     ("s:\n  - 1\nd: 0  # x\n", [("_delete_path", ["s", 0])]),
     ("m:\n  x: 1\nd: 0  # x\n", [("_delete_path", ["m", "x"])]),
-    # inside a flow collection
-    ("f: [1, 2]\nd: 0  # x\n", [("_set_path", ["f", 0], 5)]),
 ]
 
 
@@ -129,16 +131,29 @@ def test_unspliceable_edits_fall_back_to_rendering_the_tree(source, edits):
     assert korvel.safe_load(text) == doc.to_dict()
 
 
-def test_splice_mode_ends_at_the_first_flush():
+def test_splicing_goes_on_after_a_flush():
     doc = korvel.parse("a: 1\n# keep\nb: 2\n")
     doc["a"] = 5
     assert doc.source() == "a: 5\n# keep\nb: 2\n"
     doc["b"] = 6
-    assert doc.source() == doc.to_yaml()
-    assert korvel.safe_load(doc.source()) == {"a": 5, "b": 6}
-    doc.reparse()
+    assert doc.source() == "a: 5\n# keep\nb: 6\n"
     doc["a"] = 7
-    assert doc.source().startswith("a: 7\n")
+    doc["c"] = {"d": [1]}
+    assert doc.source() == "a: 7\n# keep\nb: 6\nc:\n  d:\n    - 1\n"
+    doc["e"] = 8
+    assert doc.source() == "a: 7\n# keep\nb: 6\nc:\n  d:\n    - 1\ne: 8\n"
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+def test_a_re_emitting_flush_re_emits_until_the_next_parse():
+    doc = korvel.parse("m:\n  x: 1\n# keep\nd:   0\n")
+    doc._delete_path(["m", "x"])  # empties a block mapping: re-emitted
+    assert doc.source() == doc.to_yaml()
+    doc["d"] = 1
+    assert doc.source() == doc.to_yaml()
+    doc.reparse()
+    doc["m"] = 2  # in place of the "{}" the re-emit wrote
+    assert doc.source() == "m:\n  2\n# keep\nd: 1\n"
 
 
 def test_null_document_takes_keys():
