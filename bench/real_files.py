@@ -149,9 +149,12 @@ def run(args):
     per_package = []
     data_problems = []
     errors = []
+    downloading = 0.0
     started = time.perf_counter()
     for name, version, _ in selected:
+        fetch_started = time.perf_counter()
         archive = download(cache, name, version)
+        downloading += time.perf_counter() - fetch_started
         tally = Tally()
         found = 0
         for inner, raw in yaml_members(archive):
@@ -181,8 +184,8 @@ def run(args):
             tally.add_file(label, outcomes)
             overall.add_file(label, outcomes)
         per_package.append((name, version, found, tally))
-    elapsed = time.perf_counter() - started
-    report(per_package, overall, skipped, elapsed)
+    elapsed = time.perf_counter() - started - downloading
+    report(per_package, overall, skipped, elapsed, downloading)
     for title, items in (("data problems", data_problems), ("errors", errors)):
         if items:
             print(f"\n{title} (first 20):")
@@ -195,7 +198,7 @@ def run(args):
     return 1 if data_problems else 0
 
 
-def report(per_package, overall, skipped, elapsed):
+def report(per_package, overall, skipped, elapsed, downloading):
     print(f"{'package':<32} {'yaml':>5} {'checked':>7}   {'value edits exact':>18}"
           f"   {'inserts exact':>18}   {'rounds exact':>18}")
     for name, version, found, tally in per_package:
@@ -219,7 +222,7 @@ def report(per_package, overall, skipped, elapsed):
     print(f"data problems: {c['data problems']} (in {c['files with data problems']} files)")
     print(f"comment lines lost: {c['comment lines lost']} "
           f"(in {c['files losing comment lines']} files)")
-    print(f"time: {elapsed:.1f} s")
+    print(f"time: {elapsed:.1f} s reading and checking, {downloading:.1f} s downloading")
 
 
 def main():

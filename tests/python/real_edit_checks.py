@@ -30,8 +30,6 @@ Texts are str decoded from the file's bytes with no line-end translation: read
 them with read_text().
 """
 
-from __future__ import annotations
-
 import dataclasses
 import difflib
 import math
@@ -53,8 +51,11 @@ _LINE = re.compile(r"[^\r\n]*(?:\r\n|\r|\n)|[^\r\n]+\Z")
 # alias, and the strict expectation (one leaf changed) does not hold.
 _ANCHOR = re.compile(r"(?:^|[\s\[{,])&[^\s\[\]{},]")
 # A block scalar header ending the text before the new value's content line.
-_BLOCK_HEADER = re.compile(r"(?<![^ \t\n])[|>][0-9+-]*[ \t]*(?:#[^\r\n]*)?(?:\r\n|\r|\n)[ \t]*\Z")
-_BLOCK_HEADER_LINE = re.compile(r"(?<![^ \t])[|>][0-9+-]*[ \t]*(?:#[^\r\n]*)?(?:\r\n|\r|\n)\Z")
+_HEADER = r"[|>][0-9+-]*[ \t]*(?:#[^\r\n]*)?(?:\r\n|\r|\n)"
+_BLOCK_HEADER = re.compile(r"(?<![^ \t\n])" + _HEADER + r"[ \t]*\Z")
+# A line that ends with a block scalar header.
+_BLOCK_HEADER_LINE = re.compile(r"(?<![^ \t])" + _HEADER + r"\Z")
+# A value's text that is a block scalar (after its tag and anchor, if any).
 _BLOCK_FRAGMENT = re.compile(r"\s*(?:[!&][^\s]*\s+)*[|>]")
 # A block scalar whose trailing empty lines are content.
 _KEEP_CHOMPING = re.compile(r"\s*(?:[!&][^\s]*\s+)*[|>](?:[1-9]?\+|\+[1-9])")
@@ -137,7 +138,7 @@ def _appended(data, path, values):
     return with_value(data, path, list(value_at(data, path)) + list(values))
 
 
-def _data_problem(out, index, tree_data, baseline, expected):
+def data_problem(out, index, tree_data, baseline, expected):
     """What is wrong with the data of the edited stream text `out`, or ''.
 
     tree_data: the edited document's to_dict(); baseline: every document's
@@ -218,6 +219,9 @@ def _key_column(line):
     return len(line) - len(body)
 
 
+_NOT_A_VALUE = object()
+
+
 def _fragment_value(column, fragment):
     """The value that `fragment` (a value's text cut out of a line, from
     where the value starts) stands for, or a marker that it stands for none."""
@@ -230,21 +234,20 @@ def _fragment_value(column, fragment):
         return _NOT_A_VALUE
 
 
-_NOT_A_VALUE = object()
-
-
 def _comments_inside(fragment):
     """Full-line comments inside a value's old text: lines after its first
-    one that start with '#' (in a block scalar: only those indented less than
-    its content, the others are content)."""
+    one that start with '#'. In a block scalar only those indented less than
+    its first content line are comments (the others are content)."""
     lines = fragment.splitlines()[1:]
+    comments = [line for line in lines if _is_comment_line(line)]
     if _BLOCK_FRAGMENT.match(fragment):
-        content = [len(l) - len(l.lstrip(" ")) for l in lines if l.strip()
-                   and not _is_comment_line(l)]
-        indent = content[0] if content else 0
-        return sum(1 for l in lines if _is_comment_line(l)
-                   and len(l) - len(l.lstrip(" ")) < indent)
-    return sum(1 for l in lines if _is_comment_line(l))
+        content = next((_indent(line) for line in lines if line.strip()), 0)
+        return sum(1 for line in comments if _indent(line) < content)
+    return len(comments)
+
+
+def _indent(line):
+    return len(line) - len(line.lstrip(" "))
 
 
 def value_edit_inexactness(before, after, old_value, new_value):
@@ -359,7 +362,7 @@ def _set_and_judge(outcome, doc, before, baseline, path, value, strict):
         return None
     tree_data = doc.to_dict()
     expected = with_value(baseline[index], path, value) if strict else None
-    problem = _data_problem(after, index, tree_data, baseline, expected)
+    problem = data_problem(after, index, tree_data, baseline, expected)
     if not problem and not same_data(value_at(tree_data, path), value):
         problem = "the leaf does not hold the new value"
     if problem:
@@ -418,7 +421,7 @@ def _insert(outcome, text, baseline, strict, edit, expected_of, line_pattern):
         return
     tree_data = doc.to_dict()
     expected = expected_of(baseline[outcome.document])
-    problem = _data_problem(after, outcome.document, tree_data, baseline,
+    problem = data_problem(after, outcome.document, tree_data, baseline,
                             expected if strict else None)
     if not problem and not strict and not same_data(
             value_at(tree_data, outcome.path), value_at(expected, outcome.path)):
@@ -449,7 +452,7 @@ def check_inserts(text):
                 lambda d: [d._set_path(list(path) + [key], NEW_VALUE) for key in NEW_KEYS],
                 lambda data: with_value(with_value(data, list(path) + [NEW_KEYS[0]], NEW_VALUE),
                                         list(path) + [NEW_KEYS[1]], NEW_VALUE),
-                rf"[ \t]*(?:- +)?(?:{keys}): {NEW_VALUE}\r?\n")
+                rf"[ \t]*(?:{keys}): {NEW_VALUE}\r?\n")
         outcomes.append(outcome)
     sequence = next(((i, p) for i, d in enumerate(docs)
                      if (p := _first_block_collection(d, list)) is not None), None)
@@ -484,9 +487,8 @@ def check_rounds(text):
         after = _set_and_judge(outcome, doc, before, baseline, path, value, strict)
         if after is None or not outcome.data_ok:
             break
-        baseline = [with_value(d, path, value) if i == index else d
-                    for i, d in enumerate(baseline)] if strict else \
-            [doc.to_dict() if i == index else d for i, d in enumerate(baseline)]
+        edited = with_value(baseline[index], path, value) if strict else doc.to_dict()
+        baseline = baseline[:index] + [edited] + baseline[index + 1:]
         before = after
     return outcomes
 

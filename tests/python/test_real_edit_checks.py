@@ -1,11 +1,12 @@
 """The judgements of real_edit_checks.py on texts made by hand: which changes
-count as an exact value edit or a pure insertion, and which do not. These keep
-the instrument honest, apart from what korvel does to real files."""
+count as an exact value edit or a pure insertion and which do not, and which
+edited texts have lost or changed data. These keep the instrument honest,
+apart from what korvel does to real files."""
 
 import pytest
 
-from real_edit_checks import comment_lines_lost, insertion_inexactness, \
-    value_edit_inexactness
+from real_edit_checks import (comment_lines_lost, data_problem, insertion_inexactness,
+                              value_edit_inexactness)
 
 NEW = "korvel-edit"
 
@@ -89,3 +90,25 @@ def test_insertions_judged(before, after, why):
 ])
 def test_comment_lines_lost(before, after, value_text, lost):
     assert comment_lines_lost(before, after, value_text) == lost
+
+
+BASELINE = [{"a": 1}, {"b": [1, 2]}]
+
+# (edited stream text, the edited document's data as the tree holds it, the
+#  data the edit should leave or None, "" when right or what is wrong)
+DATA = [
+    ("a: x\n---\nb: [1, 2]\n", {"a": "x"}, {"a": "x"}, ""),
+    ("a: x\n---\nb: [1, 2]\n", {"a": "x"}, None, ""),
+    ("a: [x\n---\nb: [1, 2]\n", {"a": "x"}, None, "does not load"),
+    ("a: x\n", {"a": "x"}, None, "2 documents became 1"),
+    ("a: y\n---\nb: [1, 2]\n", {"a": "x"}, None, "other data than the document holds"),
+    ("a: x\n---\nb: [1, 2]\n", {"a": "x"}, {"a": "x", "c": 1}, "data before with the edit"),
+    ("a: x\n---\nb: [1]\n", {"a": "x"}, None, "document 1 changed"),
+    ("a: .nan\n---\nb: [1, 2]\n", {"a": float("nan")}, None, ""),
+]
+
+
+@pytest.mark.parametrize("out, tree_data, expected, why", DATA)
+def test_data_problems(out, tree_data, expected, why):
+    got = data_problem(out, 0, tree_data, BASELINE, expected)
+    assert (why in got) if why else got == ""
