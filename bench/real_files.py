@@ -106,6 +106,9 @@ def yaml_members(archive):
 
 
 class Tally:
+    """Counts over the checked files of one package, or of all: files and
+    edits per check, and how many were exact."""
+
     def __init__(self):
         self.count = collections.Counter()
         self.failing = []  # (file, outcome) of the first failure of each failing file
