@@ -53,7 +53,7 @@ bool same_comment(const tree::Tree& t, NodeId a, NodeId b) {
 // Absent when the value takes lines of its own (a block scalar, a
 // collection, a comment that stands on its own line).
 std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, NodeId fresh) {
-  if (!frame.splicing() || slot.parent == kNoNode) return std::nullopt;
+  if (!frame.splicing() || slot.node == kNoNode) return std::nullopt;
   tree::Tree& t = frame.tree();
   const NodeId old = slot.node;
   const bool comment_kept = same_comment(t, old, fresh);
@@ -63,7 +63,7 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
     if ((before && before->standalone) || (after && after->standalone)) return std::nullopt;
   }
   emit::InlinePlace place = emit::InlinePlace::Block;
-  if (t.flow_style(slot.parent)) {
+  if (slot.parent != kNoNode && t.flow_style(slot.parent)) {
     if (!comment_kept) return std::nullopt;
     place = t.kind(slot.parent) == NodeKind::Sequence ? emit::InlinePlace::FlowItem
                                                        : emit::InlinePlace::FlowValue;
@@ -211,11 +211,15 @@ EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId nod
   }
   switch (slot.kind) {
     case SlotKind::Root: {
-      // The root's lines are the whole document, which the next flush
-      // re-emits in its place. Spliced as one replacement, the text would
-      // begin with the root's properties and comment, and a later insertion
-      // at the document's first line would land before them.
+      // A root written on one line (a scalar, a flow collection) is replaced
+      // in its bytes. Otherwise the root's lines are the whole document,
+      // which the next flush re-emits in its place: spliced as one
+      // replacement, the text would begin with the root's properties and
+      // comment, and a later insertion at the document's first line would
+      // land before them.
+      auto in_place = replace_in_place(frame, slot, node);
       t.set_root(node);
+      if (in_place) return std::move(*in_place);
       return unspliceable();
     }
     case SlotKind::Pair:

@@ -114,8 +114,11 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
       keeper.replaced(t, slot.node, value);
     }
     // The comment lines above an item stay with the item's place, as those
-    // above a key stay with the key.
-    if (slot.kind == SlotKind::Item) carry_leading_comment(t, value, slot.node);
+    // above a key stay with the key, and a document's header comment with
+    // its root (a document of comments only has them on its null root).
+    if (slot.kind == SlotKind::Item || (slot.kind == SlotKind::Root && slot.node != kNoNode)) {
+      carry_leading_comment(t, value, slot.node);
+    }
     auto text = replace_slot(frame, slot, value);
     if (!text.ok()) return fail(text.error());
     edits.push_back(std::move(text.value()));

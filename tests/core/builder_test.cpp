@@ -388,13 +388,13 @@ TEST(BuilderRanges, FromEventMarks) {
       {pairs[0].key, SourceRange{0, 1}},
       // Flow: to the end mark of the end event.
       {pairs[0].value, SourceRange{3, 9}},
-      // Block: to the largest child end; the alias has no range.
-      {block_seq, SourceRange{15, 18}},
+      // Block: to the largest child end; the alias has no range, but its
+      // text ends the collection all the same.
+      {block_seq, SourceRange{15, 25}},
       {t.items(block_seq)[1], std::nullopt},
-      // Block without any ranged child: to the start of the end event.
-      {pairs[2].value, SourceRange{31, 36}},
+      {pairs[2].value, SourceRange{31, 35}},
       // A block mapping ends where its furthest child ends.
-      {t.root(), SourceRange{0, 36}},
+      {t.root(), SourceRange{0, 35}},
   };
   for (const Expect& e : expected) {
     EXPECT_EQ(t.source_range(e.node), e.range) << dump(t, e.node);

@@ -86,7 +86,7 @@ TEST(DocumentState, FlushReemitsTheTreeOnceAndKeepsRevision) {
   EXPECT_EQ(doc.revision(), 2u);
 }
 
-TEST(DocumentState, FlushConcatenatesSplicePiecesAndEndsSpliceMode) {
+TEST(DocumentState, FlushConcatenatesSplicePiecesAndStartsAnewOnTheText) {
   DocumentState doc = parse(kCommented);
   doc.set_splice_tried();
   SpliceState splice = SpliceState::over(*doc.source());
@@ -96,7 +96,11 @@ TEST(DocumentState, FlushConcatenatesSplicePiecesAndEndsSpliceMode) {
   ASSERT_FALSE(doc.flush().has_value());
   EXPECT_EQ(source_of(doc), "a: 5   # keep\nb: 2\n");  // untouched bytes preserved
   EXPECT_FALSE(doc.splice().has_value());
-  EXPECT_TRUE(doc.splice_tried());  // only reparse clears it
+  // The next edit splices into the new text, whose ranges the tree now holds.
+  EXPECT_FALSE(doc.splice_tried());
+  const auto root = doc.tree().root();
+  EXPECT_EQ(doc.tree().source_range(doc.tree().pairs(root)[1].key),
+            (korvel::tree::SourceRange{14, 15}));
 }
 
 TEST(DocumentState, FailedFlushChangesNothing) {

@@ -161,10 +161,9 @@ TEST(SpliceBlockChainState, ReplacedValueBlocksOnlyEditsReachingIt) {
 
 // The first pair of a block mapping written on its item's "-" line
 // («- a: 1») shares that line with the "-": a scalar value there is replaced
-// in its own bytes, as anywhere else; a value that needs lines of its own
-// cannot take the "-" line alone, and the document is re-rendered. Another
-// pair of the mapping, a whole item, or a mapping that does not share the
-// "-" line splices.
+// in its own bytes, as anywhere else, and a pair rewritten whole starts at
+// its key, the "- " before it staying. Only the root's lines are the whole
+// document, re-rendered.
 struct ItemMappingCase {
   const char* name;
   const char* yaml;
@@ -198,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemMappingCase{"flow_and_null_and_alias_values",
                         "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n",
                         {i(0), k("a")},
-                        nullptr},
+                        "- a: 5\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n"},
         ItemMappingCase{"the_item_itself_is_the_target", "- a: 1\n", {i(0)}, "- 5\n"},
         ItemMappingCase{"item_of_inner_sequence", "- - a: 1\n", {i(0), i(0), k("a")}, "- - a: 5\n"},
         ItemMappingCase{"first_qualifying_node_of_chain",
@@ -210,10 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Inside flow collections too.
         ItemMappingCase{
             "target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")}, "- a: [{b: 5}]\n"},
-        // The value below does not take the first pair off the "-" line.
-        ItemMappingCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, nullptr},
-        // Refused already by the splice check: "-" at the key's column.
-        ItemMappingCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, nullptr},
+        // A value on the lines below: the pair's lines from the key on.
+        ItemMappingCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, "- a: 5\n"},
+        ItemMappingCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, "- a: 5\n"},
         ItemMappingCase{"collection_key", "- [k]: 1\n", {i(0)}, "- 5\n"},
         ItemMappingCase{"anchored_mapping", "- &m\n  a: 1\n", {i(0), k("a")}, "- &m\n  a: 5\n"},
         ItemMappingCase{"tagged_mapping", "- !t\n  a: 1\n", {i(0), k("a")}, "- !t\n  a: 5\n"},
