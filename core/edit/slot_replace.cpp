@@ -109,6 +109,7 @@ EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeI
     if (fragment.find_first_not_of(' ') != *column) return unspliceable();
     fragment.erase(0, *column);
   }
+  fragment = frame.fit_to_text_end(lines->end, std::move(fragment), new_value);
   return TextEdit::replace(lines->start, lines->end, std::move(fragment));
 }
 
@@ -125,7 +126,8 @@ EditResult<TextEdit> replace_item_text(EditFrame& frame, const Slot& slot, NodeI
   auto text =
       emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment, &layout);
   if (!text.ok()) return emit_failure(text.error());
-  return TextEdit::replace(lines->start, lines->end, std::move(text.value()));
+  return TextEdit::replace(lines->start, lines->end,
+                           frame.fit_to_text_end(lines->end, std::move(text.value()), new_item));
 }
 
 // Insertion of a new last pair (key, value) of the slot's mapping, at the

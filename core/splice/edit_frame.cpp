@@ -480,7 +480,49 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
 
 TextEdit EditFrame::insert_lines_at(uint64_t at, std::string lines, bool spliceable) const {
   if (!regions_) return unspliceable();
-  return insert_lines(regions_->text(), at, std::move(lines), spliceable);
+  const std::string_view text = regions_->text();
+  // An earlier insertion at the end of a text without a final line break
+  // already began with one, and ends with one.
+  if (at == text.size() && !text.empty() && text.back() != '\n' && doc_.splice()) {
+    for (const Piece& piece : doc_.splice()->pieces) {
+      if (piece.kind == Piece::Kind::Text && piece.start == at && piece.end == at) {
+        return TextEdit::insert(at, std::move(lines), spliceable);
+      }
+    }
+  }
+  return insert_lines(text, at, std::move(lines), spliceable);
+}
+
+std::string EditFrame::fit_to_text_end(uint64_t end, std::string fragment, NodeId node) const {
+  const std::string_view text = regions_ ? regions_->text() : std::string_view();
+  if (end != text.size() || text.empty() || text.back() == '\n' || !fragment.ends_with('\n')) {
+    return fragment;
+  }
+  // A block scalar whose text ends with a line break needs the one after it.
+  const tree::Tree& t = doc_.tree();
+  std::vector<NodeId> stack{node};
+  while (!stack.empty()) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    switch (t.kind(id)) {
+      case tree::NodeKind::Scalar:
+        if ((t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded) &&
+            t.scalar_text(id).ends_with('\n')) {
+          return fragment;
+        }
+        break;
+      case tree::NodeKind::Mapping:
+        for (const tree::Pair& pair : t.pairs(id)) stack.push_back(pair.value);
+        break;
+      case tree::NodeKind::Sequence:
+        for (const NodeId item : t.items(id)) stack.push_back(item);
+        break;
+      default:
+        break;
+    }
+  }
+  fragment.pop_back();
+  return fragment;
 }
 
 std::optional<edit::EditError> EditFrame::commit(std::span<const TextEdit> edits) {

@@ -156,8 +156,12 @@ class EditFrame {
   /// Length of the base text.
   uint64_t text_size() const { return regions_ ? regions_->text().size() : 0; }
 
+  /// `fragment` (lines replacing text up to `end`, written for `node`)
+  /// without its final line break when `end` is the end of a text that has
+  /// none and nothing in `node` needs it: the last line stays unbroken.
+  std::string fit_to_text_end(uint64_t end, std::string fragment, tree::NodeId node) const;
   /// Insertion of whole lines (a "\n" first when the text does not end with
-  /// one and `at` is its end).
+  /// one and `at` is its end, unless an earlier insertion there has one).
   TextEdit insert_lines_at(uint64_t at, std::string lines, bool spliceable) const;
 
   /// Admits the detached `node` at `depth` (the root is at depth 0): refused
