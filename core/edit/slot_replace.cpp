@@ -68,6 +68,17 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
     place = t.kind(slot.parent) == NodeKind::Sequence ? emit::InlinePlace::FlowItem
                                                        : emit::InlinePlace::FlowValue;
   }
+  if (slot.kind == SlotKind::Pair && place == emit::InlinePlace::Block && comment_kept) {
+    // An empty value: the new one goes after the key's ":".
+    if (auto at = frame.after_empty_value(slot.key, old)) {
+      auto text = emit::emit_inline_value(t, fresh, place, false);
+      if (!text) return std::nullopt;
+      const uint64_t size = text->size();
+      TextEdit edit = TextEdit::insert(*at, " " + std::move(*text));
+      edit.written.push_back(WrittenNode{fresh, 1, size});
+      return edit;
+    }
+  }
   auto bytes = frame.value_bytes(old, !comment_kept);
   if (!bytes) return std::nullopt;
   auto text = emit::emit_inline_value(t, fresh, place, !comment_kept);
@@ -163,10 +174,7 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
   const size_t pos = slot.position;
   const auto items = t.items(seq);
   if (items.empty() || !frame.chain_ranged(slot.chain)) return unspliceable();
-  std::optional<size_t> column;
-  for (const NodeId each : items) {
-    if ((column = frame.dash_column(each))) break;
-  }
+  const std::optional<size_t> column = frame.first_dash_column(seq);
   if (!column) return unspliceable();
   const emit::EmitOptions layout = frame.layout_of(slot.chain);
   auto text = emit::emit_sequence_item(t, item, *column, slot.depth, emit::LeadingComment::Write,

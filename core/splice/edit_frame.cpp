@@ -123,6 +123,21 @@ std::optional<size_t> EditFrame::key_column(NodeId key) const {
   return static_cast<size_t>(range->start - line);
 }
 
+std::optional<size_t> EditFrame::first_dash_column(NodeId seq) const {
+  if (!regions_) return std::nullopt;
+  for (const NodeId item : doc_.tree().items(seq)) {
+    if (auto column = dash_column(item)) return column;
+  }
+  // Items that start on the lines below their "-": the sequence starts at
+  // its first "-".
+  auto range = doc_.tree().source_range(seq);
+  const std::string_view text = regions_->text();
+  if (!range || range->start >= text.size() || text[range->start] != '-') return std::nullopt;
+  const uint64_t line = regions_->line_start(range->start);
+  if (!only_dashes_before(text, line, range->start)) return std::nullopt;
+  return static_cast<size_t>(range->start - line);
+}
+
 std::optional<size_t> EditFrame::dash_column(NodeId item) const {
   if (!regions_) return std::nullopt;
   const tree::Tree& t = doc_.tree();
@@ -309,6 +324,29 @@ std::optional<SourceRange> EditFrame::value_bytes(NodeId node, bool through_comm
   return bytes;
 }
 
+std::optional<uint64_t> EditFrame::after_empty_value(NodeId key, NodeId value) const {
+  if (!regions_) return std::nullopt;
+  const tree::Tree& t = doc_.tree();
+  if (t.kind(value) != tree::NodeKind::Null || t.kind(key) == tree::NodeKind::Alias) {
+    return std::nullopt;
+  }
+  if (auto range = t.source_range(value); range && range->end > range->start) return std::nullopt;
+  auto key_range = t.source_range(key);
+  const std::string_view text = regions_->text();
+  if (!key_range || key_range->end >= text.size()) return std::nullopt;
+  uint64_t o = key_range->end;
+  while (o < text.size() && (text[o] == ' ' || text[o] == '\t')) ++o;
+  if (o >= text.size() || text[o] != ':') return std::nullopt;
+  const uint64_t at = o + 1;
+  // Nothing but blanks and a comment after it on the line.
+  for (o = at; o < text.size() && text[o] != '\n' && text[o] != '\r'; ++o) {
+    if (text[o] == '#') break;
+    if (text[o] != ' ' && text[o] != '\t') return std::nullopt;
+  }
+  if (insertion_within(at - 1, at + 1)) return std::nullopt;
+  return at;
+}
+
 std::optional<size_t> EditFrame::indent_of(NodeId node) const {
   if (!regions_) return std::nullopt;
   auto range = doc_.tree().source_range(node);
@@ -329,6 +367,38 @@ std::optional<SourceRange> EditFrame::pair_lines(NodeId key, NodeId value) const
   return lines;
 }
 
+uint64_t EditFrame::last_content_byte(NodeId node) const {
+  const tree::Tree& t = doc_.tree();
+  const auto range = t.source_range(node);
+  uint64_t last = last_byte(*range);
+  // A block scalar's range runs over the blank lines after its body; they
+  // are its text only when it keeps them.
+  std::vector<NodeId> stack{node};
+  while (!stack.empty()) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    switch (t.kind(id)) {
+      case tree::NodeKind::Scalar:
+        if (t.style(id) != ScalarStyle::Plain && t.chomping(id) == Chomping::Keep) return last;
+        break;
+      case tree::NodeKind::Mapping:
+        for (const tree::Pair& pair : t.pairs(id)) stack.push_back(pair.value);
+        break;
+      case tree::NodeKind::Sequence:
+        for (const NodeId item : t.items(id)) stack.push_back(item);
+        break;
+      default:
+        break;
+    }
+  }
+  const std::string_view text = regions_->text();
+  while (last > range->start && last < text.size() &&
+         (text[last] == '\n' || text[last] == '\r' || text[last] == ' ' || text[last] == '\t')) {
+    --last;
+  }
+  return last;
+}
+
 std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) const {
   if (!regions_) return std::nullopt;
   const tree::Tree& t = doc_.tree();
@@ -344,7 +414,7 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
   if (value != tree::kNoNode) {
     auto value_range = t.source_range(value);
     if (!value_range) return std::nullopt;
-    last = std::max(last, last_byte(*value_range));
+    last = std::max(last, last_content_byte(value));
   }
   SourceRange lines = regions_->line_span(key_range->start, last);
   if (!opens_line) lines.start = key_range->start;
@@ -388,7 +458,7 @@ std::optional<SourceRange> EditFrame::item_lines(NodeId item) const {
   while (o > line && text[o - 1] == ' ') --o;
   if (o == line || text[o - 1] != '-') return std::nullopt;
   if (o - 1 - line != regions_->line_indent(range->start)) return std::nullopt;
-  SourceRange lines = regions_->line_span(range->start, last_byte(*range));
+  SourceRange lines = regions_->line_span(range->start, last_content_byte(item));
   if (insertion_within(lines.start, lines.end)) return std::nullopt;
   return lines;
 }

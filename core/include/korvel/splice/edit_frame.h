@@ -98,6 +98,9 @@ class EditFrame {
   /// from a key's column to the keys (mapping value) or "-"s (sequence value)
   /// on the lines below it.
   emit::EmitOptions layout_of(std::span<const tree::NodeId> chain) const;
+  /// Column of the "-"s of the block sequence `seq`, from its items or its
+  /// own start.
+  std::optional<size_t> first_dash_column(tree::NodeId seq) const;
   /// Every node of the subtree (keys included) has a source range.
   bool fully_ranged(tree::NodeId node) const;
   /// `entry` (a key or an item) was inserted by an earlier edit of this
@@ -142,6 +145,10 @@ class EditFrame {
   /// when only blanks and a comment follow it there. Absent when the node
   /// has no text of its own or an earlier insertion lies within.
   std::optional<tree::SourceRange> value_bytes(tree::NodeId node, bool through_comment) const;
+  /// Where a value written in place of the empty null `value` of the pair
+  /// with `key` goes: right after the ":" that follows the key on its line,
+  /// when nothing but blanks and a comment follow it there.
+  std::optional<uint64_t> after_empty_value(tree::NodeId key, tree::NodeId value) const;
   /// Column of the line holding `node`'s start (its indentation).
   std::optional<size_t> indent_of(tree::NodeId node) const;
   /// Column of `node`'s start on its line.
@@ -180,6 +187,9 @@ class EditFrame {
 
  private:
   std::optional<tree::SourceRange> pair_lines_only(tree::NodeId key, tree::NodeId value) const;
+  // The last byte of the ranged `node`'s text that is not a blank line after
+  // a block scalar (one that keeps its final line breaks keeps them all).
+  uint64_t last_content_byte(tree::NodeId node) const;
   // `lines` (of the entry of `node`) moved up over the entry's comment lines;
   // absent when `lines` is, or when the moved lines would drop an earlier
   // insertion.
