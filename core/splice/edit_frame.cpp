@@ -327,9 +327,11 @@ std::optional<SourceRange> EditFrame::value_bytes(NodeId node, bool through_comm
 std::optional<uint64_t> EditFrame::after_empty_value(NodeId key, NodeId value) const {
   if (!regions_) return std::nullopt;
   const tree::Tree& t = doc_.tree();
-  if (t.kind(value) != tree::NodeKind::Null || t.kind(key) == tree::NodeKind::Alias) {
-    return std::nullopt;
-  }
+  // «key:» reads as an empty plain scalar; a null only when written so.
+  const bool empty = t.kind(value) == tree::NodeKind::Null ||
+                     (t.kind(value) == tree::NodeKind::Scalar && t.scalar_text(value).empty() &&
+                      t.style(value) == ScalarStyle::Plain);
+  if (!empty || t.kind(key) == tree::NodeKind::Alias) return std::nullopt;
   if (auto range = t.source_range(value); range && range->end > range->start) return std::nullopt;
   auto key_range = t.source_range(key);
   const std::string_view text = regions_->text();

@@ -86,8 +86,27 @@ class OffsetMap {
     return p.out_end;
   }
 
-  std::optional<tree::SourceRange> collection_range(const tree::SourceRange& r) const {
-    auto s = start(r.start);
+  // Where a block collection starting at base offset `o` starts: as any
+  // range, or, when a replacement took the bytes around `o` (its first entry
+  // was rewritten), at the same place in the replacement's text when that
+  // begins as the base did, else where that text begins.
+  std::optional<uint64_t> collection_start(uint64_t o, const SpliceState& splice) const {
+    if (auto s = start(o)) return s;
+    auto it = std::upper_bound(placed_.begin(), placed_.end(), o,
+                               [](uint64_t v, const Placed& p) { return v < p.base_start; });
+    if (it == placed_.begin()) return std::nullopt;
+    const size_t i = static_cast<size_t>(it - placed_.begin()) - 1;
+    const Placed& p = placed_[i];
+    if (p.kept || !(p.base_start < o && o < p.base_end)) return std::nullopt;
+    const std::string_view written = splice.pieces[i].text;
+    const std::string_view before = splice.base.view().substr(p.base_start, o - p.base_start);
+    if (written.starts_with(before)) return p.out_start + before.size();
+    return p.out_start;
+  }
+
+  std::optional<tree::SourceRange> collection_range(const tree::SourceRange& r,
+                                                    const SpliceState& splice) const {
+    auto s = collection_start(r.start, splice);
     if (!s) return std::nullopt;
     auto e = r.end == r.start ? s : collection_end(r.end);
     if (!e || *e < *s) return std::nullopt;
@@ -184,7 +203,7 @@ void remap_ranges(tree::Tree& tree, const SpliceState& splice) {
   for (tree::NodeId id = 0; id < tree.node_count(); ++id) {
     auto range = tree.source_range(id);
     if (!range) continue;
-    tree.set_source_range(id, is_block_collection(tree, id) ? map.collection_range(*range)
+    tree.set_source_range(id, is_block_collection(tree, id) ? map.collection_range(*range, splice)
                                                             : map.range(*range));
   }
   for (tree::OverriddenPair& pair : tree.mutable_overridden_pairs()) {
