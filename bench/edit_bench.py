@@ -5,9 +5,11 @@
    but the edited line is copied). ruamel.yaml, when installed: round-trip
    load_all + one assignment + dump_all.
 2. One single document at three sizes up to about 1 MB (a block sequence of
-   records): one value edit + source() on a freshly parsed document (spliced),
-   beside the same edit on a document that already flushed once (re-emitted
-   from the tree). Parsing is not timed here.
+   records): one value edit + source() on a freshly parsed document, and the
+   same edit on a document that already flushed once (both spliced: the cost
+   is the edited bytes plus one copy of the text, and after a flush the move
+   of the tree's ranges onto the new text), beside what re-emitting the tree
+   and copying the text once cost. Parsing is not timed here.
 
 Prints medians and ratios; nothing here asserts.
 
@@ -70,6 +72,8 @@ def records(count):
 
 def single_document_edits(runs):
     print("\none edit + source() on one document (medians, parse not timed):")
+    print(f"  {'size':>8} {'first edit':>12} {'after a flush':>14} {'re-emit':>10}"
+          f" {'text copy':>10}   first edit per MB")
     for count in (1200, 4000, 12000):
         text = records(count)
         mb = len(text.encode()) / 1e6
@@ -85,14 +89,18 @@ def single_document_edits(runs):
         def flushed():
             doc = korvel.parse(text)
             doc._set_path([0, "id"], -1)
-            doc.source()  # splice mode ends with the first flush
+            doc.source()  # the next edit splices into the flushed text
             return doc
 
-        spliced = median_seconds(edit, runs, fresh)
-        emitted = median_seconds(edit, runs, flushed)
-        print(f"  {mb:5.2f} MB  spliced {spliced * 1e3:8.2f} ms"
-              f"   re-emitted {emitted * 1e3:8.2f} ms"
-              f"   re-emit/splice {emitted / spliced:6.1f}x")
+        def re_emit(doc):
+            doc.to_yaml()  # what a flush that cannot splice writes
+
+        first = median_seconds(edit, runs, fresh)
+        again = median_seconds(edit, runs, flushed)
+        emitted = median_seconds(re_emit, runs, fresh)
+        copy = median_seconds(lambda _: text.encode(), runs, lambda: None)
+        print(f"  {mb:5.2f} MB {first * 1e3:9.2f} ms {again * 1e3:11.2f} ms"
+              f" {emitted * 1e3:7.2f} ms {copy * 1e3:7.2f} ms   {first * 1e3 / mb:6.2f} ms")
 
 
 def main():

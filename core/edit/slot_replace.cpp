@@ -160,7 +160,8 @@ EditResult<TextEdit> append_pair_text(const EditFrame& frame, const Slot& slot, 
                                        emit::LeadingComment::Write, &layout);
   if (!text.ok()) return emit_failure(text.error());
   TextEdit edit = frame.insert_lines_at(*end, std::move(text.value()), true);
-  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key, map, true, {}};
+  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key,
+                                    holders_of(slot), true, {}};
   return edit;
 }
 
@@ -180,7 +181,8 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
   auto text = emit::emit_sequence_item(t, item, *column, slot.depth, emit::LeadingComment::Write,
                                        &layout);
   if (!text.ok()) return emit_failure(text.error());
-  TextEdit::EntryOrder order{static_cast<uint32_t>(slot.depth + 1), item, seq, false, {}};
+  TextEdit::EntryOrder order{static_cast<uint32_t>(slot.depth + 1), item, holders_of(slot),
+                             false, {}};
   // Items without a range from `pos` on were inserted at the anchor's
   // offset; one that replaced an item stands elsewhere, and the text cannot
   // say where the new item goes relative to it.

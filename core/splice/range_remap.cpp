@@ -30,6 +30,26 @@ class OffsetMap {
     }
     total_ = out;
     base_size_ = splice.base.size();
+    for (const Placed& p : placed_) {
+      if (p.kept) continue;
+      if (!changed_) first_change_ = p.base_start;
+      changed_ = true;
+      last_change_ = p.base_end;
+    }
+  }
+
+  // PERF: ranges wholly before the first edit stay, and those wholly after
+  // the last one move by the same shift; only the few between need a search.
+  bool changed() const { return changed_; }
+  bool before_changes(const tree::SourceRange& r) const {
+    return r.start < first_change_ && r.end <= first_change_;
+  }
+  bool after_changes(const tree::SourceRange& r) const {
+    return r.start > last_change_ || (r.start == last_change_ && r.end > last_change_);
+  }
+  tree::SourceRange shifted(const tree::SourceRange& r) const {
+    const uint64_t shift = total_ - base_size_;  // wraps for a shrinking text
+    return tree::SourceRange{r.start + shift, r.end + shift};
   }
 
   // Where a range starting at base offset `o` starts in the new text.
@@ -128,6 +148,9 @@ class OffsetMap {
   std::vector<Placed> placed_;
   uint64_t total_ = 0;
   uint64_t base_size_ = 0;
+  bool changed_ = false;
+  uint64_t first_change_ = 0;  // base offsets of the first and last edit
+  uint64_t last_change_ = 0;
 };
 
 // The end of `text` before its last line break.
@@ -141,58 +164,19 @@ bool is_block_collection(const tree::Tree& tree, tree::NodeId id) {
   return tree.is_collection(id) && !tree.flow_style(id);
 }
 
-// A block collection's range reaches over all of its entries, those written
-// by edits included: after a flush an insertion must go after all of them.
-void extend_collections(tree::Tree& tree, const OffsetMap& map, const SpliceState& splice) {
+// A collection's range reaches over all of its entries, those an edit
+// inserted included: after a flush an insertion must go after all of them.
+void extend_holders(tree::Tree& tree, const OffsetMap& map, const SpliceState& splice) {
   for (size_t i = 0; i < splice.pieces.size(); ++i) {
     const Piece& piece = splice.pieces[i];
-    if (piece.collection >= tree.node_count()) continue;
-    auto range = tree.source_range(piece.collection);
-    if (!range) continue;
+    if (piece.holders.empty()) continue;
     const uint64_t end = before_last_break(map.placed()[i].out_end, piece.text);
-    if (end > range->end) tree.set_source_range(piece.collection, tree::SourceRange{range->start, end});
-  }
-  // Then every collection reaches as far as its entries do, from the
-  // innermost out.
-  const tree::NodeId root = tree.root();
-  if (root == tree::kNoNode) return;
-  struct Open {
-    tree::NodeId node;
-    bool expanded;
-  };
-  std::vector<Open> stack{{root, false}};
-  while (!stack.empty()) {
-    const Open open = stack.back();
-    stack.pop_back();
-    if (!tree.is_collection(open.node)) continue;
-    const bool mapping = tree.kind(open.node) == tree::NodeKind::Mapping;
-    if (!open.expanded) {
-      stack.push_back({open.node, true});
-      if (mapping) {
-        for (const tree::Pair& pair : tree.pairs(open.node)) {
-          stack.push_back({pair.key, false});
-          stack.push_back({pair.value, false});
-        }
-      } else {
-        for (const tree::NodeId item : tree.items(open.node)) stack.push_back({item, false});
-      }
-      continue;
+    for (const uint32_t holder : piece.holders) {
+      if (holder >= tree.node_count()) continue;
+      auto range = tree.source_range(holder);
+      if (!range || !is_block_collection(tree, holder) || range->end >= end) continue;
+      tree.set_source_range(holder, tree::SourceRange{range->start, end});
     }
-    auto range = tree.source_range(open.node);
-    if (!range || !is_block_collection(tree, open.node)) continue;
-    uint64_t end = range->end;
-    auto reach = [&](tree::NodeId child) {
-      if (auto r = tree.source_range(child)) end = std::max(end, r->end);
-    };
-    if (mapping) {
-      for (const tree::Pair& pair : tree.pairs(open.node)) {
-        reach(pair.key);
-        reach(pair.value);
-      }
-    } else {
-      for (const tree::NodeId item : tree.items(open.node)) reach(item);
-    }
-    if (end != range->end) tree.set_source_range(open.node, tree::SourceRange{range->start, end});
   }
 }
 
@@ -200,9 +184,14 @@ void extend_collections(tree::Tree& tree, const OffsetMap& map, const SpliceStat
 
 void remap_ranges(tree::Tree& tree, const SpliceState& splice) {
   const OffsetMap map(splice);
+  if (!map.changed()) return;
   for (tree::NodeId id = 0; id < tree.node_count(); ++id) {
     auto range = tree.source_range(id);
-    if (!range) continue;
+    if (!range || map.before_changes(*range)) continue;
+    if (map.after_changes(*range)) {
+      tree.set_source_range(id, map.shifted(*range));
+      continue;
+    }
     tree.set_source_range(id, is_block_collection(tree, id) ? map.collection_range(*range, splice)
                                                             : map.range(*range));
   }
@@ -217,7 +206,7 @@ void remap_ranges(tree::Tree& tree, const SpliceState& splice) {
       tree.set_source_range(written.node, tree::SourceRange{start, start + written.size});
     }
   }
-  extend_collections(tree, map, splice);
+  extend_holders(tree, map, splice);
 }
 
 }  // namespace korvel::splice

@@ -88,7 +88,7 @@ bool splice_insertion(std::vector<Piece>& pieces, uint64_t at, const std::string
     if (order) {
       piece.depth = order->depth;
       piece.entry = order->entry;
-      piece.collection = order->collection;
+      piece.holders = order->holders;
     }
     out.push_back(std::move(piece));
     placed = true;

@@ -112,6 +112,12 @@ struct Slot {
   std::vector<tree::NodeId> chain;
 };
 
+/// The collections holding the entry a NewPair or NewItem slot inserts,
+/// from the root to its parent (the slot's chain).
+inline std::vector<uint32_t> holders_of(const Slot& slot) {
+  return std::vector<uint32_t>(slot.chain.begin(), slot.chain.end());
+}
+
 /// An edit's answer to one way of missing: its code, followed when
 /// `names_segment` by the segment where resolution stopped, as given.
 struct SlotFailure {

@@ -21,10 +21,11 @@
 // deeper collection (appended to the end of the entry before) come first,
 // then the entries of the same collection that come before the new one (all
 // of them for an append), then the new one, then the rest (a shallower
-// collection's entries, which follow this one's end). A replacement that covers earlier text pieces drops them; one that
-// cuts into an earlier replacement (or an insertion strictly inside an earlier
-// replacement) cannot be expressed over the base: that is a conflict, and
-// splice mode ends, leaving the document to be re-rendered from its tree.
+// collection's entries, which follow this one's end). A replacement that
+// covers earlier text pieces drops them; one that cuts into an earlier
+// replacement (or an insertion strictly inside an earlier replacement)
+// cannot be expressed over the base: that is a conflict, and splice mode
+// ends, leaving the document to be re-rendered from its tree.
 //
 // Thread safety: none; the splice state belongs to one document and is
 // changed under its exclusive access.
@@ -58,7 +59,9 @@ struct TextEdit {
   struct EntryOrder {
     uint32_t depth = 0;           ///< nesting depth of the collection (root: 1)
     uint32_t entry = 0xFFFFFFFFu;       ///< the inserted entry: its key, or the item
-    uint32_t collection = 0xFFFFFFFFu;  ///< the collection it joins
+    /// The collection it joins and those holding it, from the root: a flush
+    /// extends their ranges over the new entry.
+    std::vector<uint32_t> holders;
     bool append = false;                ///< after every entry of the collection
     /// Entries of the collection before the new one that an earlier edit
     /// inserted at the same offset.
