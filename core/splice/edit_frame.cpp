@@ -37,8 +37,7 @@ EditFrame::EditFrame(edit::DocumentState& doc) : doc_(doc) {
   begin_splice(doc_.mutable_splice(), tried, doc_.source());
   if (tried) doc_.set_splice_tried();
   if (auto& splice = doc_.mutable_splice()) {
-    const std::vector<uint64_t>& index = ensure_line_index(*splice);
-    regions_.emplace(splice->base.view(), std::span<const uint64_t>(index));
+    regions_.emplace(splice->base.view(), splice->line_starts);
   }
   // PERF: the bound spares the walk; it is unknown only for trees that did
   // not come from a build as they are (merge keys resolved).
@@ -287,8 +286,9 @@ bool EditFrame::feeds_keep_scalar(uint64_t end) const {
   if (end >= text.size()) return false;
   // An edit ending inside a line (a value replaced in place) leaves that
   // line's break between its text and the lines below.
-  if (regions_->line_start(end) != end) return false;
-  uint64_t next = regions_->next_line_start(end);
+  if (end > 0 && text[end - 1] != '\n') return false;
+  size_t next = text.find('\n', end);
+  next = next == std::string_view::npos ? text.size() : next + 1;
   std::string_view line = text.substr(end, next - end);
   if (line.find_first_not_of(" \r\n") != std::string_view::npos) return false;
   return tree::holds_keep_block_scalar(doc_.tree());

@@ -68,20 +68,29 @@ const std::vector<uint64_t>& ensure_line_index(SpliceState& splice) {
   return *splice.line_starts;
 }
 
+std::span<const uint64_t> LineRegions::starts() const {
+  if (starts_.empty() && lazy_ != nullptr) {
+    if (!*lazy_) *lazy_ = build_line_index(text_);
+    starts_ = **lazy_;
+  }
+  return starts_;
+}
+
 size_t LineRegions::line_of(uint64_t o) const {
   // The greatest entry <= o; a byte of a byte order mark counts as the
   // first line's.
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), o);
-  return it == starts_.begin() ? 0 : static_cast<size_t>(it - starts_.begin()) - 1;
+  const std::span<const uint64_t> starts = this->starts();
+  auto it = std::upper_bound(starts.begin(), starts.end(), o);
+  return it == starts.begin() ? 0 : static_cast<size_t>(it - starts.begin()) - 1;
 }
 
 uint64_t LineRegions::line_start(uint64_t o) const {
-  return starts_[line_of(o)];
+  return starts()[line_of(o)];
 }
 
 uint64_t LineRegions::next_line_start(uint64_t o) const {
   const size_t line = line_of(o);
-  return line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
+  return line + 1 < starts().size() ? starts()[line + 1] : text_.size();
 }
 
 uint64_t LineRegions::line_indent(uint64_t o) const {
@@ -97,14 +106,14 @@ tree::SourceRange LineRegions::line_span(uint64_t s, uint64_t e) const {
 
 uint64_t LineRegions::with_comment_lines(uint64_t s, uint64_t floor) const {
   size_t line = line_of(s);
-  while (line > 0 && starts_[line - 1] >= floor) {
-    uint64_t p = starts_[line - 1];
-    const uint64_t stop = starts_[line];
+  while (line > 0 && starts()[line - 1] >= floor) {
+    uint64_t p = starts()[line - 1];
+    const uint64_t stop = starts()[line];
     while (p < stop && text_[p] == ' ') ++p;
     if (p == stop || text_[p] != '#') break;
     --line;
   }
-  return starts_[line];
+  return starts()[line];
 }
 
 }  // namespace korvel::splice

@@ -68,11 +68,13 @@ TEST(RegionEditFrame, RegionsOfTheBaseTextInSpliceMode) {
     ASSERT_TRUE(doc.splice().has_value());
     EXPECT_EQ(doc.splice()->base.data(), doc.source()->data());
     EXPECT_EQ(frame.text_size(), doc.source()->size());
-    ASSERT_TRUE(doc.splice()->line_starts.has_value());
-    EXPECT_EQ(*doc.splice()->line_starts, build_line_index(v.text));
+    // The line index is built on the first lookup of a line, and kept.
+    EXPECT_FALSE(doc.splice()->line_starts.has_value());
     const korvel::tree::Pair first = doc.tree().pairs(doc.tree().root())[0];
     EXPECT_EQ(frame.pair_lines(first.key, first.value),
               (korvel::tree::SourceRange{0, v.first_pair_end}));
+    ASSERT_TRUE(doc.splice()->line_starts.has_value());
+    EXPECT_EQ(*doc.splice()->line_starts, build_line_index(v.text));
   }
 }
 

@@ -2,12 +2,13 @@
 //
 // Design
 // ------
-// Spliced edits work on whole lines: a changed pair becomes the lines from
-// its key to the end of its value, a deleted item takes the full-line
-// comments directly above it along (but never a line of the content before
-// it: a block scalar's lines may look like comments). All of it is computed from a line index:
-// 0 and every offset directly following a "\n", in order. The index is built
-// once per period of splice mode (`ensure_line_index`) and every lookup is a
+// Spliced edits that rewrite entries work on whole lines: a changed pair
+// becomes the lines from its key to the end of its value, a deleted item
+// takes the full-line comments directly above it along (but never a line of
+// the content before it: a block scalar's lines may look like comments). All
+// of it is computed from a line index: the first line's start and every
+// offset directly following a "\n", in order. The index is built at most once
+// per period of splice mode, on the first lookup, and every lookup is a
 // binary search over it.
 //
 //     text «a: 1\n# note\nb: 2\n»        index 0, 5, 12, 17
@@ -26,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,10 @@ class LineRegions {
   /// `line_starts` must be the line index of `text` (`build_line_index`).
   LineRegions(std::string_view text, std::span<const uint64_t> line_starts)
       : text_(text), starts_(line_starts) {}
+  /// The index is built into `index` on the first lookup, unless it holds
+  /// one already (PERF: an edit of a value in its own bytes needs none).
+  LineRegions(std::string_view text, std::optional<std::vector<uint64_t>>& index)
+      : text_(text), lazy_(&index) {}
 
   std::string_view text() const { return text_; }
 
@@ -83,8 +89,11 @@ class LineRegions {
   // Position in `starts_` of the line holding byte `o`.
   size_t line_of(uint64_t o) const;
 
+  std::span<const uint64_t> starts() const;
+
   std::string_view text_;
-  std::span<const uint64_t> starts_;
+  mutable std::span<const uint64_t> starts_;  // empty until built
+  std::optional<std::vector<uint64_t>>* lazy_ = nullptr;
 };
 
 }  // namespace korvel::splice
