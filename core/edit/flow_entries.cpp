@@ -91,8 +91,8 @@ EditResult<TextEdit> insert_flow_item_text(const EditFrame& frame, const Slot& s
   if (t.kind(items[last - 1]) == NodeKind::Alias) return unspliceable();
   TextEdit edit = TextEdit::insert(end->end, ", " + text.value());
   edit.written.push_back(WrittenNode{item, 2, size});
-  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), item,
-                                    holders_of(slot), true, {}};
+  edit.order =
+      TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), item, holders_of(slot), true, {}};
   return edit;
 }
 
@@ -135,8 +135,8 @@ EditResult<TextEdit> append_flow_pair_text(const EditFrame& frame, const Slot& s
   }
   TextEdit edit = TextEdit::insert(value_range->end, ", " + entry);
   edit.written = written(2);
-  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key,
-                                    holders_of(slot), true, {}};
+  edit.order =
+      TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key, holders_of(slot), true, {}};
   return edit;
 }
 

@@ -66,7 +66,7 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
   if (slot.parent != kNoNode && t.flow_style(slot.parent)) {
     if (!comment_kept) return std::nullopt;
     place = t.kind(slot.parent) == NodeKind::Sequence ? emit::InlinePlace::FlowItem
-                                                       : emit::InlinePlace::FlowValue;
+                                                      : emit::InlinePlace::FlowValue;
   }
   if (slot.kind == SlotKind::Pair && place == emit::InlinePlace::Block && comment_kept) {
     // An empty value: the new one goes after the key's ":".
@@ -112,8 +112,8 @@ EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeI
   const bool after_dash = lines->start == key_range->start && *column > 0;
   if (after_dash && lead.replaced) return unspliceable();
   const emit::EmitOptions layout = frame.layout_of(parents_of(slot));
-  auto text = emit::emit_mapping_entry(t, new_key, new_value, *column, slot.depth, lead.fragment,
-                                       &layout);
+  auto text =
+      emit::emit_mapping_entry(t, new_key, new_value, *column, slot.depth, lead.fragment, &layout);
   if (!text.ok()) return emit_failure(text.error());
   std::string fragment = std::move(text.value());
   if (after_dash) {
@@ -134,8 +134,7 @@ EditResult<TextEdit> replace_item_text(EditFrame& frame, const Slot& slot, NodeI
   auto indent = frame.indent_of(slot.node);
   if (!lines || !indent) return unspliceable();
   const emit::EmitOptions layout = frame.layout_of(parents_of(slot));
-  auto text =
-      emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment, &layout);
+  auto text = emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment, &layout);
   if (!text.ok()) return emit_failure(text.error());
   return TextEdit::replace(lines->start, lines->end,
                            frame.fit_to_text_end(lines->end, std::move(text.value()), new_item));
@@ -160,8 +159,8 @@ EditResult<TextEdit> append_pair_text(const EditFrame& frame, const Slot& slot, 
                                        emit::LeadingComment::Write, &layout);
   if (!text.ok()) return emit_failure(text.error());
   TextEdit edit = frame.insert_lines_at(*end, std::move(text.value()), true);
-  edit.order = TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key,
-                                    holders_of(slot), true, {}};
+  edit.order =
+      TextEdit::EntryOrder{static_cast<uint32_t>(slot.depth + 1), key, holders_of(slot), true, {}};
   return edit;
 }
 
@@ -178,11 +177,11 @@ EditResult<TextEdit> insert_item_text(const EditFrame& frame, const Slot& slot, 
   const std::optional<size_t> column = frame.first_dash_column(seq);
   if (!column) return unspliceable();
   const emit::EmitOptions layout = frame.layout_of(slot.chain);
-  auto text = emit::emit_sequence_item(t, item, *column, slot.depth, emit::LeadingComment::Write,
-                                       &layout);
+  auto text =
+      emit::emit_sequence_item(t, item, *column, slot.depth, emit::LeadingComment::Write, &layout);
   if (!text.ok()) return emit_failure(text.error());
-  TextEdit::EntryOrder order{static_cast<uint32_t>(slot.depth + 1), item, holders_of(slot),
-                             false, {}};
+  TextEdit::EntryOrder order{
+      static_cast<uint32_t>(slot.depth + 1), item, holders_of(slot), false, {}};
   // Items without a range from `pos` on were inserted at the anchor's
   // offset; one that replaced an item stands elsewhere, and the text cannot
   // say where the new item goes relative to it.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "edit/edit_names.h"
-#include "edit/flow_entries.h"
 #include "edit/empty_root.h"
+#include "edit/flow_entries.h"
 #include "korvel/edit/anchor_keeper.h"
 #include "korvel/edit/merged_path.h"
 #include "korvel/edit/resolve.h"

@@ -47,7 +47,8 @@ schema::ScalarValue::Kind value_kind(const tree::Tree& tree, NodeId node) {
   using Kind = schema::ScalarValue::Kind;
   if (tree.kind(node) == NodeKind::Null) return Kind::Null;
   if (tree.style(node) != ScalarStyle::Plain) return Kind::Str;
-  const Kind kind = schema::resolve_builtin(schema::BuiltinSchema::Core, tree.scalar_text(node)).kind;
+  const Kind kind =
+      schema::resolve_builtin(schema::BuiltinSchema::Core, tree.scalar_text(node)).kind;
   return kind == Kind::BigInt ? Kind::Int : kind;
 }
 

@@ -3,7 +3,6 @@
 #include <span>
 #include <vector>
 
-
 namespace korvel::splice {
 
 namespace {

@@ -99,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         // any layout, line ends and byte order mark
         BeginCase{"first_edit_of_crlf_source", "a: 1\r\n", false, false, true, true},
         BeginCase{"first_edit_of_four_space_source", "a:\n    b: 1\n", false, false, true, true},
-        BeginCase{"first_edit_of_bom_source", "\xEF\xBB\xBF" "a:\n- x\n", false, false, true, true},
+        BeginCase{"first_edit_of_bom_source",
+                  "\xEF\xBB\xBF"
+                  "a:\n- x\n",
+                  false, false, true, true},
         BeginCase{"no_source", std::nullopt, false, false, false, true},
         BeginCase{"already_tried_does_not_start_again", kGood, true, false, false, true},
         BeginCase{"already_splicing_is_kept", kGood, true, true, true, true},
@@ -192,8 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     SpliceCases, SpliceItemMapping,
     ::testing::Values(
         ItemMappingCase{"root_item", "- a: 1\n  b: 2\n", {i(0), k("b")}, "- a: 1\n  b: 5\n"},
-        ItemMappingCase{
-            "item_under_key", "s:\n  - a: 1\n    b: x\n", {k("s"), i(0), k("a")}, "s:\n  - a: 5\n    b: x\n"},
+        ItemMappingCase{"item_under_key",
+                        "s:\n  - a: 1\n    b: x\n",
+                        {k("s"), i(0), k("a")},
+                        "s:\n  - a: 5\n    b: x\n"},
         ItemMappingCase{"flow_and_null_and_alias_values",
                         "- a: [1]\n  b:\n  c: &x 1\n  d: {e: 1}\n  f: *x\n",
                         {i(0), k("a")},
@@ -204,11 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "- a: 1\n  b:\n    - c: 1\n",
                         {i(0), k("b"), i(0), k("c")},
                         "- a: 1\n  b:\n    - c: 5\n"},
-        ItemMappingCase{
-            "second_item_of_inner_sequence", "- - a: 1\n  - b: 1\n", {i(0), i(1), k("b")}, "- - a: 1\n  - b: 5\n"},
+        ItemMappingCase{"second_item_of_inner_sequence",
+                        "- - a: 1\n  - b: 1\n",
+                        {i(0), i(1), k("b")},
+                        "- - a: 1\n  - b: 5\n"},
         // Inside flow collections too.
-        ItemMappingCase{
-            "target_inside_flow_value", "- a: [{b: 1}]\n", {i(0), k("a"), i(0), k("b")}, "- a: [{b: 5}]\n"},
+        ItemMappingCase{"target_inside_flow_value",
+                        "- a: [{b: 1}]\n",
+                        {i(0), k("a"), i(0), k("b")},
+                        "- a: [{b: 5}]\n"},
         // A value on the lines below: the pair's lines from the key on.
         ItemMappingCase{"block_mapping_value", "- a:\n    c: 1\n", {i(0), k("a")}, "- a: 5\n"},
         ItemMappingCase{"block_sequence_value", "- a:\n  - 1\n", {i(0), k("a")}, "- a: 5\n"},

@@ -57,12 +57,12 @@ struct TextEdit {
   /// Where an insertion of an entry into a block collection stands among
   /// other insertions at its offset (see above).
   struct EntryOrder {
-    uint32_t depth = 0;           ///< nesting depth of the collection (root: 1)
-    uint32_t entry = 0xFFFFFFFFu;       ///< the inserted entry: its key, or the item
+    uint32_t depth = 0;            ///< nesting depth of the collection (root: 1)
+    uint32_t entry = 0xFFFFFFFFu;  ///< the inserted entry: its key, or the item
     /// The collection it joins and those holding it, from the root: a flush
     /// extends their ranges over the new entry.
     std::vector<uint32_t> holders;
-    bool append = false;                ///< after every entry of the collection
+    bool append = false;  ///< after every entry of the collection
     /// Entries of the collection before the new one that an earlier edit
     /// inserted at the same offset.
     std::vector<uint32_t> after;
