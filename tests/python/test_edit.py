@@ -79,6 +79,17 @@ SPLICED = [
     ("a: 1\nd:   0\n", [("_set_path", ["a"], 2), ("_set_path", ["a"], 3)], "a: 3\nd:   0\n"),
     # inside a flow collection
     ("f: [1, 2]\nd:   0\n", [("_set_path", ["f", 0], 5)], "f: [5, 2]\nd:   0\n"),
+    # a standard type tag goes when the new value is not of its type
+    ("a: !!int 3\nb: !!int 4\n", [("_set_path", ["a"], "x"), ("_set_path", ["b"], 5)],
+     "a: x\nb: !!int 5\n"),
+    # an empty value is filled after its ":", its comment kept
+    ("a:   # empty\nb:\n", [("_set_path", ["a"], 5), ("_set_path", ["b"], "x")],
+     "a: 5   # empty\nb: x\n"),
+    # the last line of a text without a final line break stays without one
+    ("a: |\n  x", [("_set_path", ["a"], "y")], "a: |-\n  y"),
+    ("a: |\n  x", [("_set_path", ["a"], "y\n")], 'a: "y\\n"'),
+    # items below their "-": an appended item goes at the "-" column
+    ("s:\n-\n  a: 1\n", [("_append_path", ["s"], {"b": 2})], "s:\n-\n  a: 1\n- b: 2\n"),
     # big integers keep their digits
     ("a: 1\n", [("_set_path", ["a"], 2**80)], f"a: {2**80}\n"),
     ("a: 1\n", [("_set_many_path", [(["a"], 2), (["b"], 3)])], "a: 2\nb: 3\n"),
