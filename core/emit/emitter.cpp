@@ -113,9 +113,7 @@ class Emitter {
       write_key(node, PlainContext::Flow);
     } else if (place != InlinePlace::Block || collection) {
       if (with_comment && tree_.comment(node) && place != InlinePlace::Block) return false;
-      const FlowSlot slot = place == InlinePlace::FlowItem  ? FlowSlot::SeqItem
-                            : place == InlinePlace::FlowKey ? FlowSlot::Key
-                                                            : FlowSlot::Value;
+      const FlowSlot slot = place == InlinePlace::FlowItem ? FlowSlot::SeqItem : FlowSlot::Value;
       if (!flow_member(node, 0, slot) || !run()) return false;
       if (with_comment) write_inline_comment_of(node);
     } else if (kind == NodeKind::Alias) {
@@ -125,24 +123,13 @@ class Emitter {
       detail::write_properties(out_, tree_, node);
       if (kind == NodeKind::Null) {
         out_.append("null");
+        if (with_comment) write_inline_comment_of(node);
       } else {
-        std::string_view text = tree_.scalar_text(node);
-        switch (tree_.style(node)) {
-          case ScalarStyle::Plain:
-            write_plain(out_, text, 0, 0, PlainContext::Block, keeps(node));
-            break;
-          case ScalarStyle::SingleQuoted:
-            write_single_quoted(out_, text);
-            break;
-          case ScalarStyle::DoubleQuoted:
-            write_double_quoted(out_, text);
-            break;
-          case ScalarStyle::Literal:
-          case ScalarStyle::Folded:
-            return false;
-        }
+        const ScalarStyle style = tree_.style(node);
+        if (style == ScalarStyle::Literal || style == ScalarStyle::Folded) return false;
+        // The options of an inline emitter do not fold.
+        write_block_scalar(node, kRootHolder, with_comment);
       }
-      if (with_comment) write_inline_comment_of(node);
     }
     return out_.find('\n') == std::string::npos;
   }
@@ -337,9 +324,10 @@ class Emitter {
   // separates it.
   void write_key_colon(NodeId key) { out_.append(tree_.kind(key) == NodeKind::Alias ? " :" : ":"); }
 
-  // A scalar's value in block context, with its inline comment, without the
-  // final line break. `holder` is the column of the collection holding it.
-  void write_block_scalar(NodeId node, size_t holder) {
+  // A scalar's value in block context, with its inline comment unless told
+  // not to, without the final line break. `holder` is the column of the
+  // collection holding it.
+  void write_block_scalar(NodeId node, size_t holder, bool with_comment = true) {
     std::string_view text = tree_.scalar_text(node);
     switch (tree_.style(node)) {
       case ScalarStyle::Plain:
@@ -373,7 +361,7 @@ class Emitter {
         return;
       }
     }
-    write_inline_comment_of(node);
+    if (with_comment) write_inline_comment_of(node);
   }
 
   // A scalar inside a flow collection: block styles are quoted there.
