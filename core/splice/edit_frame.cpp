@@ -152,7 +152,6 @@ std::optional<size_t> EditFrame::dash_column(NodeId item) const {
   return static_cast<size_t>(o - 1 - line);
 }
 
-
 bool EditFrame::fully_ranged(NodeId node) const {
   const tree::Tree& t = doc_.tree();
   std::vector<NodeId> stack{node};

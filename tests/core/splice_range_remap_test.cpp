@@ -149,12 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Insertions at one offset: entries of one collection keep the tree's
 // order, and an entry of a deeper collection stays before a shallower one's.
-struct OrderCase {
-  const char* name;
-  const char* yaml;
-  std::vector<Edit> edits;
-  const char* flushed;
-};
+using OrderCase = RemapCase;
 
 class EntryOrder : public ::testing::TestWithParam<OrderCase> {};
 
