@@ -93,12 +93,32 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
   return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
 }
 
+// The replacement of the slot's key, a scalar on one line, by `fresh` in its
+// bytes (a rename): the value and the rest of the line stay.
+std::optional<TextEdit> replace_key_in_place(EditFrame& frame, const Slot& slot, NodeId fresh) {
+  if (!frame.splicing()) return std::nullopt;
+  tree::Tree& t = frame.tree();
+  if (t.kind(slot.key) != NodeKind::Scalar || !same_comment(t, slot.key, fresh)) {
+    return std::nullopt;
+  }
+  auto bytes = frame.value_bytes(slot.key, false);
+  if (!bytes) return std::nullopt;
+  const auto place =
+      t.flow_style(slot.parent) ? emit::InlinePlace::FlowKey : emit::InlinePlace::BlockKey;
+  auto text = emit::emit_inline_value(t, fresh, place, false);
+  if (!text) return std::nullopt;
+  t.set_source_range(fresh, bytes);
+  return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
+}
+
 // Replacement of the lines of the slot's pair by the entry (new_key,
 // new_value), rendered detached before the tree changes.
 EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeId new_key,
                                        NodeId new_value) {
   if (new_key == slot.key) {
     if (auto in_place = replace_in_place(frame, slot, new_value)) return std::move(*in_place);
+  } else if (new_value == slot.node) {
+    if (auto in_place = replace_key_in_place(frame, slot, new_key)) return std::move(*in_place);
   }
   if (!frame.target_chain_ok(slot.chain)) return unspliceable();
   const tree::Tree& t = frame.tree();

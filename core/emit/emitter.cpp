@@ -107,10 +107,16 @@ class Emitter {
     const bool collection = tree_.is_collection(node);
     if (collection && place == InlinePlace::Block && !tree_.flow_style(node)) return false;
     if (auto c = tree_.comment(node); with_comment && c && c->standalone) return false;
-    if (place == InlinePlace::FlowKey) {
-      // Keys are written as the flow mapping writer writes them.
-      if (collection || with_comment || !implicit_key_ok(node, PlainContext::Flow)) return false;
-      write_key(node, PlainContext::Flow);
+    if (place == InlinePlace::FlowKey || place == InlinePlace::BlockKey) {
+      // Keys are written as the mapping writers write them; an alias key
+      // takes a space before its ":", which is the text's.
+      const PlainContext context =
+          place == InlinePlace::FlowKey ? PlainContext::Flow : PlainContext::Block;
+      if (collection || with_comment || kind == NodeKind::Alias ||
+          !implicit_key_ok(node, context)) {
+        return false;
+      }
+      write_key(node, context);
     } else if (place != InlinePlace::Block || collection) {
       if (with_comment && tree_.comment(node) && place != InlinePlace::Block) return false;
       const FlowSlot slot = place == InlinePlace::FlowItem ? FlowSlot::SeqItem : FlowSlot::Value;

@@ -79,6 +79,10 @@ SPLICED = [
     ("a: 1\nd:   0\n", [("_set_path", ["a"], 2), ("_set_path", ["a"], 3)], "a: 3\nd:   0\n"),
     # inside a flow collection
     ("f: [1, 2]\nd:   0\n", [("_set_path", ["f", 0], 5)], "f: [5, 2]\nd:   0\n"),
+    # a rename rewrites the key's own bytes
+    ("- a:   1   # c\n  b: {x: 2}\n", [("_rename_path", [0, "a"], "z"),
+                                      ("_rename_path", [0, "b", "x"], "y y")],
+     "- z:   1   # c\n  b: {y y: 2}\n"),
     # a standard type tag goes when the new value is not of its type
     ("a: !!int 3\nb: !!int 4\n", [("_set_path", ["a"], "x"), ("_set_path", ["b"], 5)],
      "a: x\nb: !!int 5\n"),

@@ -95,8 +95,9 @@ std::optional<std::string_view> leading_comment(const tree::Tree& tree, tree::No
     LeadingComment lead = LeadingComment::Write, const EmitOptions* layout = nullptr);
 
 /// Where a value written inline stands: a block collection's value or item,
-/// an item of a flow sequence, or a value or key of a flow mapping.
-enum class InlinePlace : uint8_t { Block, FlowItem, FlowValue, FlowKey };
+/// an item of a flow sequence, a value or key of a flow mapping, or the
+/// implicit key of a block mapping.
+enum class InlinePlace : uint8_t { Block, FlowItem, FlowValue, FlowKey, BlockKey };
 
 /// `node` (a scalar, null or alias, or a collection in flow form) as it
 /// reads in place of a value on one line: its anchor and tag, its text in
