@@ -71,7 +71,10 @@ bool ParserImpl::next(Event& event) {
 bool ParserImpl::fail(ErrorCode code, const Mark& mark) {
   if (!error_) {
     if (input_.failed()) return fail_from_scanner();
-    error_ = ParseError{code, mark, {}};
+    // STREAM-END sits on a line of its own, one past a last line without a
+    // break: a failure there names the end of the text instead.
+    const Mark& at = mark.offset == scanner_.input_end().offset ? scanner_.input_end() : mark;
+    error_ = ParseError{code, at, {}};
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "parser/scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -663,6 +664,7 @@ bool Scanner::fetch_stream_start() {
 }
 
 bool Scanner::fetch_stream_end() {
+  input_end_ = cur_;
   if (cur_.column != 0) {
     cur_.column = 0;
     ++cur_.line;
@@ -845,7 +847,8 @@ bool Scanner::scan_directive() {
   Mark start = cur_;
   adv_ascii(1);
   uint64_t name_start = cur_.offset;
-  while (is_word(ch()) || ch() == '_') adv_ascii(1);
+  // A name is any run of non-blank characters other than a byte-order mark.
+  while (!is_blankz(ch()) && !at_bom()) adv_char();
   std::string name(ptr(name_start), static_cast<size_t>(cur_.offset - name_start));
   if (name.empty()) return fail(ErrorCode::EMPTY_DIRECTIVE_NAME, start);
   if (!is_blankz(ch())) return fail(ErrorCode::INVALID_DIRECTIVE_NAME, cur_);
@@ -1056,8 +1059,15 @@ bool Scanner::scan_block_scalar(bool literal) {
     adv_run(n);
     end = cur_;
     content_line = cur_.line;
+    if (ch() == '\0') {
+      // The last line ends the input without a break: there is no break for
+      // the chomping to keep or clip. A last line of only blanks still reads
+      // as a line of its own, break included, as trailing blank lines do.
+      leading_break =
+          std::all_of(scratch_.end() - static_cast<std::ptrdiff_t>(n), scratch_.end(), is_blank);
+      break;
+    }
     leading_break = true;
-    if (ch() == '\0') break;  // the last line ends at the end of input without a break
     adv_break();
     end = cur_;
     // PERF: the next line is usually content at exactly the scalar's

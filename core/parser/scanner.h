@@ -54,6 +54,9 @@ class Scanner {
   /// The mark of absolute offset `offset`, which lies at or after the
   /// current position and inside the window (used for input failures).
   Mark failure_mark(uint64_t offset) const;
+  /// Where the input ends, once STREAM-END is queued (an offset no mark
+  /// reaches before). STREAM-END itself starts a line of its own.
+  const Mark& input_end() const { return input_end_; }
 
  private:
   struct SimpleKey {
@@ -281,6 +284,7 @@ class Scanner {
   uint64_t limit_ = 0;         // offset just past the window
   uintptr_t origin_ = 0;       // address of offset 0 (so ptr() is one add)
   Mark cur_;
+  Mark input_end_{UINT64_MAX, 0, 1, 0};
   uint64_t keep_ = 0;  // oldest offset the current token still needs
 
   TokenQueue tokens_;

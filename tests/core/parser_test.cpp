@@ -183,10 +183,18 @@ struct ErrorCase {
 
 const ErrorCase kErrorCases[] = {
     {"a: 'x", ErrorCode::UNCLOSED_QUOTE, "unclosed quote at char 3 line 1 column 3"},
+    // At the end of an input without a final break: the end of its last line.
     {"[a, b", ErrorCode::EOF_IN_FLOW_SEQUENCE,
-     "unexpected EOF while parsing a flow sequence at char 5 line 2 column 0"},
+     "unexpected EOF while parsing a flow sequence at char 5 line 1 column 5"},
     {"{a: 1", ErrorCode::EOF_IN_FLOW_MAPPING,
-     "unexpected EOF while parsing a flow mapping at char 5 line 2 column 0"},
+     "unexpected EOF while parsing a flow mapping at char 5 line 1 column 5"},
+    {"[", ErrorCode::EOF_IN_FLOW_SEQUENCE,
+     "unexpected EOF while parsing a flow sequence at char 1 line 1 column 1"},
+    {"a:\n  - [\xC3\xA9", ErrorCode::EOF_IN_FLOW_SEQUENCE,
+     "unexpected EOF while parsing a flow sequence at char 9 line 2 column 6"},
+    // With a final break the end of the input starts a line of its own.
+    {"[a\n", ErrorCode::EOF_IN_FLOW_SEQUENCE,
+     "unexpected EOF while parsing a flow sequence at char 3 line 2 column 0"},
     {"a: *x\n", ErrorCode::UNKNOWN_ANCHOR,
      "while parsing node, found unknown anchor at char 3 line 1 column 3"},
     {"a: 1\nb\n", ErrorCode::SIMPLE_KEY_EXPECTED_COLON,
@@ -506,6 +514,59 @@ TEST(Incremental, IoFailureIsReported) {
 }
 
 // ---------------------------------------------------------------------------
+// Block scalars at the end of the input
+// ---------------------------------------------------------------------------
+
+struct EndCase {
+  const char* text;
+  const char* events;
+};
+
+// A last content line that ends the input has no line break to keep or clip;
+// a last line of only blanks reads as a line of its own, break included.
+const EndCase kBlockScalarEndCases[] = {
+    {"a: |\n  x", "+MAP =a =x -MAP"},
+    {"a: |-\n  x", "+MAP =a =x -MAP"},
+    {"a: |+\n  x", "+MAP =a =x -MAP"},
+    {"a: >\n  x\n  y", "+MAP =a =x y -MAP"},
+    {"a: >+\n  x\n\n  y", "+MAP =a =x\ny -MAP"},
+    {"- |2\n   x  ", "+SEQ = x   -SEQ"},
+    {"--- |\n  x\n  y", "=x\ny"},
+    {"a: |\n  x\n", "+MAP =a =x\n -MAP"},
+    {"a: |+\n  x\n\n", "+MAP =a =x\n\n -MAP"},
+    {"a: |\n  x\n   ", "+MAP =a =x\n \n -MAP"},
+    {"a: |+\n  x\n  ", "+MAP =a =x\n\n -MAP"},
+    {"- |+\n   ", "+SEQ =\n -SEQ"},
+};
+
+TEST(BlockScalarAtEnd, FinalBreakOnlyWhenTheInputHasOne) {
+  for (const EndCase& c : kBlockScalarEndCases) {
+    EXPECT_EQ(events_of(c.text), c.events) << c.text;
+    for (size_t chunk : {1, 2}) {
+      Chunks source(c.text, chunk);
+      Parser p(source);
+      Parser whole{std::string_view(c.text)};
+      EXPECT_EQ(all_events(p), all_events(whole)) << c.text << " chunk " << chunk;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Directives
+// ---------------------------------------------------------------------------
+
+TEST(Directives, ReservedDirectivesAreIgnored) {
+  // A directive's name is any run of non-blank characters; one that is
+  // neither YAML nor TAG is skipped with its parameters.
+  const EndCase kCases[] = {
+      {"%invalid-characters:in-directive name\n---\na\n", "+STR +DOC--- =a -DOC -STR"},
+      {"%FOO\n%YAML 1.2\n%x:y:z a b # c\n--- b\n", "+STR #i:c +DOC--- =b -DOC -STR"},
+      {"%YAML: 1.2\n---\nc\n", "+STR +DOC--- =c -DOC -STR"},
+  };
+  for (const EndCase& c : kCases) EXPECT_EQ(events_of(c.text, true), c.events) << c.text;
+}
+
+// ---------------------------------------------------------------------------
 // Error codes
 // ---------------------------------------------------------------------------
 
@@ -565,7 +626,7 @@ std::vector<CodeCase> code_cases() {
       {C::INVALID_TAG_UTF8_CODEPOINT, "!a%ED%A0%80 b", 11},
       {C::EMPTY_TAG_URI, "!<> a", 0},
       {C::EMPTY_DIRECTIVE_NAME, "%\n---\n", 0},
-      {C::INVALID_DIRECTIVE_NAME, "%YAML: 1.2\n---\n", 5},
+      {C::INVALID_DIRECTIVE_NAME, "%A\xEF\xBB\xBF\n---\n", 2},
       {C::VERSION_NUMBER_TOO_LONG, "%YAML 1234567890.1\n---\n", 16},
       {C::MISSING_VERSION_NUMBER, "%YAML x\n---\n", 6},
       {C::MISSING_VERSION_DOT, "%YAML 1\n---\n", 7},
