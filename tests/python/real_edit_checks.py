@@ -222,11 +222,13 @@ def _key_column(line):
 _NOT_A_VALUE = object()
 
 
-def _fragment_value(column, fragment):
+def _fragment_value(column, fragment, ends_text=False):
     """The value that `fragment` (a value's text cut out of a line, from
-    where the value starts) stands for, or a marker that it stands for none."""
+    where the value starts) stands for, or a marker that it stands for none.
+    A block scalar cut before its line break gets it back, unless its text
+    ends the whole text (then it has the line end it had, or none)."""
     block = _BLOCK_FRAGMENT.match(fragment) is not None
-    text = " " * column + "k: " + fragment + ("\n" if block else "")
+    text = " " * column + "k: " + fragment + ("\n" if block and not ends_text else "")
     try:
         data = korvel.parse(text).to_dict()
         return data["k"] if isinstance(data, dict) and len(data) == 1 else _NOT_A_VALUE
@@ -291,11 +293,11 @@ def value_edit_inexactness(before, after, old_value, new_value):
     column = _key_column(head[head.rfind("\n") + 1:])
     old_fragment = old_text[len(head):len(old_text) - len(tail)]
     new_fragment = new_text[len(head):len(new_text) - len(tail)]
-    if _fragment_value(column, new_fragment) != new_value:
+    if _fragment_value(column, new_fragment, ends_text=not tail) != new_value:
         return f"the new value's text is not just the value ({where})"
     if len(new) > 2 or (len(new) == 2 and not _BLOCK_FRAGMENT.match(new_fragment)):
         return f"the new value takes {len(new)} lines ({where})"
-    was = _fragment_value(column, old_fragment)
+    was = _fragment_value(column, old_fragment, ends_text=not tail)
     if was is _NOT_A_VALUE or not same_data(was, old_value):
         return f"replaced text is more than the old value ({where})"
     if _comments_inside(old_fragment):

@@ -27,6 +27,30 @@ def test_safe_load_values(text, expected):
     assert korvel.safe_load(text) == expected
 
 
+@pytest.mark.parametrize("text, expected", [
+    # A last line that ends the text has no line break for the chomping.
+    ("a: |\n  x", "x"),
+    ("a: |-\n  x", "x"),
+    ("a: |+\n  x", "x"),
+    ("a: >\n  x\n\n  y", "x\ny"),
+    ("a: |\n  x\n", "x\n"),
+    ("a: |+\n  x\n\n", "x\n\n"),
+    ("a: |-\n  x\n", "x"),
+])
+def test_block_scalar_at_the_end_of_the_text(text, expected):
+    assert korvel.safe_load(text) == {"a": expected}
+    assert korvel.parse(text)["a"] == expected
+    assert korvel.safe_load(korvel.parse(text).to_yaml()) == {"a": expected}
+
+
+@pytest.mark.parametrize("directives", [
+    "%invalid-characters:in-directive name\n",
+    "%FOO\n%YAML 1.2\n%TAG! a:b %c\n",
+])
+def test_reserved_directives_are_ignored(directives):
+    assert korvel.safe_load(directives + "---\na: 1\n") == {"a": 1}
+
+
 def test_complex_key_becomes_its_rendering():
     data = korvel.safe_load("? [1, 2]\n: v\n")
     [(key, value)] = data.items()

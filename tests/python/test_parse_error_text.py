@@ -21,7 +21,12 @@ LOADERS = [
     ("{a]", "mismatched bracket '{' closed by ']' at char 2 line 1 column 2"),
     ("a: @x", "unexpected character: `@' at char 3 line 1 column 3"),
     ("[a, |]", "unexpected character: `|' at char 4 line 1 column 4"),
-    ("[a, b", "unexpected EOF while parsing a flow sequence at char 5 line 2 column 0"),
+    # The end of a text without a final line break lies on its last line.
+    ("[a, b", "unexpected EOF while parsing a flow sequence at char 5 line 1 column 5"),
+    ("[", "unexpected EOF while parsing a flow sequence at char 1 line 1 column 1"),
+    ("a: 1\nb: {é: [", "unexpected EOF while parsing a flow sequence at char 13 line 2 "
+                       "column 8"),
+    ("a: [1\n", "unexpected EOF while parsing a flow sequence at char 6 line 2 column 0"),
     ("a: \x01", "input decoding error: control characters are not allowed at char 3 line 1 "
                 "column 3"),
     ('"\\uD800x"', "while parsing a quoted scalar, found high surrogate without following low "
