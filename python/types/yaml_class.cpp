@@ -23,6 +23,9 @@ struct YamlObject {
   tree::LoadOptions options;
 };
 
+// The class, once made (see yaml_type).
+std::atomic<PyObject*> g_yaml_type{nullptr};
+
 YamlObject* as_yaml(PyObject* self) {
   return reinterpret_cast<YamlObject*>(self);
 }
@@ -48,6 +51,36 @@ PyObject* yaml_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     new (&obj->options) tree::LoadOptions(std::move(options));
     return self;
   });
+}
+
+// `YAML.__new__` as Python code sees it: the wrapper CPython makes for a
+// type's constructor has a fixed docstring, so this one stands in its place to
+// carry the constructor's own. It checks its class as that wrapper does; a
+// call of `YAML(...)` goes straight to yaml_new.
+PyObject* yaml_new_method(PyObject*, PyObject* args, PyObject* kwargs) {
+  const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+  if (nargs < 1) {
+    PyErr_SetString(PyExc_TypeError, "YAML.__new__(): not enough arguments");
+    return nullptr;
+  }
+  PyObject* cls = PyTuple_GET_ITEM(args, 0);
+  if (!PyType_Check(cls)) {
+    PyErr_Format(PyExc_TypeError, "YAML.__new__(X): X is not a type object (%s)",
+                 Py_TYPE(cls)->tp_name);
+    return nullptr;
+  }
+  // The class is final: no other class can be a subtype of it.
+  if (cls != g_yaml_type.load(std::memory_order_acquire)) {
+    PyErr_Format(PyExc_TypeError, "YAML.__new__(%s): %s is not a subtype of YAML",
+                 reinterpret_cast<PyTypeObject*>(cls)->tp_name,
+                 reinterpret_cast<PyTypeObject*>(cls)->tp_name);
+    return nullptr;
+  }
+  PyObject* rest = PyTuple_GetSlice(args, 1, nargs);
+  if (rest == nullptr) return nullptr;
+  PyObject* result = yaml_new(reinterpret_cast<PyTypeObject*>(cls), rest, kwargs);
+  Py_DECREF(rest);
+  return result;
 }
 
 void yaml_dealloc(PyObject* self) {
@@ -133,6 +166,12 @@ PyCFunction fastcall(PyObject* (*fn)(PyObject*, PyObject* const*, Py_ssize_t, Py
 }
 
 PyMethodDef yaml_methods[] = {
+    // Replaces the generic `__new__` the type would get (METH_COEXIST).
+    {"__new__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(yaml_new_method)),
+     METH_VARARGS | METH_KEYWORDS | METH_STATIC | METH_COEXIST,
+     "__new__(cls, /, typ='rt', schema='core', max_depth=1000, "
+     "allow_duplicate_keys=False)\n--\n\n"
+     "Create a YAML instance; `typ` can be `rt`/`safe`/`full`."},
     {"safe_load", fastcall(yaml_safe_load), METH_FASTCALL | METH_KEYWORDS,
      "safe_load($self, /, yaml)\n--\n\nParse YAML into a dict/list (resolves anchors and merges)."},
     {"safe_loads", fastcall(yaml_safe_loads), METH_FASTCALL | METH_KEYWORDS,
@@ -161,8 +200,6 @@ PyType_Slot yaml_slots[] = {
 PyType_Spec yaml_spec = {
     "korvel.YAML", sizeof(YamlObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, yaml_slots,
 };
-
-std::atomic<PyObject*> g_yaml_type{nullptr};
 
 }  // namespace
 

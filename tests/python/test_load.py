@@ -1,4 +1,5 @@
 """safe_load / safe_loads and the YAML class."""
+import inspect
 import json
 import threading
 import time
@@ -267,6 +268,18 @@ def test_yaml_class():
         class Sub(korvel.YAML):
             pass
     assert korvel.YAML.__doc__ == "Configured YAML parser instance (rt / safe / full)."
+
+
+def test_yaml_constructor_is_documented_and_checks_its_class():
+    assert korvel.YAML.__new__.__doc__ == \
+        "Create a YAML instance; `typ` can be `rt`/`safe`/`full`."
+    assert str(inspect.signature(korvel.YAML)) == \
+        "(typ='rt', schema='core', max_depth=1000, allow_duplicate_keys=False)"
+    y = korvel.YAML.__new__(korvel.YAML, "safe", schema="yaml1.1")
+    assert type(y) is korvel.YAML and y.safe_load("a: on") == {"a": True}
+    for args in [(), (int,), (1,)]:
+        with pytest.raises(TypeError):
+            korvel.YAML.__new__(*args)
 
 
 @pytest.mark.parametrize("schema, yes", [
