@@ -54,8 +54,8 @@ class Scanner {
   /// The mark of absolute offset `offset`, which lies at or after the
   /// current position and inside the window (used for input failures).
   Mark failure_mark(uint64_t offset) const;
-  /// Where the input ends, once STREAM-END is queued (an offset no mark
-  /// reaches before). STREAM-END itself starts a line of its own.
+  /// Where the input ends; set when STREAM-END is queued, until then an
+  /// offset past any input. STREAM-END itself starts a line of its own.
   const Mark& input_end() const { return input_end_; }
 
  private:
