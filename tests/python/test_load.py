@@ -1,5 +1,6 @@
 """safe_load / safe_loads and the YAML class."""
 import json
+import sys
 import threading
 import time
 
@@ -84,6 +85,44 @@ def test_alias_bomb_stays_small_and_fast():
 ])
 def test_big_integers_are_exact(text, expected):
     assert korvel.safe_load(text) == expected
+
+
+@pytest.fixture
+def digit_limit():
+    """Runs the test under a digit limit of 1000, then restores the old one."""
+    old = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(1000)
+    yield 1000
+    sys.set_int_max_str_digits(old)
+
+
+INT_DIGIT_LOADERS = [
+    pytest.param(korvel.safe_load, id="safe_load"),
+    pytest.param(lambda t: korvel.safe_loads(t)[0], id="safe_loads"),
+    pytest.param(lambda t: korvel.parse(t).to_dict(), id="document"),
+    pytest.param(lambda t: korvel.YAML().parse(t).to_dict(), id="yaml_class"),
+]
+
+
+@pytest.mark.parametrize("load", INT_DIGIT_LOADERS)
+def test_decimal_integers_follow_the_interpreters_digit_limit(load, digit_limit):
+    at_limit = "-" + "7" * digit_limit
+    assert load(f"a: {at_limit}") == {"a": int(at_limit)}
+    with pytest.raises(korvel.YamlParseError) as info:
+        load("a: [1,\n  " + "7" * (digit_limit + 1) + "]")
+    assert str(info.value) == (
+        f"YAML parse error: integer of {digit_limit + 1} digits exceeds the limit of "
+        f"{digit_limit} digits for integer string conversion at char 9 line 2 column 2")
+
+
+def test_power_of_two_bases_have_no_digit_limit_and_load_in_linear_time(digit_limit):
+    # A megabyte of digits: quadratic conversion would take minutes.
+    for prefix, digit, base in [("0x", "f", 16), ("0o", "7", 8)]:
+        digits = digit * 1_000_000
+        start = time.perf_counter()
+        value = korvel.safe_load(f"{prefix}{digits}")
+        assert time.perf_counter() - start < 5.0
+        assert value == int(digits, base)
 
 
 def test_safe_loads_streams():
@@ -334,3 +373,4 @@ def _normalise(value):
     if isinstance(value, list):
         return [_normalise(v) for v in value]
     return value
+
