@@ -374,3 +374,39 @@ def _normalise(value):
         return [_normalise(v) for v in value]
     return value
 
+
+WIDE_ENCODINGS = ["utf-16-le", "utf-16-be", "utf-32-le", "utf-32-be"]
+WIDE_TEXT = "a: é\nb: [1, \U0001F600]\n"
+
+
+def wide_readers(tmp_path):
+    def from_file(data):
+        path = tmp_path / "input.yaml"
+        path.write_bytes(data)
+        return korvel.parse_file(str(path)).to_dict()
+    return [
+        lambda data: korvel.parse(data).to_dict(),
+        lambda data: korvel.parse(bytearray(data)).to_dict(),
+        lambda data: korvel.YAML().parse(data).to_dict(),
+        from_file,
+    ]
+
+
+@pytest.mark.parametrize("encoding", WIDE_ENCODINGS)
+def test_utf16_and_utf32_with_byte_order_mark_are_decoded(encoding, tmp_path):
+    data = ("\ufeff" + WIDE_TEXT).encode(encoding)
+    for read in wide_readers(tmp_path):
+        assert read(data) == {"a": "é", "b": [1, "\U0001F600"]}
+
+
+@pytest.mark.parametrize("data, detail", [
+    (b"\xff\xfea\x00:", "truncated UTF-16 code unit at byte 4"),
+    ("\ufeffa: \ud800x".encode("utf-16-le", "surrogatepass"), "unpaired UTF-16 surrogate at byte 8"),
+    ("\ufeffa: \udc00".encode("utf-16-be", "surrogatepass"), "unpaired UTF-16 surrogate at byte 8"),
+    (b"\x00\x00\xfe\xff\x00\x11\x00\x00", "invalid UTF-32 code point at byte 4"),
+    (b"\xff\xfe\x00\x00a\x00\x00", "truncated UTF-32 code unit at byte 4"),
+])
+def test_undecodable_utf16_and_utf32_are_refused(data, detail):
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.parse(data)
+    assert str(info.value) == "YAML parse error: input decoding error: " + detail
