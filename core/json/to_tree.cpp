@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 namespace korvel::json {
 
 namespace {
@@ -62,8 +61,8 @@ class Converter {
 
   tree::NodeId number_node(std::string_view text) {
     return tree_.add_scalar_ref(
-        tree::TextRef{text.data(), static_cast<uint32_t>(text.size()), owner_},
-        ScalarStyle::Plain, Chomping::Clip);
+        tree::TextRef{text.data(), static_cast<uint32_t>(text.size()), owner_}, ScalarStyle::Plain,
+        Chomping::Clip);
   }
 
   tree::NodeId static_scalar(std::string_view text) {

@@ -118,9 +118,10 @@ InputText text_from_str_or_bytes(PyObject* obj) {
   }
   if (std::optional<WideDecoding> wide = decode_wide_unicode(bytes)) {
     if (!wide->error.empty()) {
-      raise(ExceptionKind::Parse,
-            i18n::translate("yaml-parse-error",
-                            {{"detail", "YAML parse error: input decoding error: " + wide->error}}));
+      raise(
+          ExceptionKind::Parse,
+          i18n::translate("yaml-parse-error",
+                          {{"detail", "YAML parse error: input decoding error: " + wide->error}}));
     }
     return InputText::own(tree::SharedText::adopt(std::move(wide->utf8)));
   }

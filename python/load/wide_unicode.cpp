@@ -75,8 +75,8 @@ WideDecoding decode(std::string_view b, Encoding encoding) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-      out.error = at_index(utf16 ? "unpaired UTF-16 surrogate" : "invalid UTF-32 code point",
-                           start);
+      out.error =
+          at_index(utf16 ? "unpaired UTF-16 surrogate" : "invalid UTF-32 code point", start);
       return out;
     }
     append_utf8(out.utf8, cp);

@@ -238,11 +238,9 @@ TEST(JsonReaderNumbers, IntegerDigitLimit) {
     uint64_t limit;
   };
   const Case cases[] = {
-      {std::string(30, '9'), 30},
-      {"-" + std::string(30, '9'), 30},
+      {std::string(30, '9'), 30},        {"-" + std::string(30, '9'), 30},
       {std::string(31, '9') + ".5", 30},  // a float: no integer conversion
-      {std::string(31, '9') + "e0", 30},
-      {std::string(5000, '9'), 0},
+      {std::string(31, '9') + "e0", 30}, {std::string(5000, '9'), 0},
   };
   for (const Case& c : cases) {
     const json::ParseResult r = json::parse(c.input, c.limit);
