@@ -38,7 +38,8 @@ Build<Built> build_detached(const InputText& text, const tree::LoadOptions& opti
   // Documents keep their merge keys as written and resolve them for reading.
   tree::LoadOptions built_with =
       output == LoadOutput::Documents ? edit::document_tree_options(options) : options;
-  built_with.max_integer_digits = int_max_str_digits();
+  built_with.max_integer_digits =
+      int_digit_limit_for(text.is_owned ? text.owned.size() : text.borrowed.size());
   auto result = run_detached([&] {
     tree::SharedText source = source_of(text, output);
     tree::CoreResult<Built> built = build(source, built_with);
