@@ -33,6 +33,8 @@ std::string_view error_message(ErrorCode code) {
       return "invalid number";
     case ErrorCode::NUMBER_OUT_OF_RANGE:
       return "number out of range";
+    case ErrorCode::INTEGER_TOO_LONG:
+      return "integer exceeds the limit for integer string conversion";
     case ErrorCode::INVALID_UNICODE_CODE_POINT:
       return "invalid unicode code point";
     case ErrorCode::CONTROL_CHARACTER_IN_STRING:

@@ -35,7 +35,8 @@ inline int hex_value(unsigned char c) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, uint64_t max_integer_digits)
+      : text_(text), max_integer_digits_(max_integer_digits) {}
 
   ParseResult run();
 
@@ -77,10 +78,12 @@ class Reader {
   [[nodiscard]] bool parse_escape();
   [[nodiscard]] bool read_hex4(size_t at, uint32_t& out);
   [[nodiscard]] bool number_overflows(size_t start, size_t end) const;
+  void push_number_text(Kind kind, size_t start);
   void close_container();
   size_t merge_duplicate_keys(size_t start, size_t pairs);
 
   std::string_view text_;
+  uint64_t max_integer_digits_;
   size_t pos_ = 0;
   std::vector<Frame> frames_;
   std::vector<Value> scratch_;   // finished values whose container is still open
@@ -294,20 +297,36 @@ bool Reader::parse_number() {
     }
   }
 
+  if (!is_float && (too_long || (negative && magnitude != 0))) {
+    // JSON integers have no leading zeros: every digit is significant.
+    const uint64_t digits = pos_ - start - (negative ? 1 : 0);
+    if (max_integer_digits_ != 0 && digits > max_integer_digits_) {
+      return fail(ErrorCode::INTEGER_TOO_LONG, start);
+    }
+    push_number_text(Kind::BigInt, start);
+    return true;
+  }
+
   double d = 0.0;
   const char* first = text_.data() + start;
   const char* last = text_.data() + pos_;
   const auto res = std::from_chars(first, last, d);
   if (res.ec == std::errc::result_out_of_range) {
     if (number_overflows(start, pos_)) return fail(ErrorCode::NUMBER_OUT_OF_RANGE, pos_ - 1);
-    d = negative ? -0.0 : 0.0;  // too small for a double: rounds to zero
   } else if (res.ec != std::errc() || res.ptr != last) {
     return fail(ErrorCode::INVALID_NUMBER, start);  // not reachable for a well-formed token
   }
-  Value v = Value::make(Kind::Float);
-  v.floating = d;
-  scratch_.push_back(v);
+  push_number_text(Kind::Float, start);
   return true;
+}
+
+// The number text_[start..pos_) as a record of `kind` whose text sits in the
+// string buffer.
+void Reader::push_number_text(Kind kind, size_t start) {
+  Value v = Value::make(kind, pos_ - start);
+  v.first = strings_.size();
+  strings_.append(text_.substr(start, pos_ - start));
+  scratch_.push_back(v);
 }
 
 // For a number std::from_chars reported out of range: true when it is too
@@ -521,8 +540,8 @@ size_t Reader::merge_duplicate_keys(size_t start, size_t pairs) {
   return out;
 }
 
-ParseResult parse(std::string_view text) {
-  return Reader(text).run();
+ParseResult parse(std::string_view text, uint64_t max_integer_digits) {
+  return Reader(text, max_integer_digits).run();
 }
 
 }  // namespace korvel::json

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "korvel/common/float_text.h"
-
 namespace korvel::json {
 
 namespace {
@@ -61,6 +59,12 @@ class Converter {
         Chomping::Clip);
   }
 
+  tree::NodeId number_node(std::string_view text) {
+    return tree_.add_scalar_ref(
+        tree::TextRef{text.data(), static_cast<uint32_t>(text.size()), owner_}, ScalarStyle::Plain,
+        Chomping::Clip);
+  }
+
   tree::NodeId static_scalar(std::string_view text) {
     return tree_.add_scalar_ref(tree::TextRef{text.data(), static_cast<uint32_t>(text.size()), 0},
                                 ScalarStyle::Plain, Chomping::Clip);
@@ -77,11 +81,18 @@ class Converter {
         const auto res = std::to_chars(buf, buf + sizeof buf, value.as_int());
         return tree_.add_scalar(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
       }
-      // Unsigned integers beyond the signed range read as floats.
-      case Kind::UInt:
-        return tree_.add_scalar(float_text(static_cast<double>(value.as_uint())));
+      case Kind::UInt: {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value.as_uint());
+        return tree_.add_scalar(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
+      }
+      // A JSON number's text reads back under the core schema as the number
+      // a JSON reader gives: integers as integers with every digit ("-0" as
+      // 0), the rest as floats with the same correctly rounded value, so the
+      // text is written as it stands (and "1.0" stays a float).
+      case Kind::BigInt:
       case Kind::Float:
-        return tree_.add_scalar(float_text(value.as_float()));
+        return number_node(value.number_text());
       case Kind::String:
         return string_node(value.as_string());
       case Kind::Array: {

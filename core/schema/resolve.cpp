@@ -8,7 +8,6 @@
 #include <string>
 
 #include "common/unicode_space.h"
-#include "schema/big_integer.h"
 
 namespace korvel::schema {
 
@@ -102,7 +101,7 @@ int digit_value(char c) {
 }
 
 // An optional sign then one or more digits of `base`. Fits in int64: Int;
-// larger: BigInt with its exact decimal digits; bad syntax: nullopt.
+// larger: BigInt with its digits as written; bad syntax: nullopt.
 std::optional<ScalarValue> parse_integer(std::string_view s, int base) {
   bool negative = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -134,7 +133,12 @@ std::optional<ScalarValue> parse_integer(std::string_view s, int base) {
                                                                : -static_cast<int64_t>(magnitude));
     }
   }
-  return ScalarValue::of_big_int(detail::to_decimal(s, base, negative));
+  s.remove_prefix(s.find_first_not_of('0'));  // not all zeros: zero fits in int64
+  std::string digits;
+  digits.reserve(s.size() + 1);
+  if (negative) digits.push_back('-');
+  digits.append(s);
+  return ScalarValue::of_big_int(std::move(digits), static_cast<uint8_t>(base));
 }
 
 // Float syntax: [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits].

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "korvel/schema/resolve.h"
@@ -160,7 +161,27 @@ void TreeBuilder::on_scalar(const Event& event) {
     pending_comment_ = PendingComment{};
   }
   apply_anchor_and_tag(node, event);
+  // Only a scalar longer than the limit can hold that many digits: one
+  // comparison per scalar when the text has no such scalar.
+  if (event.value.size() > options_.max_integer_digits && options_.max_integer_digits != 0)
+      [[unlikely]] {
+    check_integer_digits(event);
+  }
   complete(node);
+}
+
+void TreeBuilder::check_integer_digits(const Event& event) {
+  if (integer_error_ || event.style != ScalarStyle::Plain || event.has_tag) return;
+  schema::ScalarValue value = schema::resolve_scalar(options_.schema, event.value);
+  if (value.kind != schema::ScalarValue::Kind::BigInt || value.base != 10) return;
+  uint64_t digits = value.digits.size() - (value.digits[0] == '-' ? 1 : 0);
+  if (digits <= options_.max_integer_digits) return;
+  const parser::Mark& at = event.start;
+  integer_error_ = CoreError::refused_value(
+      "integer of " + std::to_string(digits) + " digits exceeds the limit of " +
+      std::to_string(options_.max_integer_digits) +
+      " digits for integer string conversion at char " + std::to_string(at.index) + " line " +
+      std::to_string(at.line) + " column " + std::to_string(at.column));
 }
 
 void TreeBuilder::on_alias(const Event& event) {
@@ -386,6 +407,7 @@ std::optional<CoreError> TreeBuilder::final_error(
     const std::optional<parser::ParseError>& parse_failure) const {
   if (parse_failure) return CoreError::from_parser(*parse_failure);
   if (text_too_large_) return CoreError::text_too_large();
+  if (integer_error_) return integer_error_;
   if (error_) return error_;
   if (depth_exceeded_) return CoreError::max_depth_exceeded(options_.max_depth);
   return std::nullopt;

@@ -20,6 +20,8 @@ std::string parse_failure_text(const tree::CoreError& error) {
       return "YAML parse error: " + error.parser_error.describe();
     case Source::TextTooLarge:
       return "YAML parse error: a scalar, comment or name exceeds 4 GiB";
+    case Source::Value:
+      return "YAML parse error: " + error.detail;
     case Source::Detail:
       break;
   }

@@ -87,7 +87,7 @@ PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHa
     case Kind::Float:
       return require(PyFloat_FromDouble(value.real));
     case Kind::BigInt:
-      return require(PyLong_FromString(value.digits.c_str(), nullptr, 10));
+      return require(PyLong_FromString(value.digits.c_str(), nullptr, value.base));
     case Kind::Str:
       break;
   }

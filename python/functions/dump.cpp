@@ -9,6 +9,7 @@
 #include "binding/args.h"
 #include "binding/exceptions.h"
 #include "binding/function.h"
+#include "binding/int_digit_limit.h"
 #include "convert/from_python.h"
 #include "convert/strings.h"
 #include "functions/functions.h"
@@ -82,7 +83,7 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     static constexpr Param kParams[] = {{"json_str"}};
     auto [json_obj] = parse_arguments("from_json", kParams, args, nargs, kwnames);
     std::string_view text = to_utf8("from_json", "json_str", json_obj);
-    json::ParseResult parsed = json::parse(text);
+    json::ParseResult parsed = json::parse(text, int_digit_limit_for(text.size()));
     if (!parsed.ok()) {
       raise(ExceptionKind::Parse,
             i18n::translate("json-parse-error", {{"detail", parsed.error().describe()}}));

@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
 #include "korvel/i18n/translate.h"
+#include "load/wide_unicode.h"
 
 namespace korvel::py {
 
@@ -114,6 +116,15 @@ InputText text_from_str_or_bytes(PyObject* obj) {
   } else {
     raise_not_text();
   }
+  if (std::optional<WideDecoding> wide = decode_wide_unicode(bytes)) {
+    if (!wide->error.empty()) {
+      raise(
+          ExceptionKind::Parse,
+          i18n::translate("yaml-parse-error",
+                          {{"detail", "YAML parse error: input decoding error: " + wide->error}}));
+    }
+    return InputText::own(tree::SharedText::adopt(std::move(wide->utf8)));
+  }
   std::string detail = utf8_error_detail(bytes);
   if (!detail.empty()) {
     raise(ExceptionKind::Parse, i18n::translate("invalid-utf8", {{"detail", detail}}));
@@ -146,6 +157,10 @@ tree::SharedText text_from_file(std::string_view path) {
     text.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
+  if (std::optional<WideDecoding> wide = decode_wide_unicode(text)) {
+    if (!wide->error.empty()) fail("stream did not contain valid UTF-16 or UTF-32: " + wide->error);
+    return tree::SharedText::adopt(std::move(wide->utf8));
+  }
   if (!utf8_error_detail(text).empty()) fail("stream did not contain valid UTF-8");
   return tree::SharedText::adopt(std::move(text));
 }

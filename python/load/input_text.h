@@ -24,12 +24,15 @@ struct InputText {
 
 /// The text of a `yaml` argument that may be str or bytes: a str as is;
 /// bytes, a bytearray (copied under its lock) or a sequence of integers
-/// 0..255 as UTF-8 bytes. Raises YamlTypeError "expected-str-or-bytes" for
+/// 0..255 as UTF-8 bytes, or as UTF-16 or UTF-32 when they start with that
+/// encoding's byte order mark (decoded to UTF-8; YamlParseError when they do
+/// not decode). Raises YamlTypeError "expected-str-or-bytes" for
 /// anything else and YamlParseError "invalid-utf8" for bytes that are not
 /// UTF-8. A str comes back borrowed; bytes as an owned text.
 InputText text_from_str_or_bytes(PyObject* obj);
 
-/// The whole file at `path` as UTF-8; raises OSError "file-read-error".
+/// The whole file at `path` as UTF-8 (decoded from UTF-16 or UTF-32 when it
+/// starts with a byte order mark); raises OSError "file-read-error".
 tree::SharedText text_from_file(std::string_view path);
 
 /// Why bytes are not UTF-8, in the form the "invalid-utf8" message shows

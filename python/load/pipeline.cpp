@@ -5,6 +5,7 @@
 
 #include "binding/core_error.h"
 #include "binding/error.h"
+#include "binding/int_digit_limit.h"
 #include "binding/threads.h"
 #include "convert/to_python.h"
 #include "korvel/edit/document.h"
@@ -35,8 +36,10 @@ template <class Built, class BuildFn>
 Build<Built> build_detached(const InputText& text, const tree::LoadOptions& options,
                             LoadOutput output, BuildFn build) {
   // Documents keep their merge keys as written and resolve them for reading.
-  const tree::LoadOptions built_with =
+  tree::LoadOptions built_with =
       output == LoadOutput::Documents ? edit::document_tree_options(options) : options;
+  built_with.max_integer_digits =
+      int_digit_limit_for(text.is_owned ? text.owned.size() : text.borrowed.size());
   auto result = run_detached([&] {
     tree::SharedText source = source_of(text, output);
     tree::CoreResult<Built> built = build(source, built_with);

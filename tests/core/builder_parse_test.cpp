@@ -122,3 +122,58 @@ TEST(BuildText, Documents) {
 }
 
 }  // namespace
+
+// A plain decimal integer with more significant digits than the limit fails
+// the build at its position; other bases, other styles, tags, texts that are
+// not integers and integers within the limit build.
+struct DigitLimitCase {
+  const char* name;
+  std::string yaml;
+  korvel::schema::BuiltinSchema schema;
+  const char* error;  // the failure's text, or null when the build succeeds
+};
+
+class IntegerDigitLimitTest : public ::testing::TestWithParam<DigitLimitCase> {};
+
+TEST_P(IntegerDigitLimitTest, RefusesOnlyLongDecimalIntegers) {
+  const DigitLimitCase& c = GetParam();
+  LoadOptions options;
+  options.schema = c.schema;
+  options.max_integer_digits = 30;
+  auto built = build_document(std::string_view(c.yaml), options);
+  if (c.error == nullptr) {
+    EXPECT_TRUE(built.ok()) << built.error().detail;
+    return;
+  }
+  ASSERT_FALSE(built.ok());
+  EXPECT_EQ(built.error().kind, CoreError::Kind::Parse);
+  EXPECT_EQ(built.error().source, CoreError::ParseSource::Value);
+  EXPECT_EQ(built.error().detail, c.error);
+}
+
+using korvel::schema::BuiltinSchema;
+constexpr BuiltinSchema kCore = BuiltinSchema::Core;
+constexpr BuiltinSchema kJson = BuiltinSchema::Json;
+constexpr BuiltinSchema kFailsafe = BuiltinSchema::Failsafe;
+const std::string k30(30, '9');
+const std::string k31(31, '9');
+
+INSTANTIATE_TEST_SUITE_P(
+    BuildText, IntegerDigitLimitTest,
+    ::testing::Values(
+        DigitLimitCase{"at_limit", "a: -" + k30, kCore, nullptr},
+        DigitLimitCase{"leading_zeros_do_not_count", "a: +000" + k30, kCore, nullptr},
+        DigitLimitCase{"beyond_limit", "a: [1,\n  -" + k31 + "]", kCore,
+                       "integer of 31 digits exceeds the limit of 30 digits for integer string "
+                       "conversion at char 9 line 2 column 2"},
+        DigitLimitCase{"json_schema", "- " + k31, kJson,
+                       "integer of 31 digits exceeds the limit of 30 digits for integer string "
+                       "conversion at char 2 line 1 column 2"},
+        DigitLimitCase{"hex_has_no_limit", "0x" + std::string(100, 'f'), kCore, nullptr},
+        DigitLimitCase{"octal_has_no_limit", "0o" + std::string(100, '7'), kCore, nullptr},
+        DigitLimitCase{"float", k31 + ".5", kCore, nullptr},
+        DigitLimitCase{"quoted", "'" + k31 + "'", kCore, nullptr},
+        DigitLimitCase{"tagged", "!!str " + k31, kCore, nullptr},
+        DigitLimitCase{"failsafe", k31, kFailsafe, nullptr},
+        DigitLimitCase{"not_a_number", k31 + "x", kCore, nullptr}),
+    CaseName());

@@ -70,7 +70,7 @@ std::string scalar_data(const Tree& t, NodeId n) {
     case ScalarValue::Kind::Int:
       return "I" + std::to_string(v.integer);
     case ScalarValue::Kind::BigInt:
-      return "I" + v.digits;
+      return "I" + std::to_string(v.base) + ":" + v.digits;
     case ScalarValue::Kind::Float: {
       if (std::isnan(v.real)) return "Fnan";
       std::ostringstream s;

@@ -29,6 +29,7 @@ struct ErrorCase {
   ErrorCode code;
   uint64_t line;
   uint64_t column;
+  uint64_t max_integer_digits = 0;
 };
 
 const std::vector<ErrorCase>& error_cases() {
@@ -94,8 +95,9 @@ const std::vector<ErrorCase>& error_cases() {
       {"1e400", ErrorCode::NUMBER_OUT_OF_RANGE, 1, 5},
       {"[-1.5e308, 1e309]", ErrorCode::NUMBER_OUT_OF_RANGE, 1, 16},
       {"1.7976931348623159e308", ErrorCode::NUMBER_OUT_OF_RANGE, 1, 22},
-      {"1" + std::string(400, '0'), ErrorCode::NUMBER_OUT_OF_RANGE, 1, 401},
+      {"1" + std::string(400, '0') + ".0", ErrorCode::NUMBER_OUT_OF_RANGE, 1, 403},
       {"1e99999999999999999999", ErrorCode::NUMBER_OUT_OF_RANGE, 1, 22},
+      {"[1,\n -" + std::string(31, '9') + "]", ErrorCode::INTEGER_TOO_LONG, 2, 2, 30},
       // Strings.
       {"\"\\x\"", ErrorCode::INVALID_ESCAPE, 1, 3},
       {"\"\\'\"", ErrorCode::INVALID_ESCAPE, 1, 3},
@@ -128,7 +130,7 @@ const std::vector<ErrorCase>& error_cases() {
 TEST(JsonReaderErrors, CodeLineAndColumn) {
   for (const ErrorCase& c : error_cases()) {
     SCOPED_TRACE("input: " + c.input.substr(0, 60));
-    const json::ParseResult r = json::parse(c.input);
+    const json::ParseResult r = json::parse(c.input, c.max_integer_digits);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), json::error_message(c.code));
     EXPECT_EQ(r.error().line, c.line);
@@ -194,9 +196,10 @@ TEST(JsonReaderNumbers, KindsAndValues) {
       {"-9223372036854775808", Kind::Int, kMin},
       {"9223372036854775808", Kind::UInt, 0, uint64_t{1} << 63},
       {"18446744073709551615", Kind::UInt, 0, kUMax},
-      {"18446744073709551616", Kind::Float, 0, 0, 18446744073709551616.0},
-      {"-9223372036854775809", Kind::Float, 0, 0, -9223372036854775809.0},
-      {"123456789012345678901234567890", Kind::Float, 0, 0, 123456789012345678901234567890.0},
+      {"18446744073709551616", Kind::BigInt},
+      {"-9223372036854775809", Kind::BigInt},
+      {"123456789012345678901234567890", Kind::BigInt},
+      {"1" + std::string(400, '0'), Kind::BigInt},
       {"1.5", Kind::Float, 0, 0, 1.5},
       {"1.0", Kind::Float, 0, 0, 1.0},
       {"1E2", Kind::Float, 0, 0, 100.0},
@@ -219,9 +222,30 @@ TEST(JsonReaderNumbers, KindsAndValues) {
       EXPECT_EQ(v.as_int(), c.i);
     } else if (c.kind == Kind::UInt) {
       EXPECT_EQ(v.as_uint(), c.u);
+    } else if (c.kind == Kind::BigInt) {
+      EXPECT_EQ(v.number_text(), c.input);  // every digit kept
     } else {
       EXPECT_EQ(v.as_float(), c.d);  // exact: rounding must be correct
     }
+  }
+}
+
+// Integers within the limit, and floats however long, are read (the refused
+// case is in the error table).
+TEST(JsonReaderNumbers, IntegerDigitLimit) {
+  struct Case {
+    std::string input;
+    uint64_t limit;
+  };
+  const Case cases[] = {
+      {std::string(30, '9'), 30},        {"-" + std::string(30, '9'), 30},
+      {std::string(31, '9') + ".5", 30},  // a float: no integer conversion
+      {std::string(31, '9') + "e0", 30}, {std::string(5000, '9'), 0},
+  };
+  for (const Case& c : cases) {
+    const json::ParseResult r = json::parse(c.input, c.limit);
+    ASSERT_TRUE(r.ok()) << c.input.substr(0, 40);
+    EXPECT_EQ(r.value().root().number_text(), c.input);
   }
 }
 
@@ -403,14 +427,18 @@ TEST(JsonToTree, Table) {
       {"-42", "P'-42'"},
       {"9223372036854775807", "P'9223372036854775807'"},
       {"-9223372036854775808", "P'-9223372036854775808'"},
-      {"9223372036854775808", "P'9223372036854776000'"},  // beyond i64: float text
-      {"18446744073709551615", "P'18446744073709552000'"},
-      {"100000000000000000000000000000", "P'1" + std::string(29, '0') + "'"},
-      {"1.0", "P'1'"},
-      {"1.5", "P'1.5'"},
+      // Numbers keep their text: it reads back as the same number.
+      {"9223372036854775808", "P'9223372036854775808'"},
+      {"18446744073709551615", "P'18446744073709551615'"},
+      {"-9223372036854775809", "P'-9223372036854775809'"},
+      {"100000000000000000000000000001", "P'100000000000000000000000000001'"},
+      {"1.0", "P'1.0'"},
+      {"1.50", "P'1.50'"},
       {"-0", "P'-0'"},
-      {"1e300", "P'1" + std::string(300, '0') + "'"},
-      {"2.5E-3", "P'0.0025'"},
+      {"-0.0", "P'-0.0'"},
+      {"1e300", "P'1e300'"},
+      {"2.5E-3", "P'2.5E-3'"},
+      {"1e-400", "P'1e-400'"},
       {R"("x")", "P'x'"},
       {R"("qx")", "D'qx'"},
       {R"("")", "P''"},
@@ -418,7 +446,7 @@ TEST(JsonToTree, Table) {
       {"{}", "{}"},
       {R"([1, [null, "q"], {}])", "[P'1', [~, D'q'], {}]"},
       {R"({"b": 1, "a": [true, null, "q1", 1.0]})",
-       "{P'a': [P'true', ~, D'q1', P'1'], P'b': P'1'}"},
+       "{P'a': [P'true', ~, D'q1', P'1.0'], P'b': P'1'}"},
       {R"({"b":1,"B":2,"\u00e9":3,"a":4,"":5,"ab":6})",
        "{P'': P'5', P'B': P'2', P'a': P'4', P'ab': P'6', P'b': P'1', P'\xC3\xA9': P'3'}"},
       {R"({"qk": "qv", "k": {"a": 1, "a": 2}})", "{P'k': {P'a': P'2'}, D'qk': D'qv'}"},
@@ -439,12 +467,14 @@ TEST(JsonToTree, QuoteRuleSeesEveryStringAndKeyOnce) {
 TEST(JsonToTree, TextsOutliveTheDocument) {
   tree::Tree t;
   {
-    json::Document doc = parse_ok(R"({"key": "a longer string value \u00e9"})");
+    json::Document doc =
+        parse_ok(R"({"key": "a longer string value \u00e9", "n": 123456789012345678901.5})");
     t = json::to_tree(doc, quote_q);
   }
   const tree::Pair p = t.pairs(t.root())[0];
   EXPECT_EQ(t.scalar_text(p.key), "key");
   EXPECT_EQ(t.scalar_text(p.value), "a longer string value \xC3\xA9");
+  EXPECT_EQ(t.scalar_text(t.pairs(t.root())[1].value), "123456789012345678901.5");
 }
 
 TEST(JsonToTree, DeepestAcceptedNesting) {

@@ -47,8 +47,8 @@ TEST_P(ResolveTest, Resolves) {
     case Kind::Int:
       EXPECT_EQ(std::to_string(v.integer), expected);
       break;
-    case Kind::BigInt:
-      EXPECT_EQ(v.digits, expected);
+    case Kind::BigInt:  // "base:digits"
+      EXPECT_EQ(std::to_string(v.base) + ":" + v.digits, expected);
       break;
     case Kind::Float:
       if (expected == "nan") {
@@ -100,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 64-bit limits, then exact big integers.
         ResolveCase{C, "9223372036854775807", Kind::Int, "9223372036854775807"},
         ResolveCase{C, "-9223372036854775808", Kind::Int, "-9223372036854775808"},
-        ResolveCase{C, "9223372036854775808", Kind::BigInt, "9223372036854775808"},
-        ResolveCase{C, "-9223372036854775809", Kind::BigInt, "-9223372036854775809"},
+        ResolveCase{C, "9223372036854775808", Kind::BigInt, "10:9223372036854775808"},
+        ResolveCase{C, "-9223372036854775809", Kind::BigInt, "10:-9223372036854775809"},
         ResolveCase{C, "+000123456789012345678901234567890", Kind::BigInt,
-                    "123456789012345678901234567890"},
-        ResolveCase{C, "0x8000000000000000", Kind::BigInt, "9223372036854775808"},
+                    "10:123456789012345678901234567890"},
+        ResolveCase{C, "0x8000000000000000", Kind::BigInt, "16:8000000000000000"},
         ResolveCase{C, "0x-8000000000000000", Kind::Int, "-9223372036854775808"},
-        ResolveCase{C, "0xFFFFFFFFFFFFFFFFFFFF", Kind::BigInt, "1208925819614629174706175"},
-        ResolveCase{C, "0o1777777777777777777777", Kind::BigInt, "18446744073709551615"}));
+        ResolveCase{C, "0xFFFFFFFFFFFFFFFFFFFF", Kind::BigInt, "16:FFFFFFFFFFFFFFFFFFFF"},
+        ResolveCase{C, "0o1777777777777777777777", Kind::BigInt, "8:1777777777777777777777"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Json, ResolveTest,
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{J, "NaN", Kind::Str, nullptr}, ResolveCase{J, "0x10", Kind::Str, nullptr},
         ResolveCase{J, "0o7", Kind::Str, nullptr}, ResolveCase{J, "1.5", Kind::Float, "1.5"},
         ResolveCase{J, "-12", Kind::Int, "-12"}, ResolveCase{J, "yes", Kind::Str, nullptr},
-        ResolveCase{J, "99999999999999999999", Kind::BigInt, "99999999999999999999"}));
+        ResolveCase{J, "99999999999999999999", Kind::BigInt, "10:99999999999999999999"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Yaml11, ResolveTest,

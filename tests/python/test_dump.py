@@ -1,6 +1,8 @@
 """safe_dump, from_dict, dump_file and from_json."""
 import decimal
+import json
 import math
+import sys
 
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -183,13 +185,41 @@ def test_dump_file(tmp_path):
 
 def test_from_json():
     assert korvel.from_json('{"b": 1, "a": [true, null, "1", 1.0]}') == \
-        'a:\n  - true\n  - null\n  - "1"\n  - 1\nb: 1\n'
+        'a:\n  - true\n  - null\n  - "1"\n  - 1.0\nb: 1\n'
     with pytest.raises(korvel.YamlParseError) as info:
         korvel.from_json("[1, 2] x")
     assert str(info.value) == "trailing characters at line 1 column 8"
     with pytest.raises(korvel.YamlParseError) as info:
         korvel.from_json("")
     assert str(info.value).startswith("EOF while parsing a value")
+
+
+@pytest.mark.parametrize("number", [
+    "18446744073709551615", "9223372036854775808", "-9223372036854775809",
+    "1" * 300, "-" + "9" * 4000, "1.0", "-0", "-0.0", "1.50", "1E2", "2.5e-3", "1e-400",
+    "0.1000000000000000055511151231257827", "123456789012345678901.5",
+])
+def test_from_json_writes_numbers_as_they_stand(number):
+    out = korvel.from_json(f'{{"x": {number}}}')
+    assert out == f"x: {number}\n"
+    # ...and they read back as the JSON reader's numbers, type and value.
+    loaded, expected = korvel.safe_load(out)["x"], json.loads(number)
+    assert type(loaded) is type(expected) and loaded == expected
+
+
+def test_from_json_follows_the_interpreters_digit_limit():
+    old = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(1000)
+    try:
+        assert korvel.from_json("[" + "7" * 1000 + "]") == "- " + "7" * 1000 + "\n"
+        with pytest.raises(korvel.YamlParseError) as info:
+            korvel.from_json("[1,\n -" + "7" * 1001 + "]")
+        assert str(info.value) == \
+            "integer exceeds the limit for integer string conversion at line 2 column 2"
+        with pytest.raises(ValueError):  # the JSON reader refuses it alike
+            json.loads("[1,\n -" + "7" * 1001 + "]")
+    finally:
+        sys.set_int_max_str_digits(old)
 
 
 def test_from_json_suite(shared_dir):

@@ -1,6 +1,7 @@
 """safe_load / safe_loads and the YAML class."""
 import inspect
 import json
+import sys
 import threading
 import time
 
@@ -109,6 +110,44 @@ def test_alias_bomb_stays_small_and_fast():
 ])
 def test_big_integers_are_exact(text, expected):
     assert korvel.safe_load(text) == expected
+
+
+@pytest.fixture
+def digit_limit():
+    """Runs the test under a digit limit of 1000, then restores the old one."""
+    old = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(1000)
+    yield 1000
+    sys.set_int_max_str_digits(old)
+
+
+INT_DIGIT_LOADERS = [
+    pytest.param(korvel.safe_load, id="safe_load"),
+    pytest.param(lambda t: korvel.safe_loads(t)[0], id="safe_loads"),
+    pytest.param(lambda t: korvel.parse(t).to_dict(), id="document"),
+    pytest.param(lambda t: korvel.YAML().parse(t).to_dict(), id="yaml_class"),
+]
+
+
+@pytest.mark.parametrize("load", INT_DIGIT_LOADERS)
+def test_decimal_integers_follow_the_interpreters_digit_limit(load, digit_limit):
+    at_limit = "-" + "7" * digit_limit
+    assert load(f"a: {at_limit}") == {"a": int(at_limit)}
+    with pytest.raises(korvel.YamlParseError) as info:
+        load("a: [1,\n  " + "7" * (digit_limit + 1) + "]")
+    assert str(info.value) == (
+        f"YAML parse error: integer of {digit_limit + 1} digits exceeds the limit of "
+        f"{digit_limit} digits for integer string conversion at char 9 line 2 column 2")
+
+
+def test_power_of_two_bases_have_no_digit_limit_and_load_in_linear_time(digit_limit):
+    # A megabyte of digits: quadratic conversion would take minutes.
+    for prefix, digit, base in [("0x", "f", 16), ("0o", "7", 8)]:
+        digits = digit * 1_000_000
+        start = time.perf_counter()
+        value = korvel.safe_load(f"{prefix}{digits}")
+        assert time.perf_counter() - start < 5.0
+        assert value == int(digits, base)
 
 
 def test_safe_loads_streams():
@@ -371,3 +410,40 @@ def _normalise(value):
     if isinstance(value, list):
         return [_normalise(v) for v in value]
     return value
+
+
+WIDE_ENCODINGS = ["utf-16-le", "utf-16-be", "utf-32-le", "utf-32-be"]
+WIDE_TEXT = "a: é\nb: [1, \U0001F600]\n"
+
+
+def wide_readers(tmp_path):
+    def from_file(data):
+        path = tmp_path / "input.yaml"
+        path.write_bytes(data)
+        return korvel.parse_file(str(path)).to_dict()
+    return [
+        lambda data: korvel.parse(data).to_dict(),
+        lambda data: korvel.parse(bytearray(data)).to_dict(),
+        lambda data: korvel.YAML().parse(data).to_dict(),
+        from_file,
+    ]
+
+
+@pytest.mark.parametrize("encoding", WIDE_ENCODINGS)
+def test_utf16_and_utf32_with_byte_order_mark_are_decoded(encoding, tmp_path):
+    data = ("\ufeff" + WIDE_TEXT).encode(encoding)
+    for read in wide_readers(tmp_path):
+        assert read(data) == {"a": "é", "b": [1, "\U0001F600"]}
+
+
+@pytest.mark.parametrize("data, detail", [
+    (b"\xff\xfea\x00:", "truncated UTF-16 code unit at byte 4"),
+    ("\ufeffa: \ud800x".encode("utf-16-le", "surrogatepass"), "unpaired UTF-16 surrogate at byte 8"),
+    ("\ufeffa: \udc00".encode("utf-16-be", "surrogatepass"), "unpaired UTF-16 surrogate at byte 8"),
+    (b"\x00\x00\xfe\xff\x00\x11\x00\x00", "invalid UTF-32 code point at byte 4"),
+    (b"\xff\xfe\x00\x00a\x00\x00", "truncated UTF-32 code unit at byte 4"),
+])
+def test_undecodable_utf16_and_utf32_are_refused(data, detail):
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.parse(data)
+    assert str(info.value) == "YAML parse error: input decoding error: " + detail

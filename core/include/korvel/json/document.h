@@ -28,9 +28,11 @@
 //
 // Numbers: an integer that fits a signed 64-bit integer is `Int`; a positive
 // integer above INT64_MAX that fits an unsigned 64-bit integer is `UInt`
-// (only those values, so a number has one kind); every other number (larger
-// integers, a fraction or an exponent, and "-0", kept as the float negative
-// zero so that its sign survives) is `Float`.
+// (only those values, so a number has one kind); a larger integer is `BigInt`
+// and keeps its exact digits; every other number (a fraction or an exponent,
+// and "-0", whose sign a float keeps) is `Float`. `BigInt` and `Float` keep
+// the number's text as written in the string buffer, so that a conversion can
+// write it unchanged; a `Float` computes its value from that text.
 //
 // Lifetime: `ValueRef`s point into the document and stay valid while it
 // lives. The string buffer is reference-counted (`string_owner`): string
@@ -48,9 +50,9 @@
 
 namespace korvel::json {
 
-enum class Kind : uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
+enum class Kind : uint8_t { Null, Bool, Int, UInt, BigInt, Float, String, Array, Object };
 
-/// One record. `size_kind` packs the kind (low 8 bits) and the size (string
+/// One record. `size_kind` packs the kind (low 8 bits) and the size (text
 /// bytes or container children count, upper 56 bits).
 struct Value {
   uint64_t size_kind = 0;
@@ -58,8 +60,9 @@ struct Value {
     bool boolean;
     int64_t integer;
     uint64_t unsigned_integer;
-    double floating;
-    uint64_t first;  ///< String: offset into the string buffer; Array/Object: first child record
+    /// String, BigInt, Float: offset into the string buffer; Array/Object:
+    /// first child record
+    uint64_t first;
   };
 
   Value() : first(0) {}
@@ -87,7 +90,11 @@ class ValueRef {
   bool as_bool() const { return kind() == Kind::Bool && value_->boolean; }
   int64_t as_int() const { return kind() == Kind::Int ? value_->integer : 0; }
   uint64_t as_uint() const { return kind() == Kind::UInt ? value_->unsigned_integer : 0; }
-  double as_float() const { return kind() == Kind::Float ? value_->floating : 0.0; }
+  /// The nearest double to a Float's text (a zero of its sign when too small).
+  double as_float() const;
+  /// A BigInt's or a Float's text as written (an optional "-", digits, then
+  /// for a Float its fraction and exponent); empty for other kinds.
+  std::string_view number_text() const;
   /// String contents (decoded, UTF-8, may contain NUL); empty for non-strings.
   std::string_view as_string() const;
   /// Number of elements of an Array or members of an Object; 0 otherwise.
@@ -131,6 +138,11 @@ class Document {
 
 inline std::string_view ValueRef::as_string() const {
   if (kind() != Kind::String) return {};
+  return std::string_view(*doc_->strings_).substr(value_->first, value_->size());
+}
+
+inline std::string_view ValueRef::number_text() const {
+  if (kind() != Kind::BigInt && kind() != Kind::Float) return {};
   return std::string_view(*doc_->strings_).substr(value_->first, value_->size());
 }
 

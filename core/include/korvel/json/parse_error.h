@@ -10,7 +10,8 @@
 // escape letter or hex digit, the backslash of a surrogate escape without its
 // partner, the character where "\u" of a trailing surrogate should be, the
 // first byte of an invalid UTF-8 sequence, the "[" or "{" that nests one
-// level too deep, the last character of a number that does not fit a double)
+// level too deep, the last character of a number that does not fit a double,
+// the first character of an integer with too many digits)
 // or, for the "EOF while ..." codes, the end of the text, so the column there
 // is one past the last character. Only "\n" starts a line ("\r\n" counts
 // once, a lone "\r" does not break lines).
@@ -36,6 +37,7 @@ enum class ErrorCode : uint8_t {
   INVALID_ESCAPE,
   INVALID_NUMBER,
   NUMBER_OUT_OF_RANGE,
+  INTEGER_TOO_LONG,
   INVALID_UNICODE_CODE_POINT,
   CONTROL_CHARACTER_IN_STRING,
   LONE_LEADING_SURROGATE,

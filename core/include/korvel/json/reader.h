@@ -12,14 +12,16 @@
 // `kMaxNesting` open containers; the "[" or "{" that would open one more
 // fails with RECURSION_LIMIT_EXCEEDED.
 //
-// Numbers are decoded with correct rounding (std::from_chars). A number whose
-// magnitude exceeds the double range fails with NUMBER_OUT_OF_RANGE; one too
-// small to represent becomes a zero of its sign.
+// Integers are exact, however long. Other numbers are decoded with correct
+// rounding (std::from_chars). A fraction or exponent whose magnitude exceeds
+// the double range fails with NUMBER_OUT_OF_RANGE; one too small to represent
+// becomes a zero of its sign.
 //
 // Thread safety: `parse` has no shared state; run it concurrently at will.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -35,7 +37,11 @@ inline constexpr size_t kMaxNesting = 128;
 /// A parsed document or the reader's failure.
 using ParseResult = Result<Document, ParseError>;
 
-/// Parses `text` as one JSON value. The result does not refer to `text`.
-[[nodiscard]] ParseResult parse(std::string_view text);
+/// Parses `text` as one JSON value. The result does not refer to `text`. An
+/// integer of more than `max_integer_digits` digits (0: no limit) fails with
+/// INTEGER_TOO_LONG at its first character: hosts bound the digits they
+/// convert to binary integers, as decimal conversion costs more than linear
+/// time.
+[[nodiscard]] ParseResult parse(std::string_view text, uint64_t max_integer_digits = 0);
 
 }  // namespace korvel::json

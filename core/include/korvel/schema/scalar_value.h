@@ -11,9 +11,11 @@ namespace korvel::schema {
 /// `Str` carries no text: the value of a string is always the scalar's text,
 /// unchanged, so the caller keeps using the text it passed in (no copy).
 /// `BigInt` is an integer that the schema's integer syntax accepts but that
-/// does not fit in 64 signed bits; `digits` holds its exact decimal form:
-/// an optional "-", then digits without leading zeros (hexadecimal and octal
-/// inputs are converted), ready for an arbitrary-precision integer parser.
+/// does not fit in 64 signed bits; `digits` holds it exactly, in `base` (8, 10
+/// or 16, as written): an optional "-", then the digits without leading zeros,
+/// ready for an arbitrary-precision integer parser. The digits stay in their
+/// own base because converting a power-of-two base to decimal costs quadratic
+/// time, while reading it into a binary integer is linear.
 struct ScalarValue {
   enum class Kind : uint8_t { Null, Bool, Int, Float, Str, BigInt };
 
@@ -22,6 +24,7 @@ struct ScalarValue {
   int64_t integer = 0;
   double real = 0.0;
   std::string digits;
+  uint8_t base = 10;
 
   static ScalarValue null() { return ScalarValue{Kind::Null}; }
   static ScalarValue str() { return ScalarValue{Kind::Str}; }
@@ -40,9 +43,10 @@ struct ScalarValue {
     v.real = d;
     return v;
   }
-  static ScalarValue of_big_int(std::string decimal) {
+  static ScalarValue of_big_int(std::string digits, uint8_t base) {
     ScalarValue v{Kind::BigInt};
-    v.digits = std::move(decimal);
+    v.digits = std::move(digits);
+    v.base = base;
     return v;
   }
 };

@@ -71,7 +71,8 @@ class TreeBuilder {
   /// (`Parser::error()`) when the parse failed. Errors in order of
   /// precedence: the parser's failure (kind Parse, source Parser, with its
   /// code and position), a text too large for the tree (source
-  /// TextTooLarge), the last duplicate key, an exceeded depth. Merge keys are
+  /// TextTooLarge), the first integer beyond `max_integer_digits` (source
+  /// Value, with its position), the last duplicate key, an exceeded depth. Merge keys are
   /// resolved here when the options ask for it and a "<<" scalar was seen.
   [[nodiscard]] CoreResult<Tree> finish(const std::optional<parser::ParseError>& parse_failure);
   /// Result of a stream build: one tree per document; when no document
@@ -116,6 +117,7 @@ class TreeBuilder {
 
   TextRef text_of(std::string_view view);
   void on_scalar(const parser::Event& event);
+  void check_integer_digits(const parser::Event& event);
   void on_alias(const parser::Event& event);
   void on_collection_start(const parser::Event& event, bool mapping);
   void on_collection_end(const parser::Event& event);
@@ -147,6 +149,7 @@ class TreeBuilder {
   PendingComment container_comment_;
 
   std::optional<CoreError> error_;
+  std::optional<CoreError> integer_error_;
   uint64_t refused_depth_ = 0;  // collections refused by the depth limit, still open
   uint64_t deepest_ = 0;        // deepest nesting of collections in the tree being built
   bool depth_exceeded_ = false;

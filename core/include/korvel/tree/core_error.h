@@ -33,6 +33,9 @@ struct CoreError {
     /// A caller outside the load path with a failure of its own, whose whole
     /// text is `detail`.
     Detail,
+    /// The builder refused a scalar's value (a decimal integer with more
+    /// digits than the options allow): `detail` says what and where.
+    Value,
   };
 
   Kind kind = Kind::Parse;
@@ -68,6 +71,14 @@ struct CoreError {
     CoreError e;
     e.kind = Kind::Parse;
     e.source = ParseSource::Detail;
+    e.detail = std::move(detail);
+    return e;
+  }
+  /// A scalar's value refused by the builder (`ParseSource::Value`).
+  static CoreError refused_value(std::string detail) {
+    CoreError e;
+    e.kind = Kind::Parse;
+    e.source = ParseSource::Value;
     e.detail = std::move(detail);
     return e;
   }

@@ -17,6 +17,11 @@ struct LoadOptions {
   uint64_t max_depth = 1000;
   /// When true, a repeated key silently takes the later value.
   bool allow_duplicate_keys = false;
+  /// A plain decimal integer with more significant digits than this fails
+  /// the build (0: no limit). Converting decimal text to a binary integer
+  /// costs more than linear time, so hosts bound it; power-of-two bases read
+  /// in linear time and have no limit.
+  uint64_t max_integer_digits = 0;
 };
 
 }  // namespace korvel::tree
