@@ -116,6 +116,9 @@ struct Frame {
   Ref container;
   uint32_t next = 0;
   Ref pending_key;  // mappings: the key of the value being converted
+  // A collection key: converted only for the anchors it defines (its Python
+  // key is its rendering), then dropped.
+  bool is_key = false;
 };
 
 class Converter {
@@ -139,17 +142,36 @@ class Converter {
       if (tree_.kind(top.node) == NodeKind::Sequence) {
         if (top.next < tree_.size(top.node)) child = tree_.items(top.node)[top.next];
       } else if (top.next < tree_.size(top.node)) {
-        const tree::Pair& pair = tree_.pairs(top.node)[top.next];
-        top.pending_key = Ref::steal(make_key(pair.key));
+        const tree::Pair pair = tree_.pairs(top.node)[top.next];
+        if (!top.pending_key) {
+          // A collection key is converted before its value so that its
+          // anchors, and the ones inside it, are defined for the aliases that
+          // follow, as the text defines them.
+          if (tree_.is_collection(pair.key)) {
+            PyObject* key_value = start(pair.key);  // may push: `top` is stale
+            if (key_value == nullptr) {
+              stack_.back().is_key = true;
+              continue;
+            }
+            Py_DECREF(key_value);
+          }
+          stack_.back().pending_key = Ref::steal(make_key(pair.key));
+        }
         child = pair.value;
       }
       if (child == tree::kNoNode) {
-        Ref done = std::move(top.container);
-        NodeId node = top.node;
+        Frame& finished = stack_.back();
+        Ref done = std::move(finished.container);
+        NodeId node = finished.node;
+        const bool is_key = finished.is_key;
         stack_.pop_back();
         finish_anchor(node, done.get());
         if (stack_.empty()) return done;
-        attach(done.release());
+        if (is_key) {
+          stack_.back().pending_key = Ref::steal(make_key(node));
+        } else {
+          attach(done.release());
+        }
         continue;
       }
       PyObject* child_value = start(child);

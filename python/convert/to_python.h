@@ -12,7 +12,9 @@ namespace korvel::py {
 
 /// Converts the subtree at `node` (the root when kNoNode). Plain scalars are
 /// resolved under `schema`; other styles stay strings. Mapping keys become
-/// the `str` of a scalar key's text, or the debug rendering of a complex key.
+/// the `str` of a scalar key's text, or the debug rendering of a complex key;
+/// a collection key is still converted, before its value, for the anchors it
+/// and its content define.
 ///
 /// An alias converts to the value of the most recent definition of its anchor
 /// that precedes it in document order, every time it occurs; repeated aliases

@@ -23,49 +23,49 @@ using tree::NodeKind;
 // Conversion order
 //
 // The whole-document conversion visits nodes depth-first: a collection before
-// its children, a scalar mapping key before its value, and never the inside
-// of a collection key (such a key is written as its rendering, its anchors
-// unseen). Anchors are known from the moment their node is visited: a
+// its children, a mapping key (and what a collection key holds) before its
+// value. Anchors are known from the moment their node is visited: a
 // collection's while it is still being converted (an alias then gives None),
 // a scalar's at once.
 
-// Calls on_node(id, is_key) in conversion order below `start`, and
-// on_leave(id) when a collection's children are done. Collection keys are
-// reported but not entered. Returns early when on_node returns false.
+// Calls on_node(id) in conversion order below `start`, and
+// on_leave(id) when a collection's children are done. Returns early when
+// on_node returns false.
 template <class OnNode, class OnLeave>
 void walk_conversion_order(const tree::Tree& tree, NodeId start, OnNode&& on_node,
                            OnLeave&& on_leave) {
+  // A mapping's slots alternate key and value.
   struct Frame {
     NodeId node;
     uint32_t next;
   };
   std::vector<Frame> stack;
-  if (!on_node(start, false)) return;
+  if (!on_node(start)) return;
   if (tree.is_collection(start)) stack.push_back({start, 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
     const NodeId node = top.node;
-    if (top.next >= tree.size(node)) {
+    const bool sequence = tree.kind(node) == NodeKind::Sequence;
+    if (top.next >= (sequence ? tree.size(node) : 2 * tree.size(node))) {
       stack.pop_back();
       on_leave(node);
       continue;
     }
+    const uint32_t slot = top.next++;
     NodeId child;
-    if (tree.kind(node) == NodeKind::Sequence) {
-      child = tree.items(node)[top.next++];
+    if (sequence) {
+      child = tree.items(node)[slot];
     } else {
-      const tree::Pair pair = tree.pairs(node)[top.next++];
-      if (!on_node(pair.key, true)) return;
-      child = pair.value;
+      const tree::Pair pair = tree.pairs(node)[slot / 2];
+      child = slot % 2 == 0 ? pair.key : pair.value;
     }
-    if (!on_node(child, false)) return;
+    if (!on_node(child)) return;
     if (tree.is_collection(child)) stack.push_back({child, 0});
   }
 }
 
-std::optional<std::string_view> defined_anchor(const tree::Tree& tree, NodeId id, bool is_key) {
+std::optional<std::string_view> defined_anchor(const tree::Tree& tree, NodeId id) {
   if (tree.kind(id) == NodeKind::Alias || !tree.has_meta(id)) return std::nullopt;
-  if (is_key && tree.kind(id) != NodeKind::Scalar) return std::nullopt;
   return tree.anchor(id);
 }
 
@@ -76,13 +76,13 @@ std::vector<std::string_view> external_aliases(const tree::Tree& tree, NodeId st
   std::vector<std::string_view> external;
   walk_conversion_order(
       tree, start,
-      [&](NodeId id, bool is_key) {
+      [&](NodeId id) {
         if (tree.kind(id) == NodeKind::Alias) {
           std::string_view name = tree.alias_name(id);
           if (!defined.contains(name) &&
               std::find(external.begin(), external.end(), name) == external.end())
             external.push_back(name);
-        } else if (auto name = defined_anchor(tree, id, is_key)) {
+        } else if (auto name = defined_anchor(tree, id)) {
           defined.insert(*name);
         }
         return true;
@@ -106,12 +106,12 @@ class DocumentIndex {
     uint32_t next = 0;
     walk_conversion_order(
         tree, tree.root(),
-        [&](NodeId id, bool is_key) {
+        [&](NodeId id) {
           uint32_t pos = next++;
           pos_[id] = pos;
-          // A collection key's end is its own position: it is never entered.
+          // A leaf ends where it starts; a collection's end comes on leaving.
           end_[id] = pos;
-          if (auto name = defined_anchor(tree, id, is_key)) {
+          if (auto name = defined_anchor(tree, id)) {
             definitions_[*name].push_back({pos, id});
           }
           return true;

@@ -79,20 +79,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "=VAL :b\n+MAP &b {}\n=VAL :k\n=VAL :2\n=VAL :m\n=VAL :3\n-MAP\n"
                   "=VAL :c\n+MAP\n=VAL :<<\n+SEQ []\n=ALI *a\n=ALI *b\n-SEQ\n-MAP\n-MAP",
                   "B{a: &a {k: 1}, b: &b {k: 2, m: 3}, c: B{k: 1, m: 3}}"},
-        // «c:\n  <<: {x: 1}»: a value that is no alias merges nothing.
-        MergeCase{"inline_mapping_not_merged",
-                  "+MAP\n=VAL :c\n+MAP\n=VAL :<<\n+MAP {}\n=VAL :x\n=VAL :1\n-MAP\n-MAP\n-MAP",
-                  "B{c: B{<<: {x: 1}}}"},
+        // «c:\n  <<: {x: 1}\n  y: 2»: a mapping written in place merges.
+        MergeCase{"mapping_in_place",
+                  "+MAP\n=VAL :c\n+MAP\n=VAL :<<\n+MAP {}\n=VAL :x\n=VAL :1\n-MAP\n=VAL :y\n"
+                  "=VAL :2\n-MAP\n-MAP",
+                  "B{c: B{x: 1, y: 2}}"},
+        // «a: &a {x: 1, z: 1}\nc:\n  <<: [*a, {y: 2, z: 2}, [{w: 3}], 4]»: aliases
+        // and mappings in place merge in order; other items merge nothing.
+        MergeCase{"sequence_of_aliases_and_mappings_in_place",
+                  "+MAP\n=VAL :a\n+MAP &a {}\n=VAL :x\n=VAL :1\n=VAL :z\n=VAL :1\n-MAP\n"
+                  "=VAL :c\n+MAP\n=VAL :<<\n+SEQ []\n=ALI *a\n+MAP {}\n=VAL :y\n=VAL :2\n"
+                  "=VAL :z\n=VAL :2\n-MAP\n+SEQ []\n+MAP {}\n=VAL :w\n=VAL :3\n-MAP\n-SEQ\n"
+                  "=VAL :4\n-SEQ\n-MAP\n-MAP",
+                  "B{a: &a {x: 1, z: 1}, c: B{x: 1, z: 1, y: 2}}"},
+        // «c:\n  <<: [{x: 1}, {x: 2}]»: the earlier mapping in place wins.
+        MergeCase{"earlier_mapping_in_place_wins",
+                  "+MAP\n=VAL :c\n+MAP\n=VAL :<<\n+SEQ []\n+MAP {}\n=VAL :x\n=VAL :1\n-MAP\n"
+                  "+MAP {}\n=VAL :x\n=VAL :2\n-MAP\n-SEQ\n-MAP\n-MAP",
+                  "B{c: B{x: 1}}"},
+        // «c:\n  <<: {}»: an empty mapping merges nothing, and "<<" goes.
+        MergeCase{"empty_mapping_in_place",
+                  "+MAP\n=VAL :c\n+MAP\n=VAL :<<\n+MAP {}\n-MAP\n-MAP\n-MAP", "B{c: B{}}"},
+        // «c:\n  <<: [1]» and «c:\n  <<: 1»: no mapping named, "<<" stays.
+        MergeCase{"no_mapping_named_keeps_key",
+                  "+MAP\n=VAL :c\n+MAP\n=VAL :<<\n+SEQ []\n=VAL :1\n-SEQ\n-MAP\n"
+                  "=VAL :d\n+MAP\n=VAL :<<\n=VAL :1\n-MAP\n-MAP",
+                  "B{c: B{<<: [1]}, d: B{<<: 1}}"},
         // «s: &s [1]\nc:\n  <<: *s»: only mappings are merge sources.
         MergeCase{"sequence_anchor_not_merged",
                   "+MAP\n=VAL :s\n+SEQ &s []\n=VAL :1\n-SEQ\n=VAL :c\n+MAP\n=VAL :<<\n=ALI *s\n"
                   "-MAP\n-MAP",
                   "B{s: &s [1], c: B{<<: *s}}"},
-        // «b: &b {x: 1}\nc:\n  x: 2\n  <<: *b»: nothing collected, "<<" stays.
-        MergeCase{"nothing_collected_keeps_key",
+        // «b: &b {x: 1}\nc:\n  x: 2\n  <<: *b\nd:\n  <<: {x: 1}\n  x: 0»: every
+        // merged key is overridden; "<<" goes all the same.
+        MergeCase{"every_key_overridden",
                   "+MAP\n=VAL :b\n+MAP &b {}\n=VAL :x\n=VAL :1\n-MAP\n=VAL :c\n+MAP\n=VAL :x\n"
-                  "=VAL :2\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
-                  "B{b: &b {x: 1}, c: B{x: 2, <<: *b}}"},
+                  "=VAL :2\n=VAL :<<\n=ALI *b\n-MAP\n=VAL :d\n+MAP\n=VAL :<<\n+MAP {}\n"
+                  "=VAL :x\n=VAL :1\n-MAP\n=VAL :x\n=VAL :0\n-MAP\n-MAP",
+                  "B{b: &b {x: 1}, c: B{x: 2}, d: B{x: 0}}"},
         // «b: &b {x: 1}\nc: {'<<': *b}\nd: {<<: *b}»: a quoted "<<" is an
         // ordinary key.
         MergeCase{"quoted_key_is_ordinary",
@@ -118,21 +142,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "=VAL :b\n+MAP &b {}\n=VAL :v\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP\n"
                   "=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
                   "B{a: &a {p: 1}, b: &b {v: {p: 1}}, c: {v: {p: 1}}}"},
-        // «x: &a {p: 1}\ny: &a {p: 2}\nc: {<<: *a}»: the last anchor of a name.
-        MergeCase{"last_anchor_wins",
+        // «x: &a {p: 1}\ny: &a {p: 2}\nc: {<<: *a}»: the latest anchor of a name.
+        MergeCase{"latest_anchor_wins",
                   "+MAP\n=VAL :x\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n=VAL :y\n+MAP &a {}\n"
                   "=VAL :p\n=VAL :2\n-MAP\n=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP",
                   "B{x: &a {p: 1}, y: &a {p: 2}, c: {p: 2}}"},
+        // «x: &a {p: 1}\nc: {<<: *a}\ny: &a {p: 2}\nd: {<<: [*a]}»: an anchor
+        // after the alias is not the one it names.
+        MergeCase{"anchor_preceding_the_alias",
+                  "+MAP\n=VAL :x\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n"
+                  "=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n"
+                  "=VAL :y\n+MAP &a {}\n=VAL :p\n=VAL :2\n-MAP\n"
+                  "=VAL :d\n+MAP {}\n=VAL :<<\n+SEQ []\n=ALI *a\n-SEQ\n-MAP\n-MAP",
+                  "B{x: &a {p: 1}, c: {p: 1}, y: &a {p: 2}, d: {p: 2}}"},
+        // «c: {<<: *a}\nx: &a {p: 1}»: an alias before any anchor names nothing.
+        MergeCase{"alias_before_its_anchor",
+                  "+MAP\n=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n"
+                  "=VAL :x\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n-MAP",
+                  "B{c: {<<: *a}, x: &a {p: 1}}"},
+        // «x: &a {p: 1}\ns: &a [1]\nc: {<<: *a}»: the latest "a" is a sequence.
+        MergeCase{"latest_anchor_is_a_sequence",
+                  "+MAP\n=VAL :x\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n"
+                  "=VAL :s\n+SEQ &a []\n=VAL :1\n-SEQ\n"
+                  "=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP",
+                  "B{x: &a {p: 1}, s: &a [1], c: {<<: *a}}"},
+        // «a: &a {p: 1}\nb: &b {v: {<<: *a}}\nz: &a {p: 2}\nc: {<<: *b}»: a merge
+        // alias copied with a merged value still names the anchor before it
+        // in the text.
+        MergeCase{"copied_alias_keeps_its_anchor",
+                  "+MAP\n=VAL :a\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n"
+                  "=VAL :b\n+MAP &b {}\n=VAL :v\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP\n"
+                  "=VAL :z\n+MAP &a {}\n=VAL :p\n=VAL :2\n-MAP\n"
+                  "=VAL :c\n+MAP {}\n=VAL :<<\n=ALI *b\n-MAP\n-MAP",
+                  "B{a: &a {p: 1}, b: &b {v: {p: 1}}, z: &a {p: 2}, c: {v: {p: 1}}}"},
         // «- &a {p: 1}\n- {<<: *a, q: 2}»: sequence items are walked.
         MergeCase{"inside_sequence",
                   "+SEQ\n+MAP &a {}\n=VAL :p\n=VAL :1\n-MAP\n+MAP {}\n=VAL :<<\n=ALI *a\n"
                   "=VAL :q\n=VAL :2\n-MAP\n-SEQ",
                   "B[&a {p: 1}, {p: 1, q: 2}]"},
-        // «? &k {p: 1}\n: v\nc: {<<: *k}»: mappings inside keys are no sources.
-        MergeCase{"anchor_in_key_not_a_source",
+        // «? &k {p: 1}\n: v\nc: {<<: *k}»: an anchor on a key names its mapping
+        // as any anchor does.
+        MergeCase{"anchor_on_a_key",
                   "+MAP\n+MAP &k {}\n=VAL :p\n=VAL :1\n-MAP\n=VAL :v\n=VAL :c\n+MAP {}\n"
                   "=VAL :<<\n=ALI *k\n-MAP\n-MAP",
-                  "B{&k {p: 1}: v, c: {<<: *k}}"},
+                  "B{&k {p: 1}: v, c: {p: 1}}"},
+        // «? {<<: {p: 1}}\n: v»: a merge key inside a key stays as written.
+        MergeCase{"merge_inside_a_key_not_resolved",
+                  "+MAP\n+MAP {}\n=VAL :<<\n+MAP {}\n=VAL :p\n=VAL :1\n-MAP\n-MAP\n=VAL :v\n"
+                  "=VAL :c\n+MAP {}\n=VAL :<<\n+MAP {}\n-MAP\n-MAP\n-MAP",
+                  "B{{<<: {p: 1}}: v, c: {}}"},
         // «a: &a {x: {<<: *a}}»: a self-referencing merge ends after one level.
         MergeCase{"self_reference_terminates",
                   "+MAP\n=VAL :a\n+MAP &a {}\n=VAL :x\n+MAP {}\n=VAL :<<\n=ALI *a\n-MAP\n-MAP\n"

@@ -86,6 +86,22 @@ def test_aliases(text, expected):
     assert korvel.safe_load(text) == expected
 
 
+@pytest.mark.parametrize("text, expected", [
+    ("? &k [1, 2]\n: v\nb: *k", [1, 2]),
+    ("? &k {x: 1}\n: v\nb: *k", {"x": 1}),
+    ("? &k []\n: v\nb: *k", []),
+    # Anchors inside a collection key count too, in the order of the text.
+    ("? [&x 1, 2]\n: v\nb: *x", 1),
+    ("a: &x 0\n? [*x, &x 1]\n: v\nb: *x", 1),
+    ("? &x [1]\n: v\nb: *x\n? &x [2]\n: w", [1]),
+])
+def test_alias_to_an_anchor_in_a_key(text, expected):
+    assert korvel.safe_load(text)["b"] == expected
+    doc = korvel.parse(text)
+    assert doc.to_dict()["b"] == expected
+    assert doc["b"] == expected
+
+
 def test_repeated_alias_to_collection_shares_one_object():
     data = korvel.safe_load("a: &x {k: v}\nb: *x\nc: *x")
     assert data["b"] is data["c"]
@@ -353,6 +369,26 @@ def test_yaml_class_typ_decides_merges_of_documents_only(typ, merged):
     assert y.safe_load(text)["c"] == {"x": 1}
     assert ("<<" not in y.parse(text).to_dict()["c"]) is merged
     assert ("<<" not in y.parse_all_docs(text)[0].to_dict()["c"]) is merged
+
+
+@pytest.mark.parametrize("text, expected", [
+    # A comment above "<<" changes no data.
+    ("d: &d {a: 1}\ne:\n  # note\n  <<: *d", {"a": 1}),
+    # Mappings written in place merge, alone or among aliases, in order.
+    ("e:\n  <<: {x: 1}\n  y: 2", {"x": 1, "y": 2}),
+    ("a: &a {x: 1}\ne:\n  <<: [*a, {x: 0, y: 2}]", {"x": 1, "y": 2}),
+    # "<<" goes even when the mapping overrides every merged key.
+    ("a: &a {x: 1}\ne:\n  <<: *a\n  x: 0", {"x": 0}),
+    # A merge alias names the most recent anchor before it, as any alias.
+    ("a: &m {x: 1}\ne:\n  <<: *m\nf: &m {x: 2}", {"x": 1}),
+    ("a: &m {x: 1}\nf: &m {x: 2}\ne:\n  <<: *m", {"x": 2}),
+])
+def test_merge_keys(text, expected):
+    assert korvel.safe_load(text)["e"] == expected
+    doc = korvel.parse(text)
+    assert doc.to_dict()["e"] == expected
+    assert doc["e"] == expected
+    assert doc.source() == text
 
 
 def test_yaml_suite_json_cases(shared_dir):

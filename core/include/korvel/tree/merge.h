@@ -8,12 +8,15 @@
 //       y: 3                   front of the written ones, and keys written in
 //       <<: *b                 the mapping win over merged keys.
 //
-// A merge key is a key equal to the Plain Scalar "<<" without metadata; its
-// value is an alias, or a sequence whose alias items are merged in order
-// (the earlier one wins). Anchored mappings are taken as they were written,
-// before any resolution. Merged entries are deep copies whose values and
-// items have no source range. When nothing is collected the "<<" entry stays
-// an ordinary entry.
+// A merge key is a key equal to the Plain Scalar "<<" without a tag or an
+// anchor; its value is an alias or a mapping written in place, or a sequence
+// of such items merged in order (the earlier one wins). An alias names the
+// most recent anchor of its name before it in the text, as any alias does.
+// Mappings are taken as they were written, before any resolution. Merged
+// entries are deep copies whose values and items have no source range. Once
+// the value names a mapping the "<<" entry goes, even when every merged key
+// is overridden; when it names none (a scalar, a sequence anchor, an alias
+// without a preceding anchor) the "<<" entry stays an ordinary entry.
 #pragma once
 
 #include <optional>
@@ -39,7 +42,7 @@ void resolve_merge_keys(Tree& tree);
 /// merged ones, so a node found in `tree` is the same node in the copy.
 std::optional<Tree> merged_copy(const Tree& tree);
 
-/// True when `id` is a merge key (Plain "<<", chomping Clip, no metadata).
+/// True when `id` is a merge key (Plain "<<", chomping Clip, no tag or anchor).
 bool is_merge_key(const Tree& tree, NodeId id);
 
 }  // namespace korvel::tree
