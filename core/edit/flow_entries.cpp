@@ -51,7 +51,7 @@ bool collection_in_text(const EditFrame& frame, const Slot& slot) {
   if (!frame.splicing()) return false;
   const tree::Tree& t = frame.tree();
   for (const NodeId id : slot.chain) {
-    if (t.kind(id) == NodeKind::Alias || !t.source_range(id)) return false;
+    if (t.kind(id) == NodeKind::Alias || !t.source_range(id) || frame.rewritten(id)) return false;
   }
   return t.source_range(slot.parent).has_value();
 }

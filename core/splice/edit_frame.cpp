@@ -87,8 +87,23 @@ bool EditFrame::chain_ranged(std::span<const NodeId> chain) const {
   for (const NodeId id : chain) {
     if (t.kind(id) == tree::NodeKind::Alias || !t.source_range(id)) return false;
     if (t.is_collection(id) && t.flow_style(id)) return false;
+    if (rewritten(id)) return false;
   }
   return true;
+}
+
+bool EditFrame::rewritten(NodeId node) const {
+  const auto& splice = doc_.splice();
+  auto range = doc_.tree().source_range(node);
+  if (!splice || !range) return false;
+  for (const Piece& piece : splice->pieces) {
+    if (piece.kind != Piece::Kind::Text || piece.start == piece.end) continue;
+    if (piece.start <= range->start && range->end <= piece.end &&
+        !(piece.start == range->start && piece.end == range->end)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 namespace {

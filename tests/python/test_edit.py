@@ -358,3 +358,13 @@ def test_numpy_values_become_nodes():
     doc["w"] = np.float64(2.5)
     assert doc.to_dict() == {"v": [[1, 2], [3, 4]], "w": 2.5}
     assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+def test_an_insert_into_rewritten_lines_is_not_placed_by_their_old_text():
+    # The sort rewrites the item's lines at two-space steps; the new key must
+    # follow the rewritten lines, not the seven spaces the source had.
+    doc = korvel.parse("name:\n  - a:\n      a: 1\n    b:\n       a: 1\n  - 1\nport: 1\n")
+    doc._sort_keys_path(["name", 0])
+    doc._set_path(["name", 0, "b", "new"], 1, create_missing=True)
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+    assert doc.to_dict()["name"][0]["b"] == {"a": 1, "new": 1}

@@ -82,6 +82,10 @@ class EditFrame {
   /// range. What an insertion into the chain's last node needs; its entries
   /// may be anything.
   bool chain_ranged(std::span<const tree::NodeId> chain) const;
+  /// `node` lies within bytes an earlier edit of this period rewrote (its
+  /// range describes the base, no longer the text): nothing may be placed by
+  /// it. A node written exactly in place of its own bytes is not rewritten.
+  bool rewritten(tree::NodeId node) const;
   /// Where lines inserted after the block collection `node` go: the start of
   /// the line after the one its text ends on.
   std::optional<uint64_t> block_end(tree::NodeId node) const;
