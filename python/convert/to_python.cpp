@@ -9,6 +9,7 @@
 
 #include "convert/strings.h"
 #include "convert/tagged_scalar.h"
+#include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
 #include "korvel/tree/equality.h"
 
@@ -236,15 +237,15 @@ class Converter {
     }
     if (tree_.kind(key) == NodeKind::Alias) {
       // An alias key stands for the key its anchor names: the anchored
-      // scalar's text, or the rendering of an anchored collection.
+      // scalar's text, or the flow text of an anchored collection.
       auto it = anchored_.find(tree_.alias_name(key));
       if (it != anchored_.end() && it->second != tree::kNoNode) {
         if (tree_.kind(it->second) == NodeKind::Scalar)
           return strings_.get(tree_.scalar_text(it->second));
-        return new_str(tree::key_render(tree_, it->second));
+        return new_str(emit::flow_key_text(tree_, it->second, schema_));
       }
     }
-    return new_str(tree::key_render(tree_, key));
+    return new_str(emit::flow_key_text(tree_, key, schema_));
   }
 
   void begin_anchor(NodeId id) {

@@ -15,7 +15,8 @@ namespace korvel::py {
 /// a scalar's type whatever its style ("!!str 1" is "1", "!!float 1" is 1.0);
 /// a text that is not of that type raises YamlParseError, with its position
 /// when `source` is the text the tree's ranges point into. Mapping keys become
-/// the `str` of a scalar key's text, or the debug rendering of a complex key.
+/// the `str` of a scalar key's text, or the flow YAML text of a complex key
+/// (emit/key_text.h).
 ///
 /// An alias converts to the value of the most recent definition of its anchor
 /// that precedes it in document order, every time it occurs; repeated aliases

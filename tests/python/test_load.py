@@ -27,11 +27,29 @@ def test_safe_load_values(text, expected):
     assert korvel.safe_load(text) == expected
 
 
-def test_complex_key_becomes_its_rendering():
-    data = korvel.safe_load("? [1, 2]\n: v\n")
-    [(key, value)] = data.items()
-    assert isinstance(key, str) and "1" in key and "2" in key
-    assert value == "v"
+@pytest.mark.parametrize("text, key", [
+    ("? [1, 2]\n: v\n", "[1, 2]"),
+    ("? ['a', \"b\"]\n: v", "[a, b]"),
+    ("? - a\n  - b\n: v", "[a, b]"),
+    ("? {x: 1}\n: v", "{x: 1}"),
+    ("? {'x': 0x1}\n: v", "{x: 1}"),
+    ("? x: [1.50, ~]\n: v", "{x: [1.5, null]}"),
+    ("? [\"1\", !!str 2, 'a,b']\n: v", '["1", "2", "a,b"]'),
+    ("k: &m {a: b}\n*m : v", "{a: b}"),
+])
+def test_complex_key_becomes_its_flow_text(text, key):
+    for data in (korvel.safe_load(text), korvel.parse(text).to_dict()):
+        assert data[key] == "v"
+
+
+@pytest.mark.parametrize("text, key", [
+    ("? [a, 1]\n: x\n? [a, 1]\n: y", "[a, 1]"),
+    ("? {x: 'y'}\n: 1\n? {x: 'y'}\n: 2", "{x: y}"),
+])
+def test_duplicate_complex_key_is_named_by_its_flow_text(text, key):
+    with pytest.raises(korvel.YamlDuplicateKeyError) as info:
+        korvel.safe_load(text)
+    assert str(info.value) == f"duplicate key: {key}"
 
 
 def test_complex_key_spelling_ignores_comments():
