@@ -137,6 +137,20 @@ def test_standard_tag_refuses_a_text_of_another_type(text, schema, shown, positi
     assert str(info.value) == message(char + 4, line + 1, column)
 
 
+def test_standard_tag_error_in_a_document():
+    doc = korvel.parse("a: !!int abc\nb: 1\n")
+    shown = 'YAML parse error: the text "abc" is not a valid !!int'
+    with pytest.raises(korvel.YamlParseError) as info:
+        doc.get("a")
+    assert str(info.value) == shown + " at char 3 line 1 column 3"
+    assert doc["b"] == 1
+    # Once edited, the tree's positions no longer match a text.
+    doc._set_path(["b"], 2)
+    with pytest.raises(korvel.YamlParseError) as info:
+        doc.to_dict()
+    assert str(info.value) == shown
+
+
 @pytest.mark.parametrize("text, expected", [
     # An alias takes the most recent preceding definition, every time.
     ("a: &x 1\nb: *x", {"a": 1, "b": 1}),
