@@ -11,7 +11,6 @@
 #include "convert/tagged_scalar.h"
 #include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
-#include "korvel/tree/equality.h"
 
 namespace korvel::py {
 
