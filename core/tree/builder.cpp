@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
 #include "korvel/tree/equality.h"
 #include "korvel/tree/merge.h"
@@ -345,7 +346,7 @@ void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId value) {
       NodeId first = pair.key;
       error_ = CoreError::duplicate_key(tree_.kind(first) == NodeKind::Scalar
                                             ? std::string(tree_.scalar_text(first))
-                                            : debug_render(tree_, first));
+                                            : emit::flow_key_text(tree_, first, options_.schema));
       return;
     }
     // The entry keeps its place and becomes the later pair, whose value

@@ -264,9 +264,9 @@ constexpr const char* kStyleNames[] = {"Plain", "SingleQuoted", "DoubleQuoted", 
                                        "Folded"};
 constexpr const char* kChompingNames[] = {"Strip", "Clip", "Keep"};
 
-std::string render_meta(const Tree& tree, NodeId id, bool comments) {
+std::string render_meta(const Tree& tree, NodeId id) {
   std::string out;
-  if (auto c = comments ? tree.comment(id) : std::nullopt) {
+  if (auto c = tree.comment(id)) {
     out += ", comment: Comment { text: ";
     append_quoted(out, c->text);
     out += c->standalone ? ", standalone: true }" : ", standalone: false }";
@@ -289,7 +289,7 @@ std::string render_meta(const Tree& tree, NodeId id, bool comments) {
 
 namespace {
 
-std::string render_node(const Tree& tree, NodeId id, bool comments) {
+std::string render_node(const Tree& tree, NodeId id) {
   // Work list of pending output: a node to render or a literal text.
   std::vector<std::variant<NodeId, std::string>> work{id};
   std::string out;
@@ -309,11 +309,11 @@ std::string render_node(const Tree& tree, NodeId id, bool comments) {
         out += kStyleNames[static_cast<int>(tree.style(n))];
         out += ", chomping: ";
         out += kChompingNames[static_cast<int>(tree.chomping(n))];
-        out += render_meta(tree, n, comments);
+        out += render_meta(tree, n);
         out += " }";
         break;
       case NodeKind::Null: {
-        std::string meta = render_meta(tree, n, comments);
+        std::string meta = render_meta(tree, n);
         out += meta.empty() ? "Null" : "Null { " + meta.substr(2) + " }";
         break;
       }
@@ -325,7 +325,7 @@ std::string render_node(const Tree& tree, NodeId id, bool comments) {
       case NodeKind::Sequence: {
         out += "Sequence { items: [";
         work.emplace_back(std::string("], flow_style: ") + (tree.flow_style(n) ? "true" : "false") +
-                          render_meta(tree, n, comments) + " }");
+                          render_meta(tree, n) + " }");
         std::span<const NodeId> items = tree.items(n);
         for (size_t i = items.size(); i-- > 0;) {
           work.emplace_back(items[i]);
@@ -336,7 +336,7 @@ std::string render_node(const Tree& tree, NodeId id, bool comments) {
       case NodeKind::Mapping: {
         out += "Mapping { pairs: {";
         work.emplace_back(std::string("}, flow_style: ") + (tree.flow_style(n) ? "true" : "false") +
-                          render_meta(tree, n, comments) + " }");
+                          render_meta(tree, n) + " }");
         std::span<const Pair> pairs = tree.pairs(n);
         for (size_t i = pairs.size(); i-- > 0;) {
           work.emplace_back(pairs[i].value);
@@ -354,11 +354,7 @@ std::string render_node(const Tree& tree, NodeId id, bool comments) {
 }  // namespace
 
 std::string debug_render(const Tree& tree, NodeId id) {
-  return render_node(tree, id, true);
-}
-
-std::string key_render(const Tree& tree, NodeId id) {
-  return render_node(tree, id, false);
+  return render_node(tree, id);
 }
 
 }  // namespace korvel::tree

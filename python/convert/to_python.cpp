@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "convert/strings.h"
+#include "convert/tagged_scalar.h"
+#include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
-#include "korvel/tree/equality.h"
 
 namespace korvel::py {
 
@@ -71,11 +72,8 @@ class StringCache {
   std::array<Slot, kSlots> slots_{};
 };
 
-PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema,
+PyObject* python_value(const schema::ScalarValue& value, std::string_view text,
                        StringCache& strings) {
-  std::string_view text = tree.scalar_text(id);
-  if (tree.style(id) != ScalarStyle::Plain) return strings.get(text);
-  schema::ScalarValue value = schema::resolve_scalar(schema, text);
   using Kind = schema::ScalarValue::Kind;
   switch (value.kind) {
     case Kind::Null:
@@ -92,6 +90,22 @@ PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHa
       break;
   }
   return strings.get(text);
+}
+
+// `source`: the text the tree's ranges point into, for error positions
+// (empty when unknown).
+PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema,
+                       StringCache& strings, std::string_view source) {
+  std::string_view text = tree.scalar_text(id);
+  // PERF: only a node with metadata can carry a tag; untagged scalars pay
+  // this one test.
+  if (tree.has_meta(id)) [[unlikely]] {
+    if (auto tagged = tagged_scalar_value(tree, id, schema, source)) {
+      return python_value(*tagged, text, strings);
+    }
+  }
+  if (tree.style(id) != ScalarStyle::Plain) return strings.get(text);
+  return python_value(schema::resolve_scalar(schema, text), text, strings);
 }
 
 // Anchor name -> converted value of its most recent definition so far. A
@@ -124,8 +138,8 @@ struct Frame {
 class Converter {
  public:
   Converter(const tree::Tree& tree, const schema::SchemaHandle& schema, StringCache& strings,
-            std::span<const AnchorSeed> seeds = {})
-      : tree_(tree), schema_(schema), strings_(strings) {
+            std::string_view source, std::span<const AnchorSeed> seeds = {})
+      : tree_(tree), schema_(schema), source_(source), strings_(strings) {
     for (const AnchorSeed& seed : seeds) {
       anchors_.seed(seed.name, seed.value);
       anchored_[seed.name] = seed.node;
@@ -190,7 +204,7 @@ class Converter {
       case NodeKind::Alias:
         return anchors_.resolve(tree_.alias_name(id));
       case NodeKind::Scalar: {
-        PyObject* value = scalar_value(tree_, id, schema_, strings_);
+        PyObject* value = scalar_value(tree_, id, schema_, strings_, source_);
         finish_anchor(id, value);
         return value;
       }
@@ -236,7 +250,7 @@ class Converter {
       // A key that defines an anchor makes its resolved value available to
       // later aliases, even though the key itself stays a string.
       if (auto name = tree_.anchor(key)) {
-        Ref resolved = Ref::steal(scalar_value(tree_, key, schema_, strings_));
+        Ref resolved = Ref::steal(scalar_value(tree_, key, schema_, strings_, source_));
         anchors_.define(*name, resolved.get());
         anchored_[*name] = key;
       }
@@ -244,15 +258,15 @@ class Converter {
     }
     if (tree_.kind(key) == NodeKind::Alias) {
       // An alias key stands for the key its anchor names: the anchored
-      // scalar's text, or the rendering of an anchored collection.
+      // scalar's text, or the flow text of an anchored collection.
       auto it = anchored_.find(tree_.alias_name(key));
       if (it != anchored_.end() && it->second != tree::kNoNode) {
         if (tree_.kind(it->second) == NodeKind::Scalar)
           return strings_.get(tree_.scalar_text(it->second));
-        return new_str(tree::key_render(tree_, it->second));
+        return new_str(emit::flow_key_text(tree_, it->second, schema_));
       }
     }
-    return new_str(tree::key_render(tree_, key));
+    return new_str(emit::flow_key_text(tree_, key, schema_));
   }
 
   void begin_anchor(NodeId id) {
@@ -272,6 +286,7 @@ class Converter {
 
   const tree::Tree& tree_;
   const schema::SchemaHandle& schema_;
+  std::string_view source_;
   std::vector<Frame> stack_;
   AnchorTable anchors_;
   // Anchor name -> its defining node, for aliases used as mapping keys.
@@ -281,19 +296,21 @@ class Converter {
 
 }  // namespace
 
-Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node) {
-  return tree_to_python(tree, schema, node, {});
+Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node,
+                   std::string_view source) {
+  return tree_to_python(tree, schema, node, {}, source);
 }
 
 Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node,
-                   std::span<const AnchorSeed> seeds) {
+                   std::span<const AnchorSeed> seeds, std::string_view source) {
   NodeId start = node == tree::kNoNode ? tree.root() : node;
   if (start == tree::kNoNode) return Ref::borrow(Py_None);
   StringCache strings;
-  return Converter(tree, schema, strings, seeds).run(start);
+  return Converter(tree, schema, strings, source, seeds).run(start);
 }
 
-Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema) {
+Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema,
+                    std::string_view source) {
   Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(trees.size())));
   // One cache for the whole stream: documents of a stream repeat each
   // other's keys and values. Its views point into `trees`, which outlive it.
@@ -301,7 +318,7 @@ Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandl
   for (size_t i = 0; i < trees.size(); ++i) {
     NodeId root = trees[i].root();
     Ref value = root == tree::kNoNode ? Ref::borrow(Py_None)
-                                      : Converter(trees[i], schema, strings).run(root);
+                                      : Converter(trees[i], schema, strings, source).run(root);
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
   }
   return list;

@@ -11,10 +11,13 @@
 namespace korvel::py {
 
 /// Converts the subtree at `node` (the root when kNoNode). Plain scalars are
-/// resolved under `schema`; other styles stay strings. Mapping keys become
-/// the `str` of a scalar key's text, or the debug rendering of a complex key;
-/// a collection key is still converted, before its value, for the anchors it
-/// and its content define.
+/// resolved under `schema`; other styles stay strings. A standard tag decides
+/// a scalar's type whatever its style ("!!str 1" is "1", "!!float 1" is 1.0);
+/// a text that is not of that type raises YamlParseError, with its position
+/// when `source` is the text the tree's ranges point into. Mapping keys become
+/// the `str` of a scalar key's text, or the flow YAML text of a complex key
+/// (emit/key_text.h); a collection key is still converted, before its value,
+/// for the anchors it and its content define.
 ///
 /// An alias converts to the value of the most recent definition of its anchor
 /// that precedes it in document order, every time it occurs; repeated aliases
@@ -25,7 +28,7 @@ namespace korvel::py {
 /// Iterative: nesting depth costs heap, not C stack. Must run attached;
 /// throws PythonError when CPython fails.
 Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
-                   tree::NodeId node = tree::kNoNode);
+                   tree::NodeId node = tree::kNoNode, std::string_view source = {});
 
 /// An anchor defined outside a converted subtree, known before the
 /// conversion starts: its value (null: the definition is still being
@@ -38,10 +41,11 @@ struct AnchorSeed {
 };
 
 /// A list of `tree_to_python` of every tree of a stream, in order.
-Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema);
+Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema,
+                    std::string_view source = {});
 
 /// `tree_to_python` of the subtree `node`, with `seeds` defined first.
 Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, tree::NodeId node,
-                   std::span<const AnchorSeed> seeds);
+                   std::span<const AnchorSeed> seeds, std::string_view source = {});
 
 }  // namespace korvel::py

@@ -55,7 +55,9 @@ Ref load_document(const InputText& text, const tree::LoadOptions& options, const
         return tree::build_document(s, o);
       });
   if (plan.tag_handlers == TagHandlers::Apply) apply_tag_handlers(built);
-  if (plan.output == LoadOutput::Values) return tree_to_python(built, options.schema);
+  if (plan.output == LoadOutput::Values) {
+    return tree_to_python(built, options.schema, tree::kNoNode, source.view());
+  }
   return wrap_document(edit::DocumentState(options.schema, std::move(built), std::move(source),
                                            std::nullopt, edit::merge_keys_of(options)));
 }
@@ -68,7 +70,8 @@ Ref load_stream(const InputText& text, const tree::LoadOptions& options, const L
   if (plan.tag_handlers == TagHandlers::Apply) {
     for (tree::Tree& each : trees) apply_tag_handlers(each);
   }
-  if (plan.output == LoadOutput::Values) return trees_to_python(trees, options.schema);
+  if (plan.output == LoadOutput::Values)
+    return trees_to_python(trees, options.schema, source.view());
   Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(trees.size())));
   for (size_t i = 0; i < trees.size(); ++i) {
     // Every document shares the whole stream's text; their ranges are

@@ -155,11 +155,12 @@ struct Seed {
 };
 
 Ref convert_with_seeds(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId id,
-                       const std::unordered_map<std::string_view, Seed>& seeds) {
+                       const std::unordered_map<std::string_view, Seed>& seeds,
+                       std::string_view source) {
   std::vector<AnchorSeed> known;
   known.reserve(seeds.size());
   for (const auto& [name, seed] : seeds) known.push_back(AnchorSeed{name, seed.value, seed.node});
-  return tree_to_python(tree, schema, id, known);
+  return tree_to_python(tree, schema, id, known, source);
 }
 
 }  // namespace
@@ -169,21 +170,23 @@ class NodeConverter::Index : public DocumentIndex {
   using DocumentIndex::DocumentIndex;
 };
 
-NodeConverter::NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema)
-    : tree_(tree), schema_(schema) {}
+NodeConverter::NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema,
+                             std::string_view source)
+    : tree_(tree), schema_(schema), source_(source) {}
 
 NodeConverter::~NodeConverter() = default;
 
 Ref NodeConverter::convert(NodeId node) {
   const tree::Tree& tree = tree_;
   const schema::SchemaHandle& schema = schema_;
-  if (node == tree::kNoNode || node == tree.root()) return tree_to_python(tree, schema, node);
+  if (node == tree::kNoNode || node == tree.root())
+    return tree_to_python(tree, schema, node, source_);
   std::vector<std::string_view> external = external_aliases(tree, node);
-  if (external.empty()) return tree_to_python(tree, schema, node);
+  if (external.empty()) return tree_to_python(tree, schema, node, source_);
 
   if (!index_) index_ = std::make_unique<Index>(tree);
   const DocumentIndex& index = *index_;
-  if (!index.knows(node)) return tree_to_python(tree, schema, node);
+  if (!index.knows(node)) return tree_to_python(tree, schema, node, source_);
 
   // Every definition the node needs, directly or through other definitions;
   // each depends only on definitions that precede it, so converting them in
@@ -224,14 +227,20 @@ Ref NodeConverter::convert(NodeId node) {
       auto it = converted.find(seed.node);
       if (it != converted.end()) seed.value = it->second;
     }
-    return convert_with_seeds(tree, schema, id, seeds);
+    return convert_with_seeds(tree, schema, id, seeds, source_);
   };
   for (const Definition& def : order) converted[def.node] = convert_seeded(def.node);
   return convert_seeded(node);
 }
 
-Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node) {
-  return NodeConverter(tree, schema).convert(node);
+Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, NodeId node,
+                   std::string_view source) {
+  return NodeConverter(tree, schema, source).convert(node);
+}
+
+std::string_view ranges_source(const edit::DocumentState& state) {
+  if (state.revision() != 0 || state.dirty() || !state.source()) return {};
+  return state.source()->view();
 }
 
 }  // namespace korvel::py

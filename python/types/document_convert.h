@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "binding/ref.h"
+#include "korvel/edit/document.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/tree.h"
 
@@ -20,15 +22,23 @@ namespace korvel::py {
 /// PERF: a subtree whose aliases all refer to anchors defined inside it (the
 /// common case: no aliases at all) is converted directly; otherwise one pass
 /// over the document finds the definitions it needs, and only those are
-/// converted. Must run attached; throws PythonError.
-Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, tree::NodeId node);
+/// converted. `source` as for `tree_to_python`. Must run attached; throws
+/// PythonError.
+Ref node_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, tree::NodeId node,
+                   std::string_view source = {});
+
+/// The text the ranges of `state`'s tree point into, for the positions of
+/// conversion errors; empty once the document was edited (its ranges may no
+/// longer match a text).
+std::string_view ranges_source(const edit::DocumentState& state);
 
 /// `node_to_python` for several nodes of one tree: the pass over the
 /// document is made at most once, however many nodes need it. The tree must
 /// not change while the converter lives.
 class NodeConverter {
  public:
-  NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema);
+  NodeConverter(const tree::Tree& tree, const schema::SchemaHandle& schema,
+                std::string_view source = {});
   ~NodeConverter();
   NodeConverter(const NodeConverter&) = delete;
   NodeConverter& operator=(const NodeConverter&) = delete;
@@ -39,6 +49,7 @@ class NodeConverter {
   class Index;
   const tree::Tree& tree_;
   const schema::SchemaHandle& schema_;
+  std::string_view source_;
   std::unique_ptr<Index> index_;  // built on first need
 };
 

@@ -35,7 +35,7 @@ NodeId find_root_value(const tree::Tree& tree, std::string_view key) {
 }
 
 Ref convert(const DocumentObject* doc, NodeId node) {
-  return node_to_python(doc->state.view(), doc->state.schema(), node);
+  return node_to_python(doc->state.view(), doc->state.schema(), node, ranges_source(doc->state));
 }
 
 }  // namespace
@@ -120,12 +120,12 @@ PyObject* document_iter(PyObject* self) {
       if (root_is(tree, NodeKind::Sequence)) {
         // The items of the converted root are the items converted in place,
         // aliases included, in one pass.
-        list = tree_to_python(tree, doc->state.schema());
+        list = tree_to_python(tree, doc->state.schema(), tree::kNoNode, ranges_source(doc->state));
       } else {
         list = require_ref(PyList_New(0));
         if (root_is(tree, NodeKind::Mapping)) {
           // Keys come out converted like values (under core, «1: x» yields 1).
-          NodeConverter converter(tree, doc->state.schema());
+          NodeConverter converter(tree, doc->state.schema(), ranges_source(doc->state));
           for (const tree::Pair& pair : tree.pairs(tree.root())) {
             Ref key = converter.convert(pair.key);
             require_status(PyList_Append(list.get(), key.get()));

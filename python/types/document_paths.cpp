@@ -132,7 +132,8 @@ PyObject* document_copy_path(PyObject* self, PyObject* const* args, Py_ssize_t n
     auto resolved = edit::resolve_path(doc->state.view(), path);
     if (!resolved.ok()) raise_path_error(resolved.error());
     // A copy is independent of the document's schema: always the core schema.
-    return node_to_python(doc->state.view(), schema::BuiltinSchema::Core, resolved.value())
+    return node_to_python(doc->state.view(), schema::BuiltinSchema::Core, resolved.value(),
+                          ranges_source(doc->state))
         .release();
   });
 }

@@ -10,6 +10,7 @@
 #include "convert/strings.h"
 #include "convert/to_python.h"
 #include "korvel/i18n/translate.h"
+#include "types/document_convert.h"
 #include "types/document_object.h"
 #include "types/document_render.h"
 
@@ -176,7 +177,9 @@ PyObject* document_to_dict(PyObject* self, PyObject*) {
   return guarded([&] {
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    return tree_to_python(doc->state.view(), doc->state.schema()).release();
+    return tree_to_python(doc->state.view(), doc->state.schema(), tree::kNoNode,
+                          ranges_source(doc->state))
+        .release();
   });
 }
 
@@ -190,7 +193,8 @@ PyObject* document_to_json(PyObject* self, PyObject* const* args, Py_ssize_t nar
     {
       DocumentObject* doc = as_document(self);
       SharedAccess access(doc->access);
-      value = tree_to_python(doc->state.view(), doc->state.schema());
+      value = tree_to_python(doc->state.view(), doc->state.schema(), tree::kNoNode,
+                             ranges_source(doc->state));
     }
     // The converted value is the caller's own from here on: json.dumps runs
     // without holding the document.

@@ -188,12 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The last duplicate found is reported.
         ErrorCase{"last_duplicate_reported", kDupAB, opts(), nullptr, CoreError::Kind::DuplicateKey,
                   "b"},
-        // Complex keys are reported by their debug rendering.
+        // Complex keys are reported by their flow text.
         ErrorCase{"duplicate_complex",
                   "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :b\n-MAP",
-                  opts(), nullptr, CoreError::Kind::DuplicateKey,
-                  "Sequence { items: [Scalar { value: \"1\", style: Plain, chomping: Clip }], "
-                  "flow_style: true }"},
+                  opts(), nullptr, CoreError::Kind::DuplicateKey, "[1]"},
+        ErrorCase{"duplicate_complex_mapping",
+                  "+MAP\n+MAP {}\n=VAL :x\n=VAL 'y\n-MAP\n=VAL :a\n+MAP {}\n=VAL :x\n=VAL "
+                  "'y\n-MAP\n=VAL :b\n-MAP",
+                  opts(), nullptr, CoreError::Kind::DuplicateKey, "{x: y}"},
         // Depth: «[[x]]» with max_depth 1; max_depth 0 refuses any collection.
         ErrorCase{"depth_exceeded", "+SEQ []\n+SEQ []\n=VAL :x\n-SEQ\n-SEQ", opts(false, 1),
                   nullptr, CoreError::Kind::MaxDepthExceeded, "1"},

@@ -1,5 +1,5 @@
 // The rules every reader and writer shares: UTF-8 decoding, Unicode white
-// space and the float text.
+// space, the float text and positions in a text.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -17,6 +17,7 @@
 #include "common/utf8_decode.h"
 #include "common/utf8_encode.h"
 #include "korvel/common/float_text.h"
+#include "korvel/common/text_position.h"
 #include "korvel/schema/resolve.h"
 
 namespace korvel::detail {
@@ -344,6 +345,25 @@ TEST(FloatText, RandomValuesReadBackShortestWithoutExponent) {
     const schema::ScalarValue resolved = schema::resolve_builtin(schema::BuiltinSchema::Core, yaml);
     ASSERT_EQ(resolved.kind, schema::ScalarValue::Kind::Float) << yaml;
     ASSERT_EQ(std::memcmp(&resolved.real, &value, sizeof value), 0) << yaml;
+  }
+}
+
+TEST(TextPosition, CountsCharactersLinesAndColumnsAsTheParser) {
+  struct Case {
+    std::string_view text;
+    uint64_t offset;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"abc", 0, "at char 0 line 1 column 0"},
+      {"a: x\nb: y", 8, "at char 8 line 2 column 3"},
+      {"a\r\nb", 3, "at char 3 line 2 column 0"},
+      {"a\rb", 2, "at char 2 line 2 column 0"},
+      {"\xc3\xa9\xc3\xa9: x", 6, "at char 4 line 1 column 4"},
+      {"ab", 99, "at char 2 line 1 column 2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(position_at(c.text, c.offset).describe(), c.shown) << shown(c.text);
   }
 }
 

@@ -17,8 +17,8 @@ import korvel
     ("# only a comment\n", None),
     ("a:", {"a": None}),
     ("1: a", {"1": "a"}),
-    ("!!int '7'", "7"),
-    ("!!str 123", 123),
+    ("!!int '7'", 7),
+    ("!!str 123", "123"),
     ("- 0x1F\n- 0o17\n- 1_000\n- .inf\n- -.INF\n- ~\n- true\n- yes",
      [31, 15, "1_000", float("inf"), float("-inf"), None, True, "yes"]),
     ("a: |\n  x\n  y\nb: >-\n  p\n  q\n", {"a": "x\ny\n", "b": "p q"}),
@@ -53,11 +53,29 @@ def test_reserved_directives_are_ignored(directives):
     assert korvel.safe_load(directives + "---\na: 1\n") == {"a": 1}
 
 
-def test_complex_key_becomes_its_rendering():
-    data = korvel.safe_load("? [1, 2]\n: v\n")
-    [(key, value)] = data.items()
-    assert isinstance(key, str) and "1" in key and "2" in key
-    assert value == "v"
+@pytest.mark.parametrize("text, key", [
+    ("? [1, 2]\n: v\n", "[1, 2]"),
+    ("? ['a', \"b\"]\n: v", "[a, b]"),
+    ("? - a\n  - b\n: v", "[a, b]"),
+    ("? {x: 1}\n: v", "{x: 1}"),
+    ("? {'x': 0x1}\n: v", "{x: 1}"),
+    ("? x: [1.50, ~]\n: v", "{x: [1.5, null]}"),
+    ("? [\"1\", !!str 2, 'a,b']\n: v", '["1", "2", "a,b"]'),
+    ("k: &m {a: b}\n*m : v", "{a: b}"),
+])
+def test_complex_key_becomes_its_flow_text(text, key):
+    for data in (korvel.safe_load(text), korvel.parse(text).to_dict()):
+        assert data[key] == "v"
+
+
+@pytest.mark.parametrize("text, key", [
+    ("? [a, 1]\n: x\n? [a, 1]\n: y", "[a, 1]"),
+    ("? {x: 'y'}\n: 1\n? {x: 'y'}\n: 2", "{x: y}"),
+])
+def test_duplicate_complex_key_is_named_by_its_flow_text(text, key):
+    with pytest.raises(korvel.YamlDuplicateKeyError) as info:
+        korvel.safe_load(text)
+    assert str(info.value) == f"duplicate key: {key}"
 
 
 def test_complex_key_spelling_ignores_comments():
@@ -69,6 +87,94 @@ def test_complex_key_spelling_ignores_comments():
 def test_nan_scalar():
     value = korvel.safe_load(".nan")
     assert isinstance(value, float) and value != value
+
+
+@pytest.mark.parametrize("text, schema, expected", [
+    ("!!str 123", "core", "123"),
+    ("version: !!str 1.10", "core", {"version": "1.10"}),
+    ("! 12", "core", "12"),
+    ("- !!str\n- !!str ''", "core", ["", ""]),
+    ("!!str ~", "json", "~"),
+    ("!<tag:yaml.org,2002:str> 5", "core", "5"),
+    ("%TAG !t! tag:yaml.org,2002:\n---\n!t!int '3'", "core", 3),
+    ("!!int '7'", "core", 7),
+    ("!!int \"0x1F\"", "yaml1.1", 31),
+    ("!!int 123456789012345678901234567890", "core", 123456789012345678901234567890),
+    ("!!float 1", "core", 1.0),
+    ("!!float '1e3'", "json", 1000.0),
+    ("!!float |\n  -.inf\n", "core", float("-inf")),
+    ("!!bool 'true'", "core", True),
+    ("!!bool yes", "yaml1.1", True),
+    ("!!null ''", "core", None),
+    ("k: !!null", "core", {"k": None}),
+    ("!!seq [1, '2']", "core", [1, "2"]),
+    ("!!map {a: 1}", "core", {"a": 1}),
+    # Other tags leave the value as the schema resolves it.
+    ("!local 5", "core", 5),
+    ("!!binary aGk=", "core", "aGk="),
+    # Failsafe knows only strings.
+    ("[!!int 7, !!null '', !!bool true]", "failsafe", ["7", "", "true"]),
+    ("&a !!int '8'\n", "core", 8),
+])
+def test_standard_tags_decide_the_type(text, schema, expected):
+    # repr tells 1 from 1.0 and True.
+    assert repr(korvel.safe_load(text, schema=schema)) == repr(expected)
+    doc = korvel.parse(text, schema=schema)
+    assert repr(doc.to_dict()) == repr(expected)
+
+
+def test_standard_tags_decide_the_type_in_documents_and_stay_in_their_text():
+    text = "a: !!str 1\nb: !!float 2\nc: [!!str true]\n"
+    doc = korvel.parse(text)
+    assert (doc.get("a"), doc["b"], doc["c"]) == ("1", 2.0, ["true"])
+    assert type(doc["b"]) is float
+    assert korvel.safe_loads("x: !!str 0\n---\n- !!int '1'\n") == [{"x": "0"}, [1]]
+    assert doc.source() == text
+    assert doc.to_yaml() == text
+
+
+@pytest.mark.parametrize("text, schema, shown, position", [
+    ("a: !!int abc", "core", '"abc" is not a valid !!int', (3, 1, 3)),
+    ("- 1\n- !!float 'x\ty'", "core", '"x\\ty" is not a valid !!float', (6, 2, 2)),
+    ("é: !!bool yes", "core", '"yes" is not a valid !!bool', (3, 1, 3)),
+    ("!!int 0x10", "json", '"0x10" is not a valid !!int', (0, 1, 0)),
+    ("!!null 0", "core", '"0" is not a valid !!null', (0, 1, 0)),
+    ("!<tag:yaml.org,2002:int> ''", "core",
+     '"" is not a valid !<tag:yaml.org,2002:int>', (0, 1, 0)),
+    ("!!int " + "9" * 30 + "x", "core", '"' + "9" * 30 + 'x" is not a valid !!int', (0, 1, 0)),
+    # A long text is cut; the position says where it is.
+    ("!!int " + "x" * 50, "core", '"' + "x" * 40 + '..." is not a valid !!int', (0, 1, 0)),
+])
+def test_standard_tag_refuses_a_text_of_another_type(text, schema, shown, position):
+    def message(char, line, column):
+        return f"YAML parse error: the text {shown} at char {char} line {line} column {column}"
+
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.safe_load(text, schema=schema)
+    assert str(info.value) == message(*position)
+    doc = korvel.parse(text, schema=schema)
+    with pytest.raises(korvel.YamlParseError) as info:
+        doc.to_dict()
+    assert str(info.value) == message(*position)
+    # In a stream, the position counts from the start of the whole text.
+    char, line, column = position
+    with pytest.raises(korvel.YamlParseError) as info:
+        korvel.safe_loads("---\n" + text, schema=schema)
+    assert str(info.value) == message(char + 4, line + 1, column)
+
+
+def test_standard_tag_error_in_a_document():
+    doc = korvel.parse("a: !!int abc\nb: 1\n")
+    shown = 'YAML parse error: the text "abc" is not a valid !!int'
+    with pytest.raises(korvel.YamlParseError) as info:
+        doc.get("a")
+    assert str(info.value) == shown + " at char 3 line 1 column 3"
+    assert doc["b"] == 1
+    # Once edited, the tree's positions no longer match a text.
+    doc._set_path(["b"], 2)
+    with pytest.raises(korvel.YamlParseError) as info:
+        doc.to_dict()
+    assert str(info.value) == shown
 
 
 @pytest.mark.parametrize("text, expected", [
@@ -400,10 +506,6 @@ def test_yaml_suite_json_cases(shared_dir):
         # A stream holding only comments loads as one null document.
         "8G76": "comment-only stream", "98YD": "comment-only stream",
         "HWV9": "comment-only stream", "QT73": "comment-only stream",
-        # Explicit tags do not change how a plain scalar resolves (only type
-        # plugins do): an empty "!!str" scalar is null, "! 12" is the int 12.
-        "LE5A": "tagged empty plain scalar", "S4JQ": "tagged plain integer",
-        "WZ62": "tagged empty plain scalar",
     }
     failures = []
     count = 0

@@ -44,7 +44,7 @@ struct CoreError {
   parser::ParseError parser_error;
   /// Parse from ParseSource::Detail: the text shown as it is.
   std::string detail;
-  /// DuplicateKey: the key's text (a Scalar) or its debug rendering.
+  /// DuplicateKey: the key's text (a Scalar) or its flow text (emit/key_text.h).
   std::string key;
   /// MaxDepthExceeded: the limit in force.
   uint64_t max_depth = 0;

@@ -40,13 +40,7 @@ bool same_mapping_key(const Tree& ta, NodeId a, const Tree& tb, NodeId b);
 /// Debug rendering of a node: variant name and fields in declaration order,
 /// e.g. `Sequence { items: [Scalar { value: "1", style: Plain, chomping: Clip }],
 /// flow_style: true }`. Metadata fields appear only when present; source
-/// ranges never do, so equal nodes render alike. Used as the text of a
-/// non-scalar key in messages and as the Python dict key of such a key.
+/// ranges never do, so equal nodes render alike.
 std::string debug_render(const Tree& tree, NodeId id);
-
-/// The debug rendering without comments: the text a complex mapping key
-/// becomes as a Python dict key. Comments are presentation, not data, so a
-/// key keeps its spelling when a comment moves or goes.
-std::string key_render(const Tree& tree, NodeId id);
 
 }  // namespace korvel::tree

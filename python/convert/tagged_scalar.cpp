@@ -1,0 +1,69 @@
+#include "convert/tagged_scalar.h"
+
+#include <string>
+
+#include "binding/exceptions.h"
+#include "korvel/common/text_position.h"
+#include "korvel/i18n/translate.h"
+#include "korvel/schema/standard_tag.h"
+
+namespace korvel::py {
+
+namespace {
+
+// Long texts are cut: the position says where the rest is.
+constexpr size_t kShownBytes = 40;
+
+std::string quoted_excerpt(std::string_view text) {
+  bool cut = text.size() > kShownBytes;
+  if (cut) {
+    size_t end = kShownBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text = text.substr(0, end);
+  }
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out.push_back(c);
+    }
+  }
+  out += cut ? "...\"" : "\"";
+  return out;
+}
+
+[[noreturn]] void raise_unreadable(const tree::Tree& tree, tree::NodeId id,
+                                   const tree::TagView& tag, std::string_view source) {
+  std::string message = "YAML parse error: the text " + quoted_excerpt(tree.scalar_text(id)) +
+                        " is not a valid " + tag.text();
+  std::optional<tree::SourceRange> range = tree.source_range(id);
+  if (!source.empty() && range && range->start <= source.size()) {
+    message += " " + position_at(source, range->start).describe();
+  }
+  raise(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", message}}));
+}
+
+}  // namespace
+
+std::optional<schema::ScalarValue> tagged_scalar_value(const tree::Tree& tree, tree::NodeId id,
+                                                       const schema::SchemaHandle& schema,
+                                                       std::string_view source) {
+  std::optional<tree::TagView> tag = tree.tag(id);
+  if (!tag) return std::nullopt;
+  schema::StandardTag standard = schema::standard_tag(tag->handle, tag->suffix);
+  if (standard == schema::StandardTag::Other) return std::nullopt;
+  std::optional<schema::ScalarValue> value =
+      schema::read_tagged(schema, standard, tree.scalar_text(id));
+  if (!value) raise_unreadable(tree, id, *tag, source);
+  return value;
+}
+
+}  // namespace korvel::py
