@@ -576,7 +576,8 @@ def test_utf16_and_utf32_with_byte_order_mark_are_decoded(encoding, tmp_path):
 
 @pytest.mark.parametrize("data, detail", [
     (b"\xff\xfea\x00:", "truncated UTF-16 code unit at byte 4"),
-    ("\ufeffa: \ud800x".encode("utf-16-le", "surrogatepass"), "unpaired UTF-16 surrogate at byte 8"),
+    ("\ufeffa: \ud800x".encode("utf-16-le", "surrogatepass"),
+     "unpaired UTF-16 surrogate at byte 8"),
     ("\ufeffa: \udc00".encode("utf-16-be", "surrogatepass"), "unpaired UTF-16 surrogate at byte 8"),
     (b"\x00\x00\xfe\xff\x00\x11\x00\x00", "invalid UTF-32 code point at byte 4"),
     (b"\xff\xfe\x00\x00a\x00\x00", "truncated UTF-32 code unit at byte 4"),
