@@ -94,11 +94,18 @@ uint64_t start_of_comment_lines_written(std::string_view text, uint64_t start,
     above.emplace_back(line_start, line);
     at = line_start;
   }
-  // The largest m: the m lines right above `start` are the rendering's first m.
+  // The largest m: the m lines right above `start` are the rendering's first
+  // m, or its last m (a comment the tree holds above them, whose lines an
+  // edit took away, is written again before them).
+  const size_t k = leading.size();
   for (size_t m = above.size(); m > 0; --m) {
-    bool same = true;
-    for (size_t i = 0; i < m && same; ++i) same = above[m - 1 - i].second == leading[i];
-    if (same) return above[m - 1].first;
+    bool first = true;
+    bool last = true;
+    for (size_t i = 0; i < m; ++i) {
+      first = first && above[m - 1 - i].second == leading[i];
+      last = last && above[m - 1 - i].second == leading[k - m + i];
+    }
+    if (first || last) return above[m - 1].first;
   }
   return start;
 }

@@ -111,6 +111,48 @@ std::optional<TextEdit> replace_key_in_place(EditFrame& frame, const Slot& slot,
   return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
 }
 
+// The key of a pair whose lines `edit` rewrites, when the fragment writes it
+// as the text had it, and a value that takes lines of its own (a block
+// scalar or collection), written after it: their bytes in the fragment, so
+// that after a flush the pair can be edited again in place of its lines.
+void note_rewritten_pair(const EditFrame& frame, const Slot& slot, NodeId value, bool after_dash,
+                         TextEdit& edit) {
+  const tree::Tree& t = frame.tree();
+  auto key_range = t.source_range(slot.key);
+  auto column = frame.column_of(slot.key);
+  if (!key_range || !column) return;
+  const std::string_view written = edit.text;
+  const std::string_view key =
+      frame.text().substr(key_range->start, key_range->end - key_range->start);
+  // The key's line is the fragment's first that is not a comment line.
+  size_t line = 0;
+  while (line < written.size()) {
+    const size_t first = written.find_first_not_of(' ', line);
+    if (first == std::string_view::npos || written[first] != '#') break;
+    line = written.find('\n', first);
+    line = line == std::string_view::npos ? written.size() : line + 1;
+  }
+  const size_t at = line + (after_dash && line == 0 ? 0 : *column);
+  if (at + key.size() > written.size() || written.substr(at, key.size()) != key) return;
+  edit.written.push_back(WrittenNode{slot.key, at, key.size()});
+  const bool own_lines =
+      (t.kind(value) == NodeKind::Scalar &&
+       (t.style(value) == ScalarStyle::Literal || t.style(value) == ScalarStyle::Folded)) ||
+      (t.is_collection(value) && !t.flow_style(value) && t.size(value) > 0);
+  if (!own_lines) return;
+  // After the ":" and the blanks, or on the next line when nothing follows.
+  size_t start = written.find(':', at + key.size());
+  if (start == std::string_view::npos) return;
+  start = written.find_first_not_of(' ', start + 1);
+  if (start != std::string_view::npos && written[start] == '\n') {
+    start = written.find_first_not_of(' ', start + 1);
+  }
+  size_t end = written.size();
+  while (end > 0 && (written[end - 1] == '\n' || written[end - 1] == ' ')) --end;
+  if (start == std::string_view::npos || start >= end) return;
+  edit.written.push_back(WrittenNode{value, start, end - start});
+}
+
 // Replacement of the lines of the slot's pair by the entry (new_key,
 // new_value), rendered detached before the tree changes.
 EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeId new_key,
@@ -141,7 +183,9 @@ EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeI
     fragment.erase(0, *column);
   }
   fragment = frame.fit_to_text_end(lines->end, std::move(fragment), new_value);
-  return TextEdit::replace(lines->start, lines->end, std::move(fragment));
+  TextEdit edit = TextEdit::replace(lines->start, lines->end, std::move(fragment));
+  if (new_key == slot.key) note_rewritten_pair(frame, slot, new_value, after_dash, edit);
+  return edit;
 }
 
 EditResult<TextEdit> replace_item_text(EditFrame& frame, const Slot& slot, NodeId new_item) {

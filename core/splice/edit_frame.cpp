@@ -550,8 +550,16 @@ std::optional<edit::EditError> EditFrame::commit(std::span<const TextEdit> edits
         continue;
       }
       TextEdit written = edit;
+      // Offsets of written nodes move by the "\r"s added before them.
+      for (WrittenNode& node : written.written) {
+        const auto breaks = [&](uint64_t to) {
+          return static_cast<uint64_t>(std::count(edit.text.begin(), edit.text.begin() + to, '\n'));
+        };
+        const uint64_t before = breaks(node.offset);
+        node.size += breaks(node.offset + node.size) - before;
+        node.offset += before;
+      }
       written.text = with_line_breaks(std::move(written.text), true);
-      written.written.clear();  // their offsets were counted with "\n" breaks
       (void)apply_text_edit(doc_.mutable_splice(), written);
     }
   }

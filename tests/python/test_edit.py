@@ -368,3 +368,15 @@ def test_an_insert_into_rewritten_lines_is_not_placed_by_their_old_text():
     doc._set_path(["name", 0, "b", "new"], 1, create_missing=True)
     assert korvel.safe_load(doc.source()) == doc.to_dict()
     assert doc.to_dict()["name"][0]["b"] == {"a": 1, "new": 1}
+
+
+def test_a_pair_rewritten_in_its_lines_is_edited_again_after_a_flush():
+    text = "# c0\na: |\n  x\n# c1\nb: 1\nname: |\n  y\n"
+    for newline in ("\n", "\r\n"):
+        doc = korvel.parse(text.replace("\n", newline))
+        doc._delete_path(["a"])
+        doc.source()
+        doc._set_anchor_path(["name"], "n")  # rewrites the pair's lines
+        doc.source()
+        doc._delete_path(["name"])
+        assert doc.source() == "# c1\nb: 1\n".replace("\n", newline)
