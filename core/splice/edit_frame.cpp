@@ -506,6 +506,19 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
 TextEdit EditFrame::insert_lines_at(uint64_t at, std::string lines, bool spliceable) const {
   if (!regions_) return unspliceable();
   const std::string_view text = regions_->text();
+  if (at == text.size() && !text.empty() && text.back() != '\n') {
+    // A block scalar that ends the text without a line break has none in
+    // its value; the break new lines need would become part of it.
+    const tree::Tree& t = doc_.tree();
+    for (NodeId id = 0; id < t.node_count(); ++id) {
+      auto range = t.source_range(id);
+      if (range && range->end == text.size() && t.kind(id) == tree::NodeKind::Scalar &&
+          (t.style(id) == ScalarStyle::Literal || t.style(id) == ScalarStyle::Folded) &&
+          t.chomping(id) != Chomping::Strip) {
+        return unspliceable();
+      }
+    }
+  }
   // An earlier insertion at the end of a text without a final line break
   // already began with one, and ends with one.
   if (at == text.size() && !text.empty() && text.back() != '\n' && doc_.splice()) {

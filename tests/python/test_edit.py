@@ -380,3 +380,17 @@ def test_a_pair_rewritten_in_its_lines_is_edited_again_after_a_flush():
         doc.source()
         doc._delete_path(["name"])
         assert doc.source() == "# c1\nb: 1\n".replace("\n", newline)
+
+
+@pytest.mark.parametrize("source", ["a: 1\nb: |\n  text", "a: 1\nb: >+\n  text",
+                                    "s:\n  - |\n    text"])
+def test_new_lines_after_a_block_scalar_that_ends_the_text_keep_its_value(source):
+    # Its value has no final line break; the one new lines need is not its.
+    doc = korvel.parse(source)
+    if source.startswith("s"):
+        doc._append_path(["s"], "v")
+    else:
+        doc["c"] = "v"
+    data = korvel.safe_load(doc.source())
+    assert data == doc.to_dict()
+    assert (data["s"][0] if "s" in data else data["b"]) == "text"
