@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "binding/ref.h"
+
 namespace korvel::py {
 
 namespace {
@@ -82,6 +84,26 @@ std::string_view to_utf8(const char* function, const char* param, PyObject* obj)
   const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
   if (data == nullptr) throw PythonError{};
   return {data, static_cast<size_t>(size)};
+}
+
+std::string to_path(const char* function, const char* param, PyObject* obj) {
+  PyObject* fs = PyOS_FSPath(obj);  // str and bytes as they are, os.PathLike's __fspath__
+  if (fs == nullptr) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw PythonError{};
+    PyErr_Clear();
+    raise_wrong_type(function, param, "str", obj);
+  }
+  Ref owned = Ref::steal(fs);
+  if (PyUnicode_Check(fs)) {
+    PyObject* encoded = PyUnicode_EncodeFSDefault(fs);
+    if (encoded == nullptr) throw PythonError{};
+    owned = Ref::steal(encoded);
+  }
+  const char* data = PyBytes_AS_STRING(owned.get());
+  const auto size = static_cast<size_t>(PyBytes_GET_SIZE(owned.get()));
+  std::string path(data, size);
+  if (path.find('\0') != std::string::npos) raise(PyExc_ValueError, "embedded null byte");
+  return path;
 }
 
 bool to_bool(const char* function, const char* param, PyObject* obj) {

@@ -51,6 +51,11 @@ const char* type_name(PyObject* obj);
 
 /// A `str` argument as UTF-8; the view lives as long as `obj`.
 std::string_view to_utf8(const char* function, const char* param, PyObject* obj);
+/// A file path argument: a `str`, `bytes` or `os.PathLike`, as the file
+/// system's bytes (a `str` in its encoding, as `open()` takes it). A path
+/// with a NUL byte raises ValueError, as `open()` does; another type raises
+/// TypeError "<function>() argument '<param>' must be str, not <type>".
+std::string to_path(const char* function, const char* param, PyObject* obj);
 /// A `bool` argument (only True or False are accepted).
 bool to_bool(const char* function, const char* param, PyObject* obj);
 /// An `int` argument within the unsigned 64-bit range; OverflowError outside it.

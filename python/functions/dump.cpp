@@ -10,6 +10,7 @@
 #include "binding/exceptions.h"
 #include "binding/function.h"
 #include "binding/int_digit_limit.h"
+#include "binding/threads.h"
 #include "convert/from_python.h"
 #include "convert/strings.h"
 #include "functions/functions.h"
@@ -67,11 +68,12 @@ PyObject* dump_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
   return guarded([&]() -> PyObject* {
     static constexpr Param kParams[] = {{"data"}, {"path"}};
     auto [data, path_obj] = parse_arguments("dump_file", kParams, args, nargs, kwnames);
-    std::string path(to_utf8("dump_file", "path", path_obj));
+    const std::string path = to_path("dump_file", "path", path_obj);
     // The text is complete before the file is opened: data that cannot be
     // serialised leaves an existing file untouched.
     std::string text = dump_python(data, false);
-    if (int error = write_whole_file(path, text)) {
+    // Writing may wait (a full pipe, a slow disk): other threads go on.
+    if (int error = run_detached([&] { return write_whole_file(path, text); })) {
       raise(PyExc_OSError, i18n::translate("file-write-error", {{"detail", std::strerror(error)}}));
     }
     Py_RETURN_NONE;

@@ -41,7 +41,7 @@ PyObject* parse_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     static constexpr auto kSignature = load_signature(
         {Param{"path"}}, {LoadParam::Schema, LoadParam::MaxDepth, LoadParam::AllowDuplicateKeys});
     auto call = parse_load_arguments("parse_file", kSignature, args, nargs, kwnames);
-    std::string_view path = to_utf8("parse_file", "path", call.own(0));
+    const std::string path = to_path("parse_file", "path", call.own(0));
     tree::LoadOptions options = call.request("parse_file").options();
     return run_load(InputText::own(text_from_file(path)), options,
                     {LoadShape::Document, LoadOutput::Documents, TagHandlers::Apply})

@@ -132,31 +132,52 @@ InputText text_from_str_or_bytes(PyObject* obj) {
   return InputText::own(tree::SharedText::adopt(std::move(bytes)));
 }
 
+namespace {
+
+// A whole file's bytes, or the errno of the failure. Touches no Python
+// object: it runs detached.
+struct FileRead {
+  std::string text;
+  int error = 0;
+};
+
+FileRead read_whole_file(const std::string& name) {
+  FileRead read;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    read.error = errno;
+    return read;
+  }
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      read.error = errno;
+      break;
+    }
+    if (got == 0) break;
+    read.text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return read;
+}
+
+}  // namespace
+
 tree::SharedText text_from_file(std::string_view path) {
   auto fail = [](const std::string& detail) {
     raise(PyExc_OSError, i18n::translate("file-read-error", {{"detail", detail}}));
   };
   std::string name(path);
   if (name.find('\0') != std::string::npos) fail(std::strerror(EINVAL));
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail(std::strerror(errno));
-  std::string text;
-  char buffer[1 << 16];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      ::close(fd);
-      fail(std::strerror(error));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
+  // Opening and reading may wait (a FIFO, a slow disk): other threads go on.
+  FileRead read = run_detached([&] { return read_whole_file(name); });
+  if (read.error != 0) fail(std::strerror(read.error));
+  std::string text = std::move(read.text);
   if (std::optional<WideDecoding> wide = decode_wide_unicode(text)) {
     if (!wide->error.empty()) fail("stream did not contain valid UTF-16 or UTF-32: " + wide->error);
     return tree::SharedText::adopt(std::move(wide->utf8));

@@ -154,7 +154,7 @@ PyObject* yaml_parse_file(PyObject* self, PyObject* const* args, Py_ssize_t narg
   return guarded([&] {
     static constexpr Param kParams[] = {{"path"}};
     auto [path_obj] = parse_arguments("parse_file", kParams, args, nargs, kwnames);
-    std::string_view path = to_utf8("parse_file", "path", path_obj);
+    const std::string path = to_path("parse_file", "path", path_obj);
     return run_load(InputText::own(text_from_file(path)), document_options(as_yaml(self)),
                     {LoadShape::Document, LoadOutput::Documents, TagHandlers::Skip})
         .release();
