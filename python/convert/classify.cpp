@@ -43,6 +43,18 @@ void read_integer(PyObject* integer, PyValue& out) {
   out.text = utf8_view(out.digits.get());
 }
 
+// Drops the error of a conversion attempt that did not apply: one of the
+// exceptions a conversion raises for a value it does not take. Any other
+// (KeyboardInterrupt, MemoryError, a handler's own failure) goes on up.
+void drop_conversion_error() {
+  if (PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_ValueError) ||
+      PyErr_ExceptionMatches(PyExc_OverflowError)) {
+    PyErr_Clear();
+    return;
+  }
+  throw PythonError{};
+}
+
 // Integers by __index__ (NumPy integers), then floats by __float__
 // (Decimal, NumPy floats); an object that converts to neither stays Other.
 void read_number(PyObject* obj, PyValue& out) {
@@ -52,11 +64,11 @@ void read_number(PyObject* obj, PyValue& out) {
       read_integer(index, out);
       return;
     }
-    PyErr_Clear();
+    drop_conversion_error();
   }
   double real = PyFloat_AsDouble(obj);
   if (real == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
+    drop_conversion_error();
     return;
   }
   out.kind = ValueKind::Float;

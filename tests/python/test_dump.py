@@ -296,3 +296,36 @@ def test_dumping_without_numpy():
             "try:\n    korvel.safe_dump(object())\nexcept korvel.YamlTypeError:\n    pass\n"
             "else:\n    raise SystemExit('no error')\n")
     subprocess.run([sys.executable, "-c", code], check=True)
+
+
+class _Raising:
+    """A number-like object whose conversions raise `error`."""
+
+    def __init__(self, error, method):
+        self.error, self.method = error, method
+
+    def __index__(self):
+        if self.method == "__index__":
+            raise self.error
+        raise TypeError("not an index")
+
+    def __float__(self):
+        raise self.error if self.method == "__float__" else ValueError("not a float")
+
+
+@pytest.mark.parametrize("method", ["__index__", "__float__"])
+@pytest.mark.parametrize("error", [KeyboardInterrupt, MemoryError, RuntimeError])
+def test_an_unexpected_error_in_a_conversion_propagates(method, error):
+    value = _Raising(error("from the object"), method)
+    with pytest.raises(error):
+        korvel.safe_dump({"a": value})
+    doc = korvel.parse("a: 1\n")
+    with pytest.raises(error):
+        doc["a"] = value
+    assert doc.source() == "a: 1\n"
+
+
+@pytest.mark.parametrize("error", [TypeError, ValueError, OverflowError])
+def test_a_conversion_that_does_not_apply_is_passed_over(error):
+    with pytest.raises(korvel.YamlTypeError):
+        korvel.safe_dump({"a": _Raising(error("no"), "__index__")})
