@@ -1,8 +1,10 @@
 // safe_dump, from_dict, dump_file, from_json: producing YAML text.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -41,26 +43,66 @@ PyObject* from_dict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
   return dump_to_str("from_dict", args, nargs, kwnames);
 }
 
-// Writes all of `text` to `path` (created or truncated). Returns 0, or the
-// errno of the failure.
-int write_whole_file(const std::string& path, std::string_view text) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  int error = 0;
+// Writes all of `text` to the open file `fd`, then, with `sync`, syncs it.
+// Returns 0, or the errno of the failure.
+int write_all(int fd, std::string_view text, bool sync) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;  // a write that makes no progress is an error
-      break;
-    }
+    if (n <= 0) return n < 0 ? errno : EIO;  // a write that makes no progress is an error
     done += static_cast<size_t>(n);
   }
+  while (sync && ::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Replaces the file at `path` by one holding `text`, or creates it: the text
+// goes to a new file in the same folder, which is synced and renamed over
+// the target, so that a failure part-way (a full disk, a size limit) leaves
+// the old file byte for byte. A symbolic link is followed, so the link stays
+// a link; an existing file's permission bits are kept. Returns 0, or the
+// errno of the failure. Touches no Python object: it runs detached.
+int replace_file(const std::string& path, std::string_view text) {
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A device or a FIFO is written in place: it cannot be replaced.
+    int fd;
+    do {
+      fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    const int error = write_all(fd, text, false);
+    ::close(fd);
+    return error;
+  }
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    temp = folder + (slash == std::string::npos ? "/" : "") + "." + base + ".tmp-" +
+           std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    // Mode 0666 less the umask, as a file the target path would get.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST && errno != EINTR) return errno;
+    if (attempt > 1000) return EEXIST;
+  }
+  int error = 0;
+  if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  if (error == 0) error = write_all(fd, text, true);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temp.c_str());
   return error;
 }
 
@@ -73,7 +115,7 @@ PyObject* dump_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     // serialised leaves an existing file untouched.
     std::string text = dump_python(data, false);
     // Writing may wait (a full pipe, a slow disk): other threads go on.
-    if (int error = run_detached([&] { return write_whole_file(path, text); })) {
+    if (int error = run_detached([&] { return replace_file(path, text); })) {
       raise(PyExc_OSError, i18n::translate("file-write-error", {{"detail", std::strerror(error)}}));
     }
     Py_RETURN_NONE;
@@ -106,7 +148,12 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 PyMethodDef kDumpFunctions[] = {
     fastcall_method("dump_file", dump_file,
                     "dump_file($module, /, data, path)\n--\n\n"
-                    "Serialize a Python object to YAML and write to a file."),
+                    "Serialize a Python object to YAML and write to a file.\n\n"
+                    "The text goes to a new file in the target's folder, which must be\n"
+                    "writable, and replaces the target once complete: a failure leaves an\n"
+                    "existing file as it was. A symbolic link is followed and stays a link;\n"
+                    "the file's permission bits are kept. A hard link to the old file keeps\n"
+                    "the old content."),
     fastcall_method("from_dict", from_dict,
                     "from_dict($module, /, data)\n--\n\n"
                     "Convert a Python dict/list to a YAML string (auto-selects block/flow style)."),

@@ -58,3 +58,36 @@ def test_waiting_on_a_file_does_not_stall_other_threads(tmp_path, entry):
     result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                             timeout=60)
     assert result.stdout.strip() == "done", result.stderr
+
+
+def test_dump_file_replaces_the_file_whole(tmp_path):
+    target = tmp_path / "data.yaml"
+    target.write_text("old: 1\n")
+    target.chmod(0o640)
+    link = tmp_path / "link.yaml"
+    link.symlink_to(target)
+    korvel.dump_file({"new": 2}, str(link))
+    assert link.is_symlink() and target.read_text() == "new: 2\n"
+    assert target.stat().st_mode & 0o777 == 0o640
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["data.yaml", "link.yaml"]
+
+
+@pytest.mark.skipif(sys.platform != "linux", reason="needs a file size limit")
+def test_a_dump_that_fails_part_way_leaves_the_old_file(tmp_path):
+    # A file size limit stops the write part-way, in a child process.
+    target = tmp_path / "data.yaml"
+    target.write_text("old: 1\n")
+    script = textwrap.dedent(f"""
+        import resource, signal, korvel
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        try:
+            korvel.dump_file({{"k": "x" * 100000}}, {str(target)!r})
+        except OSError as e:
+            print("refused", e)
+    """)
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                            timeout=60)
+    assert result.stdout.startswith("refused"), result.stderr
+    assert target.read_text() == "old: 1\n"
+    assert [p.name for p in tmp_path.iterdir()] == ["data.yaml"]
