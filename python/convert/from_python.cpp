@@ -1,6 +1,7 @@
 #include "convert/from_python.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "binding/exceptions.h"
 #include "binding/threads.h"
 #include "convert/classify.h"
+#include "convert/container_identities.h"
 #include "convert/numpy_array.h"
+#include "korvel/edit/shared_nodes.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
@@ -38,11 +41,116 @@ class Dumper {
  public:
   explicit Dumper(bool sort_keys) : sort_keys_(sort_keys) {}
 
-  std::string take() { return std::move(out_); }
+  std::string take() {
+    if (aliases_.empty()) return std::move(out_);
+    return with_anchor_names();
+  }
 
-  void value(PyObject* obj, size_t column, size_t depth) { value(classify(obj), column, depth); }
+  void root(PyObject* obj) {
+    const PyValue v = classify(obj);
+    if (!is_container(v.kind)) {
+      value(v, 0, 0);
+      return;
+    }
+    // The root is never an alias: meeting it again inside is a cycle.
+    const uint32_t index = meet(v.object, AnchorForm::None, 0, /*always=*/true);
+    value(v, 0, 0);
+    finish(index);
+  }
 
  private:
+  // Where a container's anchor goes if it is met again: "key: &id1", "- &id1"
+  // before a block below, or "- &id1" on a line of its own before a compact
+  // dict, whose first key would otherwise take the anchor.
+  enum class AnchorForm : uint8_t { None, AfterColon, AfterDash, BeforeCompactDict };
+  struct AnchorSlot {
+    size_t offset = 0;
+    size_t column = 0;
+    AnchorForm form = AnchorForm::None;
+    bool shared = false;
+  };
+  struct AliasMark {
+    size_t offset;  // right after the "*"
+    uint32_t index;
+  };
+
+  static bool is_container(ValueKind kind) {
+    return kind == ValueKind::Dict || kind == ValueKind::List;
+  }
+
+  // What meeting a container gave: an alias written in its place, a first
+  // meeting (its record in met_), or a container not recorded at all.
+  static constexpr uint32_t kAliasWritten = UINT32_MAX;
+  static constexpr uint32_t kNotRecorded = UINT32_MAX - 1;
+
+  // Meets a container about to be written where an anchor would go at the
+  // end of the output so far. A later meeting writes the alias ("*" and the
+  // line break; the name comes at the end).
+  //
+  // PERF: only a container something else also references can be met again
+  // (or contain itself): one that its parent holds alone, beside the walk's
+  // own reference to it, is written without a record. Loaded data shares no
+  // container that is not aliased, so most skip the table. A reference
+  // another thread adds meanwhile at worst writes a container out twice;
+  // the depth limit still ends any cycle.
+  uint32_t meet(PyObject* obj, AnchorForm form, size_t column, bool always = false) {
+    if (!always && Py_REFCNT(obj) <= 2) return kNotRecorded;
+    const ContainerIdentities::Meeting meeting = met_.meet(obj);
+    if (!meeting.first) {
+      anchors_[meeting.index].shared = true;
+      out_ += form == AnchorForm::AfterColon ? " *" : "*";
+      aliases_.push_back(AliasMark{out_.size(), meeting.index});
+      out_ += '\n';
+      return kAliasWritten;
+    }
+    anchors_.push_back(AnchorSlot{out_.size(), column, form, false});
+    return meeting.index;
+  }
+
+  void finish(uint32_t index) {
+    if (index != kNotRecorded) met_.finish(index);
+  }
+
+  // The output with the names of the shared containers put in: anchors
+  // "id1", "id2", … in the order of their first meeting, and their aliases.
+  std::string with_anchor_names() {
+    std::vector<std::string> names(anchors_.size());
+    size_t number = 0;
+    for (size_t i = 0; i < anchors_.size(); ++i) {
+      if (anchors_[i].shared) names[i] = edit::numbered_anchor_name(++number);
+    }
+    std::string text;
+    text.reserve(out_.size() + (aliases_.size() + number) * 8);
+    size_t copied = 0;
+    size_t next_alias = 0;
+    auto copy_to = [&](size_t offset) {
+      text.append(out_, copied, offset - copied);
+      copied = offset;
+    };
+    auto put_aliases_before = [&](size_t offset) {
+      for (; next_alias < aliases_.size() && aliases_[next_alias].offset < offset; ++next_alias) {
+        copy_to(aliases_[next_alias].offset);
+        text += names[aliases_[next_alias].index];
+      }
+    };
+    for (size_t i = 0; i < anchors_.size(); ++i) {
+      const AnchorSlot& slot = anchors_[i];
+      if (!slot.shared) continue;
+      put_aliases_before(slot.offset);
+      copy_to(slot.offset);
+      if (slot.form == AnchorForm::AfterColon) text += ' ';
+      text += '&';
+      text += names[i];
+      if (slot.form == AnchorForm::BeforeCompactDict) {
+        text += '\n';
+        text.append(slot.column + 2, ' ');
+      }
+    }
+    put_aliases_before(out_.size() + 1);
+    copy_to(out_.size());
+    return text;
+  }
+
   void indent(size_t column) { out_.append(column, ' '); }
 
   void value(const PyValue& v, size_t column, size_t depth) {
@@ -170,6 +278,13 @@ class Dumper {
       if (item.kind == ValueKind::None || is_scalar(item.kind)) {
         out_ += ' ';
         value(item, 0, depth + 1);
+      } else if (is_container(item.kind)) {
+        const uint32_t index = meet(item.object, AnchorForm::AfterColon, column);
+        if (index != kAliasWritten) {
+          out_ += '\n';
+          value(item, column + 2, depth + 1);
+          finish(index);
+        }
       } else {
         out_ += '\n';
         value(item, column + 2, depth + 1);
@@ -226,9 +341,17 @@ class Dumper {
       const PyValue v = classify(item.get());
       if (v.kind == ValueKind::None || is_scalar(v.kind)) {
         value(v, 0, depth + 1);
-      } else if (v.kind == ValueKind::Dict && (depth + 1 < kMaxDepth) &&
-                 compact_item(v.object, column, depth)) {
-        // written
+      } else if (is_container(v.kind)) {
+        const uint32_t index = meet(v.object, AnchorForm::AfterDash, column);
+        if (index == kAliasWritten) continue;
+        if (!(v.kind == ValueKind::Dict && (depth + 1 < kMaxDepth) &&
+              compact_item(v.object, column, depth))) {
+          out_ += '\n';
+          value(v, column + 2, depth + 1);
+        } else if (index != kNotRecorded) {
+          anchors_[index].form = AnchorForm::BeforeCompactDict;
+        }
+        finish(index);
       } else {
         out_ += '\n';
         value(v, column + 2, depth + 1);
@@ -244,6 +367,9 @@ class Dumper {
 
   std::string out_;
   bool sort_keys_;
+  ContainerIdentities met_;
+  std::vector<AnchorSlot> anchors_;  // one per record of met_
+  std::vector<AliasMark> aliases_;   // in output order
   // A deque: growing it never moves the vectors that outer levels still use.
   std::deque<std::vector<std::pair<Ref, Ref>>> scratch_;
 };
@@ -252,7 +378,7 @@ class Dumper {
 
 std::string dump_python(PyObject* obj, bool sort_keys) {
   Dumper dumper(sort_keys);
-  dumper.value(obj, 0, 0);
+  dumper.root(obj);
   return dumper.take();
 }
 

@@ -1,11 +1,13 @@
 #include "convert/to_node.h"
 
 #include <string>
+#include <vector>
 
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/ref.h"
 #include "convert/classify.h"
+#include "convert/container_identities.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
 
@@ -21,7 +23,15 @@ constexpr FloatSpelling kFloatSpelling{.point = true, .dotted_non_finite = true}
 
 class Converter {
  public:
-  explicit Converter(tree::Tree& tree) : tree_(tree) {}
+  Converter(tree::Tree& tree, std::vector<edit::SharedNode>& shared)
+      : tree_(tree), shared_(shared) {}
+
+  // The shared nodes in the order of their first meeting.
+  void list_shared() {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (!aliases_[i].empty()) shared_.push_back(edit::SharedNode{nodes_[i], aliases_[i]});
+    }
+  }
 
   tree::NodeId convert(PyObject* obj, size_t depth) {
     if (depth >= kMaxDepth) {
@@ -44,9 +54,8 @@ class Converter {
         return tree_.add_scalar(text);
       }
       case ValueKind::Dict:
-        return mapping(v.object, depth);
       case ValueKind::List:
-        return sequence(v.object, depth);
+        return container(v, depth);
       case ValueKind::Array: {
         Ref list = require_ref(PyObject_CallMethod(v.object, "tolist", nullptr));
         return convert(list.get(), depth);
@@ -58,6 +67,23 @@ class Converter {
   }
 
  private:
+  // A container met again becomes an alias (named once the value is placed).
+  tree::NodeId container(const PyValue& v, size_t depth) {
+    const ContainerIdentities::Meeting meeting = met_.meet(v.object);
+    if (!meeting.first) {
+      tree::NodeId alias = tree_.add_alias("");
+      aliases_[meeting.index].push_back(alias);
+      return alias;
+    }
+    nodes_.push_back(tree::kNoNode);
+    aliases_.emplace_back();
+    tree::NodeId node =
+        v.kind == ValueKind::Dict ? mapping(v.object, depth) : sequence(v.object, depth);
+    nodes_[meeting.index] = node;
+    met_.finish(meeting.index);
+    return node;
+  }
+
   tree::NodeId mapping(PyObject* dict, size_t depth) {
     // A snapshot of the items: another thread may change the dict meanwhile.
     Ref items = require_ref(PyDict_Items(dict));
@@ -83,12 +109,20 @@ class Converter {
   }
 
   tree::Tree& tree_;
+  std::vector<edit::SharedNode>& shared_;
+  ContainerIdentities met_;
+  std::vector<tree::NodeId> nodes_;                 // by record of met_
+  std::vector<std::vector<tree::NodeId>> aliases_;  // by record of met_
 };
 
 }  // namespace
 
-tree::NodeId python_to_node(tree::Tree& tree, PyObject* obj) {
-  return Converter(tree).convert(obj, 0);
+tree::NodeId python_to_node(tree::Tree& tree, PyObject* obj,
+                            std::vector<edit::SharedNode>& shared) {
+  Converter converter(tree, shared);
+  tree::NodeId node = converter.convert(obj, 0);
+  converter.list_shared();
+  return node;
 }
 
 }  // namespace korvel::py

@@ -1,7 +1,10 @@
 // Python values to nodes of a tree, for the edits of a document.
 #pragma once
 
+#include <vector>
+
 #include "binding/compat.h"
+#include "korvel/edit/shared_nodes.h"
 #include "korvel/tree/tree.h"
 
 namespace korvel::py {
@@ -15,7 +18,10 @@ namespace korvel::py {
 /// string. NumPy arrays convert through `tolist()`. All scalars are Plain
 /// unless quoted. Anything else (a tuple included) raises YamlTypeError
 /// "unsupported-type"; nesting beyond 1000 levels raises YamlMaxDepthError.
-/// Runs attached; throws PythonError.
-tree::NodeId python_to_node(tree::Tree& tree, PyObject* obj);
+/// A list or dict met again (the same object) is an alias of its first
+/// node, appended to `shared` still unnamed (`edit::name_shared_nodes` names
+/// them against the document the value goes into); one that contains itself
+/// raises YamlMaxDepthError. Runs attached; throws PythonError.
+tree::NodeId python_to_node(tree::Tree& tree, PyObject* obj, std::vector<edit::SharedNode>& shared);
 
 }  // namespace korvel::py

@@ -162,7 +162,10 @@ PyMethodDef kDumpFunctions[] = {
         "from_json($module, /, json_str)\n--\n\nConvert a JSON string to a YAML string."),
     fastcall_method(
         "safe_dump", safe_dump,
-        "safe_dump($module, /, data)\n--\n\nSerialize a Python dict/list to a YAML string."),
+        "safe_dump($module, /, data)\n--\n\nSerialize a Python dict/list to a YAML string.\n\n"
+        "A list or dict found in several places (the same object) is written\n"
+        "once with an anchor (&id1, &id2, ...) and as an alias (*id1) at every\n"
+        "later place; one that contains itself raises YamlMaxDepthError."),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -74,7 +74,10 @@ PyMethodDef document_methods[] = {
      "Convert the document to a Python dict/list, resolving anchor references."},
     {"to_json", as_cfunction(document_to_json), kFast,
      "to_json($self, /, indent=2)\n--\n\n"
-     "Serialize to a JSON string (via Python `json.dumps`)."},
+     "Serialize to a JSON string (via Python `json.dumps`).\n\n"
+     "JSON has no aliases: an aliased value is written out at every alias. When\n"
+     "that would make the JSON larger than 100 times the document's own size\n"
+     "plus 10 MB, YamlSerializeError is raised instead."},
     {"__enter__", document_enter, METH_NOARGS,
      "__enter__($self, /)\n--\n\n"
      "Enter a transaction scope: snapshot AST + splice state. `with doc:` exits cleanly\n"

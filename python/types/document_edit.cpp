@@ -38,12 +38,20 @@ namespace {
 struct ConvertedValue {
   tree::Tree tree;
   tree::NodeId node = tree::kNoNode;
-  edit::ValueNode view() const { return edit::ValueNode{&tree, node}; }
+  std::vector<edit::SharedNode> shared;
+
+  // The value as it goes into `state`: its anchors get names the document
+  // does not hold yet (under the edit's exclusive access, so no other edit
+  // can take them meanwhile).
+  edit::ValueNode placed_in(const edit::DocumentState& state) {
+    edit::name_shared_nodes(tree, shared, state.tree());
+    return edit::ValueNode{&tree, node};
+  }
 };
 
 ConvertedValue convert_value(PyObject* obj) {
   ConvertedValue value;
-  value.node = python_to_node(value.tree, obj);
+  value.node = python_to_node(value.tree, obj, value.shared);
   return value;
 }
 
@@ -64,7 +72,7 @@ PyObject* document_set_path(PyObject* self, PyObject* const* args, Py_ssize_t na
     const bool create_missing = create != nullptr && to_bool("_set_path", "create_missing", create);
     ConvertedValue node = convert_value(value);
     return run_document_edit(self, [&](edit::DocumentState& state) {
-      return edit::set_path(state, path, node.view(), create_missing);
+      return edit::set_path(state, path, node.placed_in(state), create_missing);
     });
   });
 }
@@ -82,6 +90,7 @@ PyObject* document_set_many_path(PyObject* self, PyObject* const* args, Py_ssize
     // One tree holds every converted value; all conversion happens before
     // anything changes.
     tree::Tree values;
+    std::vector<edit::SharedNode> shared;
     std::vector<std::pair<edit::Path, edit::ValueNode>> pairs;
     pairs.reserve(static_cast<size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
@@ -93,11 +102,13 @@ PyObject* document_set_many_path(PyObject* self, PyObject* const* args, Py_ssize
       }
       Ref pair = require_ref(PySequence_Tuple(item));
       edit::Path path = segments_from_python("_set_many_path", PyTuple_GET_ITEM(pair.get(), 0));
-      tree::NodeId node = python_to_node(values, PyTuple_GET_ITEM(pair.get(), 1));
+      tree::NodeId node = python_to_node(values, PyTuple_GET_ITEM(pair.get(), 1), shared);
       pairs.emplace_back(std::move(path), edit::ValueNode{&values, node});
     }
-    return run_document_edit(
-        self, [&](edit::DocumentState& state) { return edit::set_many_path(state, pairs); });
+    return run_document_edit(self, [&](edit::DocumentState& state) {
+      edit::name_shared_nodes(values, shared, state.tree());
+      return edit::set_many_path(state, pairs);
+    });
   });
 }
 
@@ -112,7 +123,7 @@ PyObject* document_insert_path(PyObject* self, PyObject* const* args, Py_ssize_t
     const int64_t index = to_i64("_insert_path", "index", index_obj);
     ConvertedValue node = convert_value(value);
     return run_document_edit(self, [&](edit::DocumentState& state) {
-      return edit::insert_path(state, path, index, node.view());
+      return edit::insert_path(state, path, index, node.placed_in(state));
     });
   });
 }
@@ -125,7 +136,7 @@ PyObject* document_append_path(PyObject* self, PyObject* const* args, Py_ssize_t
     edit::Path path = segments_from_python("_append_path", segments);
     ConvertedValue node = convert_value(value);
     return run_document_edit(self, [&](edit::DocumentState& state) {
-      return edit::append_path(state, path, node.view());
+      return edit::append_path(state, path, node.placed_in(state));
     });
   });
 }
@@ -187,7 +198,7 @@ int document_ass_subscript(PyObject* self, PyObject* key, PyObject* value) {
     edit::Path path{edit::PathSegment::make_key(key_text("__setitem__", key))};
     ConvertedValue node = convert_value(value);
     Ref done = Ref::steal(run_document_edit(self, [&](edit::DocumentState& state) {
-      return edit::set_path(state, path, node.view(), false);
+      return edit::set_path(state, path, node.placed_in(state), false);
     }));
     return 0;
   });

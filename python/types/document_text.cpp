@@ -1,6 +1,8 @@
 // YamlDocument readers of state and text: source, flush_source, _revision,
 // version, root_type, to_yaml, to_yaml_with_options, to_dict, to_json,
 // __str__ and __repr__.
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "convert/strings.h"
 #include "convert/to_python.h"
 #include "korvel/i18n/translate.h"
+#include "korvel/tree/expansion.h"
 #include "types/document_convert.h"
 #include "types/document_object.h"
 #include "types/document_render.h"
@@ -21,6 +24,35 @@ namespace {
 [[noreturn]] void raise_serialize(const emit::EmitError& error) {
   raise(ExceptionKind::Serialize,
         i18n::translate("yaml-serialize-error", {{"detail", error.text()}}));
+}
+
+// JSON has no aliases: to_json writes an aliased value again at every alias.
+// Past this bound (the document's own size times 100, plus 10 MB) the
+// output is refused instead of built: a few hundred bytes of nested aliases
+// would otherwise expand to gigabytes.
+constexpr uint64_t kJsonExpansionFactor = 100;
+constexpr uint64_t kJsonExpansionAllowance = 10 * 1000 * 1000;
+
+// Walks the tree (detached), then raises attached.
+void check_json_expansion(const edit::DocumentState& state) {
+  struct Sizes {
+    uint64_t expanded;
+    uint64_t bound;
+  };
+  const Sizes sizes = run_detached([&] {
+    const tree::Tree& tree = state.view();
+    const tree::ExpansionSize size = tree::expansion_size(tree, tree.root());
+    const uint64_t own = std::max<uint64_t>(size.own, state.source() ? state.source()->size() : 0);
+    return Sizes{size.expanded, own * kJsonExpansionFactor + kJsonExpansionAllowance};
+  });
+  const uint64_t bound = sizes.bound;
+  if (sizes.expanded <= bound) return;
+  raise(ExceptionKind::Serialize,
+        i18n::translate("yaml-serialize-error",
+                        {{"detail", "to_json: the aliases of this document expand to more than " +
+                                        std::to_string(bound) +
+                                        " bytes of JSON (100 times the document's size plus "
+                                        "10 MB)"}}));
 }
 
 struct Rendered {
@@ -193,6 +225,7 @@ PyObject* document_to_json(PyObject* self, PyObject* const* args, Py_ssize_t nar
     {
       DocumentObject* doc = as_document(self);
       SharedAccess access(doc->access);
+      check_json_expansion(doc->state);
       value = tree_to_python(doc->state.view(), doc->state.schema(), tree::kNoNode,
                              ranges_source(doc->state));
     }
