@@ -39,7 +39,11 @@ bool ParserImpl::next(Event& event) {
   // PERF: the queue is usually empty (an emptiness test is cheaper than a size).
   if (!out_.empty()) [[unlikely]] {
     if (out_head_ < out_.size()) {
-      event = out_[out_head_++];
+      if (!comment_runs_.empty() && comment_runs_.front().out_index == out_head_) {
+        take_from_comment_run(event);
+      } else {
+        event = out_[out_head_++];
+      }
       return true;
     }
     out_.clear();
@@ -62,6 +66,7 @@ bool ParserImpl::next(Event& event) {
       direct_used_ = true;
       out_.clear();
       out_head_ = 0;
+      drop_comment_runs();
       return false;
     }
   }
@@ -91,25 +96,95 @@ bool ParserImpl::fail_from_scanner() {
   return false;
 }
 
+namespace {
+
+bool comment_taken(const detail::CommentRecord& c, bool inline_only, bool standalone_only) {
+  return (!inline_only || c.inline_comment) && (!standalone_only || !c.inline_comment);
+}
+
+// Up to this many released comments are queued as events at once; more wait
+// in a run (below), each made an event only when the caller takes it.
+constexpr uint32_t kQueuedComments = 16;
+
+}  // namespace
+
 void ParserImpl::release_comments(Token& token, bool inline_only, bool standalone_only) {
   uint64_t end = token.comment_begin + token.comment_count;
   uint64_t kept_begin = end;
   uint32_t kept_count = 0;
+  uint64_t taken_begin = end;
+  uint32_t taken_count = 0;
   for (uint64_t i = token.comment_begin; i < end; ++i) {
-    const detail::CommentRecord& c = scanner_.comment(i);
-    bool take = (!inline_only || c.inline_comment) && (!standalone_only || !c.inline_comment);
-    if (!take) {
+    if (!comment_taken(scanner_.comment(i), inline_only, standalone_only)) {
       if (kept_count == 0) kept_begin = i;
       ++kept_count;
-      continue;
+    } else if (taken_count++ == 0) {
+      taken_begin = i;
     }
+  }
+  if (taken_count > kQueuedComments && !direct_used_) {
+    // The caller's event cannot hold a run: the first comment goes there.
+    while (!comment_taken(scanner_.comment(taken_begin), inline_only, standalone_only))
+      ++taken_begin;
+    const detail::CommentRecord& c = scanner_.comment(taken_begin++);
     Event& e = emit(EventType::Comment, c.start, c.end);
     e.value = c.text;
     e.value_in_source = !input_.incremental();
     e.inline_comment = c.inline_comment;
+    --taken_count;
+  }
+  if (taken_count > kQueuedComments) {
+    emit_queued();  // the run's placeholder
+    comment_runs_.push_back(
+        CommentRun{out_.size() - 1, taken_begin, end, inline_only, standalone_only});
+    scanner_.keep_comments_from(comment_runs_.front().next);
+  } else {
+    for (uint64_t i = taken_begin; i < end && taken_count != 0; ++i) {
+      const detail::CommentRecord& c = scanner_.comment(i);
+      if (!comment_taken(c, inline_only, standalone_only)) continue;
+      --taken_count;
+      Event& e = emit(EventType::Comment, c.start, c.end);
+      e.value = c.text;
+      e.value_in_source = !input_.incremental();
+      e.inline_comment = c.inline_comment;
+    }
   }
   token.comment_begin = kept_begin;
   token.comment_count = kept_count;
+}
+
+void ParserImpl::take_from_comment_run(Event& event) {
+  CommentRun& run = comment_runs_.front();
+  while (!comment_taken(scanner_.comment(run.next), run.inline_only, run.standalone_only))
+    ++run.next;
+  const detail::CommentRecord& c = scanner_.comment(run.next++);
+  event = kBlankEvent;
+  event.type = EventType::Comment;
+  event.start = c.start;
+  event.end = c.end;
+  event.value = c.text;
+  event.value_in_source = !input_.incremental();
+  event.inline_comment = c.inline_comment;
+  while (run.next < run.end &&
+         !comment_taken(scanner_.comment(run.next), run.inline_only, run.standalone_only))
+    ++run.next;
+  if (run.next == run.end) {
+    comment_runs_.erase(comment_runs_.begin());
+    ++out_head_;
+    if (comment_runs_.empty()) {
+      scanner_.keep_comments_from(detail::Scanner::kNoComment);
+    } else {
+      scanner_.keep_comments_from(comment_runs_.front().next);
+    }
+  } else {
+    scanner_.keep_comments_from(run.next);
+  }
+}
+
+void ParserImpl::drop_comment_runs() {
+  if (comment_runs_.empty()) return;
+  comment_runs_.clear();
+  scanner_.keep_comments_from(detail::Scanner::kNoComment);
 }
 
 Event& ParserImpl::emit_queued() {

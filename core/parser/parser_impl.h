@@ -68,6 +68,9 @@ class ParserImpl {
     scanner_.skip();
   }
   void release_comments(detail::Token& token, bool inline_only, bool standalone_only);
+  /// Hands out the next comment of the run at the queue's head.
+  void take_from_comment_run(Event& event);
+  void drop_comment_runs();
   [[nodiscard, gnu::cold, gnu::noinline]] bool fail(ErrorCode code, const Mark& mark);
   [[nodiscard]] bool fail_from_scanner();
   void pop_state() {
@@ -170,6 +173,18 @@ class ParserImpl {
   std::vector<State> states_;
   std::vector<Event> out_;  // events produced by the last step
   size_t out_head_ = 0;
+  // Comments a step released in number: they wait as one placeholder in
+  // out_ and become events one at a time as the caller takes them, so a
+  // stretch of a million comment lines never becomes a million queued
+  // events. The scanner keeps their records until the run is drained.
+  struct CommentRun {
+    size_t out_index;  // the placeholder's place in out_
+    uint64_t next;     // number of the next comment to hand out
+    uint64_t end;
+    bool inline_only;
+    bool standalone_only;
+  };
+  std::vector<CommentRun> comment_runs_;
   // The caller's event during next(); outside next() `direct_used_` is true,
   // so nothing is written through a stale pointer.
   Event* direct_ = nullptr;

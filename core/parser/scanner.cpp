@@ -245,7 +245,7 @@ void Scanner::compact_queue() {
   // PERF: usually there is no comment to drop.
   if (comments_.empty()) return;
   // Drop comments that no queued token refers to any more.
-  uint64_t oldest = attached_end_;
+  uint64_t oldest = std::min(attached_end_, kept_from_);
   for (const Token& t : tokens_)
     if (t.comment_count != 0 && t.comment_begin < oldest) oldest = t.comment_begin;
   if (oldest > comment_base_) {

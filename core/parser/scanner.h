@@ -48,6 +48,10 @@ class Scanner {
   uint64_t tokens_produced() const { return tokens_parsed_ + (tokens_.size() - head_); }
 
   const CommentRecord& comment(uint64_t i) const { return comments_[i - comment_base_]; }
+  static constexpr uint64_t kNoComment = UINT64_MAX;
+  /// Keeps the records of comments numbered `first` and later (the parser
+  /// still hands them out) until called again; kNoComment keeps none.
+  void keep_comments_from(uint64_t first) { kept_from_ = first; }
   /// Whether the input failed (decoding or I/O): that failure wins.
   [[nodiscard]] bool failed() const { return failed_; }
   const ParseError& error() const { return error_; }
@@ -295,8 +299,9 @@ class Scanner {
   // Comments by number; comments_[0] has number comment_base_.
   std::vector<CommentRecord> comments_;
   uint64_t comment_base_ = 0;
-  uint64_t attached_end_ = 0;  // comments numbered below this belong to tokens
-  uint64_t comments_end_ = 0;  // number of the next comment: comment_base_ + comments_.size()
+  uint64_t attached_end_ = 0;        // comments numbered below this belong to tokens
+  uint64_t comments_end_ = 0;        // number of the next comment: comment_base_ + comments_.size()
+  uint64_t kept_from_ = kNoComment;  // see keep_comments_from
   void compact_queue();
 
   int64_t indent_ = -1;

@@ -62,6 +62,7 @@ TreeBuilder::~TreeBuilder() = default;
 
 void TreeBuilder::start_new_tree() {
   deepest_ = 0;
+  key_hashes_ = NodeHashMemo();  // node numbers start again in the new tree
   Tree fresh;
   source_slot_ = fresh.add_owner(source_.owner());
   // PERF: a generous node estimate for the first tree saves regrowth; pages
@@ -293,11 +294,13 @@ std::optional<uint32_t> TreeBuilder::find_duplicate(Frame& frame, NodeId key) {
   Pair* pairs = pairs_.data() + frame.child_begin;
   uint32_t count = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
   if (tree_.kind(key) != NodeKind::Scalar) {
-    // Complex keys are rare: compare by hash, then by node equality.
-    uint64_t h = node_hash(tree_, key);
+    // Complex keys are rare: compare by hash, then by node equality. The
+    // memo keeps keys nested in keys from being hashed again at every level.
+    if (count == 0) return std::nullopt;
+    uint64_t h = node_hash(tree_, key, key_hashes_);
     for (uint32_t i = 0; i < count; ++i) {
       NodeId k = pairs[i].key;
-      if (tree_.kind(k) == tree_.kind(key) && node_hash(tree_, k) == h &&
+      if (tree_.kind(k) == tree_.kind(key) && node_hash(tree_, k, key_hashes_) == h &&
           nodes_equal(tree_, k, tree_, key)) {
         return i;
       }

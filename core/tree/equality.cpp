@@ -161,8 +161,13 @@ bool same_mapping_key(const Tree& ta, NodeId a, const Tree& tb, NodeId b) {
   return nodes_equal(ta, a, tb, b);
 }
 
-uint64_t node_hash(const Tree& tree, NodeId id) {
+namespace {
+
+uint64_t hash_subtree(const Tree& tree, NodeId id, NodeHashMemo* memo) {
   if (!tree.is_collection(id)) return leaf_hash(tree, id);
+  if (memo != nullptr) {
+    if (const uint64_t* known = memo->find(id)) return *known;
+  }
   struct Frame {
     NodeId id;
     uint32_t next;
@@ -202,7 +207,10 @@ uint64_t node_hash(const Tree& tree, NodeId id) {
                                                   : tree.pairs(f.id)[f.next / 2].value)
                                : tree.items(f.id)[f.next];
       ++f.next;
-      if (tree.is_collection(child)) {
+      const uint64_t* known = memo != nullptr ? memo->find(child) : nullptr;
+      if (known != nullptr) {
+        deliver(f, *known);
+      } else if (tree.is_collection(child)) {
         stack.push_back(open(child));
       } else {
         deliver(f, leaf_hash(tree, child));
@@ -210,6 +218,7 @@ uint64_t node_hash(const Tree& tree, NodeId id) {
       continue;
     }
     uint64_t h = finish(f);
+    if (memo != nullptr) memo->store(f.id, h);
     stack.pop_back();
     if (stack.empty()) {
       result = h;
@@ -218,6 +227,16 @@ uint64_t node_hash(const Tree& tree, NodeId id) {
     }
   }
   return result;
+}
+
+}  // namespace
+
+uint64_t node_hash(const Tree& tree, NodeId id) {
+  return hash_subtree(tree, id, nullptr);
+}
+
+uint64_t node_hash(const Tree& tree, NodeId id, NodeHashMemo& memo) {
+  return hash_subtree(tree, id, &memo);
 }
 
 // ===========================================================================

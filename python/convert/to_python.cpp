@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "convert/tagged_scalar.h"
 #include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
+#include "korvel/tree/referenced_anchors.h"
 
 namespace korvel::py {
 
@@ -133,6 +135,9 @@ struct Frame {
   // A collection key: converted only for the anchors it defines (its Python
   // key is its rendering), then dropped.
   bool is_key = false;
+  // Inside such a key, and no anchor an alias names encloses this container:
+  // nothing will see it, so its own keys need no text.
+  bool unseen = false;
 };
 
 class Converter {
@@ -161,15 +166,18 @@ class Converter {
           // A collection key is converted before its value so that its
           // anchors, and the ones inside it, are defined for the aliases that
           // follow, as the text defines them.
-          if (tree_.is_collection(pair.key)) {
+          // PERF: only a key holding an anchor some alias names; keys nested
+          // in keys would otherwise be converted and rendered at every level.
+          if (tree_.is_collection(pair.key) && referenced().holds_referenced(pair.key)) {
             PyObject* key_value = start(pair.key);  // may push: `top` is stale
             if (key_value == nullptr) {
               stack_.back().is_key = true;
+              stack_.back().unseen = !referenced().is_referenced(pair.key);
               continue;
             }
             Py_DECREF(key_value);
           }
-          stack_.back().pending_key = Ref::steal(make_key(pair.key));
+          stack_.back().pending_key = Ref::steal(make_key(pair.key, stack_.back().unseen));
         }
         child = pair.value;
       }
@@ -182,14 +190,19 @@ class Converter {
         finish_anchor(node, done.get());
         if (stack_.empty()) return done;
         if (is_key) {
-          stack_.back().pending_key = Ref::steal(make_key(node));
+          stack_.back().pending_key = Ref::steal(make_key(node, stack_.back().unseen));
         } else {
           attach(done.release());
         }
         continue;
       }
+      const bool parent_unseen = stack_.back().unseen;
       PyObject* child_value = start(child);
-      if (child_value != nullptr) attach(child_value);
+      if (child_value != nullptr) {
+        attach(child_value);
+      } else if (parent_unseen) {
+        stack_.back().unseen = !referenced().is_referenced(child);
+      }
     }
     return result;
   }
@@ -245,7 +258,9 @@ class Converter {
     ++top.next;
   }
 
-  PyObject* make_key(NodeId key) {
+  // The Python key of `key`; in an unseen container, collection keys only
+  // stand in as None (their text would be thrown away).
+  PyObject* make_key(NodeId key, bool unseen) {
     if (tree_.kind(key) == NodeKind::Scalar) {
       // A key that defines an anchor makes its resolved value available to
       // later aliases, even though the key itself stays a string.
@@ -256,6 +271,7 @@ class Converter {
       }
       return strings_.get(tree_.scalar_text(key));
     }
+    if (unseen) Py_RETURN_NONE;
     if (tree_.kind(key) == NodeKind::Alias) {
       // An alias key stands for the key its anchor names: the anchored
       // scalar's text, or the flow text of an anchored collection.
@@ -284,10 +300,16 @@ class Converter {
     }
   }
 
+  tree::ReferencedAnchors& referenced() {
+    if (!referenced_) referenced_.emplace(tree_);
+    return *referenced_;
+  }
+
   const tree::Tree& tree_;
   const schema::SchemaHandle& schema_;
   std::string_view source_;
   std::vector<Frame> stack_;
+  std::optional<tree::ReferencedAnchors> referenced_;  // made at the first collection key
   AnchorTable anchors_;
   // Anchor name -> its defining node, for aliases used as mapping keys.
   std::unordered_map<std::string_view, NodeId> anchored_;

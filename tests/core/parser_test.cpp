@@ -422,6 +422,63 @@ std::string all_events(Parser& p) {
   return out;
 }
 
+// A line of comment text repeated `copies` times, numbered: "# x" becomes
+// "# x.0", "# x.1", ... at the same indentation.
+std::string repeat_comment_lines(std::string_view text, int copies) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(pos, end - pos);
+    size_t first = line.find_first_not_of(' ');
+    if (first != std::string_view::npos && line[first] == '#') {
+      std::string_view body = line.substr(0, line.find_last_not_of(" \n") + 1);
+      for (int i = 0; i < copies; ++i) {
+        out.append(body);
+        out += "." + std::to_string(i) + "\n";
+      }
+    } else {
+      out.append(line);
+    }
+    pos = end;
+  }
+  return out;
+}
+
+// A long stretch of comment lines gives the events a single line gives, in
+// the same place, once per line: the parser hands such stretches out one
+// comment at a time instead of queueing them all.
+TEST_P(CommentPlacement, LongStretchesOfCommentLines) {
+  const std::string many_text = repeat_comment_lines(GetParam().text, 40);
+  std::string expected;
+  const std::string one_text = repeat_comment_lines(GetParam().text, 1);
+  Parser one{std::string_view(one_text)};
+  Event e;
+  while (one.next(e)) {
+    if (e.type == EventType::StreamStart || e.type == EventType::StreamEnd ||
+        e.type == EventType::DocumentStart || e.type == EventType::DocumentEnd)
+      continue;
+    std::string event = render(e);
+    if (!expected.empty()) expected += ' ';
+    if (e.type == EventType::Comment && event.ends_with(".0")) {
+      event.pop_back();
+      for (int i = 0; i < 40; ++i) expected += (i ? " " : "") + event + std::to_string(i);
+    } else {
+      expected += event;
+    }
+  }
+  ASSERT_FALSE(one.error());
+  EXPECT_EQ(events_of(many_text), expected) << many_text;
+  Parser whole{std::string_view(many_text)};
+  const std::string with_marks = all_events(whole);
+  for (size_t chunk : {1, 7}) {
+    Chunks source(many_text, chunk);
+    Parser p(source);
+    EXPECT_EQ(all_events(p), with_marks) << "chunk " << chunk;
+  }
+}
+
 TEST(Incremental, SplitsInsideMarkersBreaksAndCharacters) {
   // Chunk boundaries fall inside "---", "...", CRLF pairs, multi-byte
   // characters and a BOM for some chunk size.

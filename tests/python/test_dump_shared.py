@@ -138,5 +138,6 @@ def test_to_json_refuses_a_bomb_and_writes_ordinary_aliases():
     doc = korvel.parse("a: &a [1, 2]\nb: [*a, *a]\n")
     assert doc.to_json() == json.dumps(doc.to_dict(), indent=2)
     # Near the bound but under it: a megabyte of JSON from a small text.
-    wide = "a: &a [" + ", ".join(["abcdefghij"] * 1000) + "]\nb: [" + ", ".join(["*a"] * 100) + "]\n"
+    wide = ("a: &a [" + ", ".join(["abcdefghij"] * 1000) + "]\n"
+            "b: [" + ", ".join(["*a"] * 100) + "]\n")
     assert len(korvel.parse(wide).to_json(indent=0)) > 1_000_000

@@ -43,6 +43,7 @@
 #include "korvel/parser/event.h"
 #include "korvel/parser/parse_error.h"
 #include "korvel/tree/core_error.h"
+#include "korvel/tree/equality.h"
 #include "korvel/tree/load_options.h"
 #include "korvel/tree/shared_text.h"
 #include "korvel/tree/tree.h"
@@ -144,6 +145,7 @@ class TreeBuilder {
   std::vector<PendingOverride> overridden_;
   std::vector<detail::KeyIndex> key_indexes_;
   std::vector<uint32_t> free_key_indexes_;
+  NodeHashMemo key_hashes_;  // collection keys hashed so far (duplicate checks)
 
   PendingComment pending_comment_;
   PendingComment container_comment_;
