@@ -43,7 +43,8 @@ constexpr std::string_view kSeeds[] = {
     "# head\nbase: &b\n  k: v\nuse:\n  <<: *b\n  k2: v2\nref: *b\n",
     "- a\n- - b\n  - c\n- ? complex\n  : key\n",
     "---\nfirst: 1\n...\n--- !!map\nsecond: 'two'  # c\nthird: \"3\"\n",
-    "top:\n    deep:\n        - 1   # one\n        - 2\n    other: >-\n        folded\n        text\n",
+    "top:\n    deep:\n        - 1   # one\n        - 2\n"
+    "    other: >-\n        folded\n        text\n",
     "[1, {a: b}, c]\n",
     "",
 };

@@ -161,10 +161,12 @@ VALUES = [5, "", "x y", "a: b", "- x", "# c", None, True, 1.5, "multi\nline", [1
 
 def run_edit(korvel, data, rng):
     doc = korvel.parse(data if rng.random() < 0.5 else as_text(data))
+    done = []  # the edits so far, for the report
     for _ in range(rng.randint(1, 6)):
         path = paths_of(doc.to_dict(), rng)
         value = rng.choice(VALUES)
         edit = rng.randrange(6)
+        done.append((["set", "insert", "append", "delete", "rename", "sort"][edit], path))
         try:
             if edit == 0:
                 doc._set_path(path, value)
@@ -187,9 +189,10 @@ def run_edit(korvel, data, rng):
             reloaded = korvel.safe_load(source)
         except Exception as e:
             raise Finding(f"edited source does not load ({type(e).__name__}: {e}) "
-                          f"after {path!r}: {source!r}") from e
+                          f"after {done!r}: {source!r}") from e
         if not same(reloaded, doc.to_dict()):
-            raise Finding(f"edited source loads as other data after {path!r}: {source!r}")
+            raise Finding(f"edited source loads as other data after {done!r}: {source!r}, "
+                          f"document data {doc.to_dict()!r}")
 
 
 def run_dump(korvel, data, rng):

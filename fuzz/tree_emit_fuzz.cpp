@@ -1,7 +1,8 @@
 // libFuzzer target for building trees and emitting them back. Every document
 // of the input is built as loading builds it (merge keys kept as written, so
-// that the text's own structure is compared; duplicate keys allowed, so that
-// more inputs get through), emitted under a few option sets, and the emitted
+// that the text's own structure is compared; duplicate keys refused: with
+// them allowed, two complex keys equal in data but not in comments stay two
+// pairs, which read back as one), emitted under a few option sets, and the emitted
 // text is read again: it must read, and give the same data
 // (data_comparison.h: resolved scalar values, tags, anchors, alias names,
 // kinds and structure; not styles, flow form or comments, which the emitter
@@ -74,7 +75,9 @@ bool holds_dangling_alias(const korvel::tree::Tree& tree) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto trees = korvel::tree::build_documents(text, korvel::testing::load_options());
+  korvel::tree::LoadOptions options = korvel::testing::load_options();
+  options.allow_duplicate_keys = false;
+  auto trees = korvel::tree::build_documents(text, options);
   if (!trees.ok()) return 0;
   for (const korvel::tree::Tree& tree : trees.value()) {
     if (tree.root() == korvel::tree::kNoNode || holds_dangling_alias(tree)) continue;

@@ -158,7 +158,17 @@ TextEdit erase_flow_entry_text(const EditFrame& frame, const Slot& slot) {
   auto own = entry(slot.position);
   if (!own) return unspliceable();
   const std::string_view text = frame.text();
-  if (size == 1) return TextEdit::erase(own->start, own->end);
+  if (size == 1) {
+    // The brackets stay and hold nothing. A single-pair mapping written
+    // without braces in a flow sequence («[a: b]») has none: its text
+    // would vanish with the pair, so the tree is re-emitted («[{}]»).
+    auto range = t.source_range(slot.parent);
+    if (!range || range->start >= text.size() || range->start >= own->start ||
+        text[range->start] != (mapping ? '{' : '[')) {
+      return unspliceable();
+    }
+    return TextEdit::erase(own->start, own->end);
+  }
   if (slot.position + 1 < size) {
     auto next = entry(slot.position + 1);
     if (!next || !plain_gap(text, own->end, next->start)) return unspliceable();

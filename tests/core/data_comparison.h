@@ -47,7 +47,8 @@ inline std::string expanded_tag(const Tree& t, NodeId n) {
 // A scalar's data: its resolved value for untagged plain scalars, else its
 // text. Null roots and plain scalars that resolve to null compare equal.
 inline std::string scalar_data(const Tree& t, NodeId n) {
-  if (t.kind(n) == NodeKind::Null) return "N";
+  // A tagged node's data is its text; a Null node's is "null".
+  if (t.kind(n) == NodeKind::Null) return t.tag(n) ? "Snull" : "N";
   std::string_view text = t.scalar_text(n);
   if (t.style(n) != ScalarStyle::Plain || t.tag(n)) return "S" + std::string(text);
   ScalarValue v = korvel::schema::resolve_builtin(korvel::schema::BuiltinSchema::Core, text);

@@ -115,6 +115,14 @@ RE_EMITTED = [
     # emptying a block collection
     ("s:\n  - 1\nd: 0  # x\n", [("_delete_path", ["s", 0])]),
     ("m:\n  x: 1\nd: 0  # x\n", [("_delete_path", ["m", "x"])]),
+    # emptying a single-pair mapping written without braces in a flow sequence
+    ("[a: b, c]\n", [("_delete_path", [0, "a"])]),
+    ("k : [\n  f : value,\n ]\n", [("_delete_path", ["k", 0, "f"])]),
+    ("- [ a: 1, b ]\n", [("_delete_path", [0, 0, "a"])]),
+    ("[\n? foo\n bar : baz2,\n    2001-08-14 ]\n", [("_delete_path", [0, "foo bar"])]),
+    # a plain key in place of a quoted one right before its ":" (JSON-like)
+    ('{ "key":value }\n', [("_rename_path", ["key"], "k")]),
+    ('- { "key":value }\n- { "key"::value }\n', [("_rename_path", [0, "key"], "k")]),
 ]
 
 
