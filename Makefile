@@ -4,6 +4,8 @@
 #   make test-sanitize  C++ core tests under ASan + UBSan
 #   make bench          benchmarks against peers (prints figures)
 #   make fuzz           libFuzzer on the parser for FUZZ_SECONDS (clang)
+#   make fuzz-all       every libFuzzer target, then the Python-level fuzz script, each for
+#                       FUZZ_SECONDS; fails when any of them finds a crash
 #   make format         check clang-format and the 100-column limit (FIX=1 rewrites)
 
 SHELL := /bin/bash
@@ -20,7 +22,7 @@ FUZZ_SECONDS ?= 600
 FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
 .PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
-        test-sanitize bench fuzz format clean
+        test-sanitize bench fuzz fuzz-all fuzz-build fuzz-corpus format clean
 
 test: test-core test-python test-python-gil
 
@@ -75,15 +77,45 @@ bench: build
 
 # libFuzzer over the parser (whole text and chunked input compared), seeded
 # with the suite's inputs when ../shared is there.
-fuzz: deps
+FUZZ_TARGETS := parser_fuzz tree_emit_fuzz json_fuzz edit_fuzz
+FUZZ_SEED ?= 1
+
+fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD) -DKORVEL_BUILD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
-	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target parser_fuzz
-	mkdir -p fuzz/corpus
-	@if [[ -d ../shared/yaml-test-suite ]]; then \
-	  for f in ../shared/yaml-test-suite/*/in.yaml ../shared/yaml-test-suite/*/*/in.yaml; do \
-	    [[ -f $$f ]] && cp -n "$$f" "fuzz/corpus/$$(echo "$$f" | md5sum | cut -c1-16)"; done; true; fi
-	$(FUZZ_BUILD)/fuzz/parser_fuzz fuzz/corpus -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $(FUZZ_TARGETS)
+
+# One corpus per target under fuzz/corpus/<target>, seeded from ../shared when
+# present: the YAML suite's inputs for the YAML targets (for edit_fuzz behind
+# a header that picks "the text after an empty edit script"), the JSON
+# suite's files for the JSON reader. Seeds are named by content, so
+# re-seeding adds nothing twice.
+fuzz-corpus:
+	@for t in $(FUZZ_TARGETS); do mkdir -p fuzz/corpus/$$t; done
+	@seed() { local dir=$$1 prefix=$$2; shift 2; for f in "$$@"; do [[ -f $$f ]] || continue; \
+	  local out="fuzz/corpus/$$dir/seed-$$(md5sum <"$$f" | cut -c1-16)"; \
+	  [[ -e $$out ]] || { printf "$$prefix"; cat "$$f"; } >"$$out"; done; }; \
+	yaml=(../shared/yaml-test-suite/*/in.yaml ../shared/yaml-test-suite/*/*/in.yaml); \
+	seed parser_fuzz "" "$${yaml[@]}"; seed tree_emit_fuzz "" "$${yaml[@]}"; \
+	seed edit_fuzz '\x08\x00' "$${yaml[@]}"; \
+	seed json_fuzz "" ../shared/json-test-suite/test_parsing/*.json
+
+fuzz: fuzz-build fuzz-corpus
+	$(FUZZ_BUILD)/fuzz/parser_fuzz fuzz/corpus/parser_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	  -print_final_stats=1
+
+# Each target runs in turn with its own corpus; crash inputs land in
+# fuzz/crashes/<target>/. A target that finds a crash fails the run at the end.
+fuzz-all: fuzz-build fuzz-corpus build
+	@failed=(); for t in $(FUZZ_TARGETS); do mkdir -p fuzz/crashes/$$t; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/$$t fuzz/corpus/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=25 \
+	    -rss_limit_mb=4096 -artifact_prefix=fuzz/crashes/$$t/ -print_final_stats=1 \
+	    2>fuzz/crashes/$$t.log || failed+=($$t); tail -n 12 fuzz/crashes/$$t.log; done; \
+	echo "== python_fuzz.py for $(FUZZ_SECONDS) s"; \
+	$(VENV)/bin/python fuzz/python_fuzz.py $(FUZZ_SECONDS) $(FUZZ_SEED) fuzz/crashes/python \
+	  || failed+=(python_fuzz); \
+	if (( $${#failed[@]} )); then echo "fuzz-all: crashes in $${failed[*]}"; exit 1; fi
 
 format:
 	@scripts/install-system-deps.sh clang-format

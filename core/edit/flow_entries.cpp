@@ -46,6 +46,22 @@ std::optional<uint64_t> inside_empty(const EditFrame& frame, NodeId node) {
   return range->end - 1;
 }
 
+// The offset of the closing bracket of the flow collection `node` (written
+// with its brackets: not a single-pair mapping without braces in a flow
+// sequence, «[a: b]»), whose first entry starts at `first` (the end of its
+// text when empty).
+std::optional<uint64_t> closing_bracket(const EditFrame& frame, NodeId node, uint64_t first) {
+  auto range = frame.tree().source_range(node);
+  const std::string_view text = frame.text();
+  const bool mapping = frame.tree().kind(node) == NodeKind::Mapping;
+  if (!range || range->end < range->start + 2 || range->end > text.size() ||
+      range->start >= first || text[range->start] != (mapping ? '{' : '[') ||
+      text[range->end - 1] != (mapping ? '}' : ']')) {
+    return std::nullopt;
+  }
+  return range->end - 1;
+}
+
 // The flow collection and everything above it are in the text.
 bool collection_in_text(const EditFrame& frame, const Slot& slot) {
   if (!frame.splicing()) return false;
@@ -112,6 +128,12 @@ EditResult<TextEdit> append_flow_pair_text(const EditFrame& frame, const Slot& s
                                     WrittenNode{value, lead + key_size + 2, value_size}};
   };
   const auto pairs = t.pairs(slot.parent);
+  // A pair appended to a mapping without braces would stand as an item of
+  // the flow sequence around it.
+  if (!pairs.empty()) {
+    auto first = t.source_range(pairs[0].key);
+    if (!first || !closing_bracket(frame, slot.parent, first->start)) return unspliceable();
+  }
   if (pairs.empty()) {
     auto at = inside_empty(frame, slot.parent);
     if (!at) return unspliceable();
@@ -158,7 +180,15 @@ TextEdit erase_flow_entry_text(const EditFrame& frame, const Slot& slot) {
   auto own = entry(slot.position);
   if (!own) return unspliceable();
   const std::string_view text = frame.text();
-  if (size == 1) return TextEdit::erase(own->start, own->end);
+  if (size == 1) {
+    // The brackets stay and hold nothing, a trailing comma going too. A
+    // single-pair mapping written without braces in a flow sequence
+    // («[a: b]») has none: its text would vanish with the pair, so the tree
+    // is re-emitted («[{}]»).
+    auto close = closing_bracket(frame, slot.parent, own->start);
+    if (!close || !plain_gap(text, own->end, *close)) return unspliceable();
+    return TextEdit::erase(own->start, *close);
+  }
   if (slot.position + 1 < size) {
     auto next = entry(slot.position + 1);
     if (!next || !plain_gap(text, own->end, next->start)) return unspliceable();

@@ -93,6 +93,19 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
   return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
 }
 
+// Whether the key text `key` can take the place of the bytes that end at
+// `end`, before the ":" that follows them. An empty key would leave the ":"
+// alone on its line, where it gives a value to an explicit key above; a
+// ":" right after a quoted key («"key":value», JSON-like) would join a
+// plain key instead of ending it.
+bool fits_before_colon(std::string_view text, uint64_t end, std::string_view key) {
+  if (key.empty()) return false;
+  if (end + 1 >= text.size() || text[end] != ':') return true;
+  const char after = text[end + 1];
+  const bool adjacent = after != ' ' && after != '\t' && after != '\n' && after != '\r';
+  return !adjacent || key.front() == '"' || key.front() == '\'';
+}
+
 // The replacement of the slot's key, a scalar on one line, by `fresh` in its
 // bytes (a rename): the value and the rest of the line stay.
 std::optional<TextEdit> replace_key_in_place(EditFrame& frame, const Slot& slot, NodeId fresh) {
@@ -106,7 +119,7 @@ std::optional<TextEdit> replace_key_in_place(EditFrame& frame, const Slot& slot,
   const auto place =
       t.flow_style(slot.parent) ? emit::InlinePlace::FlowKey : emit::InlinePlace::BlockKey;
   auto text = emit::emit_inline_value(t, fresh, place, false);
-  if (!text) return std::nullopt;
+  if (!text || !fits_before_colon(frame.text(), bytes->end, *text)) return std::nullopt;
   t.set_source_range(fresh, bytes);
   return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
 }

@@ -79,6 +79,9 @@ SPLICED = [
     ("a: 1\nd:   0\n", [("_set_path", ["a"], 2), ("_set_path", ["a"], 3)], "a: 3\nd:   0\n"),
     # inside a flow collection
     ("f: [1, 2]\nd:   0\n", [("_set_path", ["f", 0], 5)], "f: [5, 2]\nd:   0\n"),
+    # the last entry of a flow collection goes with its trailing comma
+    ("{\n  a: 1,\n}\n", [("_delete_path", ["a"])], "{\n  }\n"),
+    ("[\n  a,\n]\n", [("_delete_path", [0])], "[\n  ]\n"),
     # a rename rewrites the key's own bytes
     ("- a:   1   # c\n  b: {x: 2}\n", [("_rename_path", [0, "a"], "z"),
                                       ("_rename_path", [0, "b", "x"], "y y")],
@@ -115,6 +118,17 @@ RE_EMITTED = [
     # emptying a block collection
     ("s:\n  - 1\nd: 0  # x\n", [("_delete_path", ["s", 0])]),
     ("m:\n  x: 1\nd: 0  # x\n", [("_delete_path", ["m", "x"])]),
+    # emptying a single-pair mapping written without braces in a flow sequence
+    ("[a: b, c]\n", [("_delete_path", [0, "a"])]),
+    ("k : [\n  f : value,\n ]\n", [("_delete_path", ["k", 0, "f"])]),
+    ("- [ a: 1, b ]\n", [("_delete_path", [0, 0, "a"])]),
+    ("[\n? foo\n bar : baz2,\n    2001-08-14 ]\n", [("_delete_path", [0, "foo bar"])]),
+    # ...or a pair added to it, which would stand as an item of the sequence
+    ("[a: b]\n", [("_set_path", [0, "c"], 1)]),
+    ("k : [\n  f : value,\n ]\n", [("_set_path", ["k", 0, "new"], [1, "two"])]),
+    # a plain key in place of a quoted one right before its ":" (JSON-like)
+    ('{ "key":value }\n', [("_rename_path", ["key"], "k")]),
+    ('- { "key":value }\n- { "key"::value }\n', [("_rename_path", [0, "key"], "k")]),
 ]
 
 
