@@ -2,6 +2,7 @@
 #   make test           bootstrap, build, run every test (free-threaded + GIL interpreter)
 #   make demo           build and run the example
 #   make test-sanitize  C++ core tests under ASan + UBSan
+#   make test-tsan      thread tests under ThreadSanitizer (own CPython build; not in `test`)
 #   make bench          benchmarks against peers (prints figures)
 #   make fuzz           libFuzzer on the parser for FUZZ_SECONDS (clang)
 #   make fuzz-all       every libFuzzer target, then the Python-level fuzz script, each for
@@ -22,7 +23,7 @@ FUZZ_SECONDS ?= 600
 FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
 .PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
-        test-sanitize bench fuzz fuzz-all fuzz-build fuzz-corpus format clean
+        test-sanitize test-tsan bench fuzz fuzz-all fuzz-build fuzz-corpus format clean
 
 test: test-core test-python test-python-gil
 
@@ -61,6 +62,12 @@ test-sanitize: deps
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The tests that start threads, on a CPython and an extension both built with
+# ThreadSanitizer (.venv-tsan); any report outside CPython's own suppressions
+# fails. The interpreter is built once per machine (slow on 2 cores).
+test-tsan: deps
+	scripts/test-tsan.sh
 
 demo: build
 	$(VENV)/bin/python examples/demo.py examples/config.yaml
@@ -122,4 +129,4 @@ format:
 	@scripts/check-format.sh $(if $(FIX),--fix,)
 
 clean:
-	rm -rf build $(VENV) $(VENV_GIL)
+	rm -rf build $(VENV) $(VENV_GIL) .venv-tsan

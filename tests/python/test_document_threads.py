@@ -11,6 +11,7 @@ import pytest
 
 import korvel
 
+pytestmark = pytest.mark.threads
 FREE_THREADED = not getattr(sys, "_is_gil_enabled", lambda: True)()
 # With a GIL, a reader that runs attached from start to end (building Python
 # objects) cannot be overlapped by another thread at all.

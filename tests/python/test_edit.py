@@ -322,6 +322,7 @@ def test_documents_of_a_stream_splice_into_the_whole_stream():
     assert first.source() == source
 
 
+@pytest.mark.threads
 def test_concurrent_edit_is_refused_while_busy():
     import threading
     doc = korvel.parse("k: 1\n" * 1 + "".join(f"k{i}: {i}\n" for i in range(20000)))

@@ -206,6 +206,7 @@ def test_every_edit_then_reparse_keeps_the_merge():
         assert doc.to_dict() == korvel.safe_load(doc.source())
 
 
+@pytest.mark.threads
 def test_readers_in_threads_share_one_merged_view():
     doc = korvel.parse(NESTED + "".join(f"r{i}:\n  <<: *b\n  n: {i}\n" for i in range(300)))
     expected = korvel.safe_load(doc.source())

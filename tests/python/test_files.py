@@ -34,6 +34,7 @@ def test_a_path_with_a_nul_byte_is_refused(tmp_path, call):
     assert victim.read_text() == "kept\n"
 
 
+@pytest.mark.threads
 @pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs FIFOs")
 @pytest.mark.parametrize("entry", ["korvel.parse_file(fifo)", "korvel.dump_file({'a': 1}, fifo)"])
 def test_waiting_on_a_file_does_not_stall_other_threads(tmp_path, entry):

@@ -42,6 +42,7 @@ def test_unsupported_language_english_text():
                                '["en", "zh-CN", "ja-JP", "ko-KR"]')
 
 
+@pytest.mark.threads
 def test_thread_records_are_private():
     korvel.set_language("ja-JP")
     seen = []
@@ -103,6 +104,7 @@ def test_detect_language(env, expected):
     assert out == [expected, "en"]
 
 
+@pytest.mark.threads
 def test_language_switching_under_threads():
     """Threads switch languages while others raise catalogue errors: every
     message is wholly in one language."""

@@ -321,6 +321,7 @@ def test_duplicate_key_japanese_parse_error_english():
     assert str(info.value).startswith("YAML parse error: ")
 
 
+@pytest.mark.threads
 @pytest.mark.parametrize("depth", [100_000])
 def test_hostile_nesting(depth):
     with pytest.raises(korvel.YamlMaxDepthError):

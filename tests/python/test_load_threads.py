@@ -7,6 +7,7 @@ import pytest
 
 import korvel
 
+pytestmark = pytest.mark.threads
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 
 
