@@ -20,7 +20,7 @@ ASAN_BUILD := build/asan
 BENCH_BUILD := build/bench
 FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 600
-FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
+FUZZ_CXX ?= clang++
 
 .PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
         test-sanitize test-tsan bench fuzz fuzz-all fuzz-build fuzz-corpus format clean
@@ -82,12 +82,14 @@ bench: build
 	@for script in load dump document edit; do \
 	  echo "== $${script}_bench"; $(VENV)/bin/python bench/$${script}_bench.py; done
 
-# libFuzzer over the parser (whole text and chunked input compared), seeded
-# with the suite's inputs when ../shared is there.
+# libFuzzer targets (clang, installed when missing): the parser (whole text and
+# chunked input compared), the tree through the emitter and back, the JSON
+# reader, and edit sequences on a document.
 FUZZ_TARGETS := parser_fuzz tree_emit_fuzz json_fuzz edit_fuzz
 FUZZ_SEED ?= 1
 
 fuzz-build: deps
+	@scripts/install-system-deps.sh clang
 	cmake -S . -B $(FUZZ_BUILD) -DKORVEL_BUILD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $(FUZZ_TARGETS)
