@@ -159,7 +159,11 @@ PyMethodDef kDumpFunctions[] = {
                     "Convert a Python dict/list to a YAML string (auto-selects block/flow style)."),
     fastcall_method(
         "from_json", from_json,
-        "from_json($module, /, json_str)\n--\n\nConvert a JSON string to a YAML string."),
+        "from_json($module, /, json_str)\n--\n\nConvert a JSON string to a YAML string.\n\n"
+        "Reads standard JSON, so it refuses a few texts json.loads takes: NaN,\n"
+        "Infinity and -Infinity, numbers beyond the double range (1e400),\n"
+        "lone surrogate escapes (\"\\ud800\"), and nesting deeper than 128\n"
+        "levels. Integers keep every digit."),
     fastcall_method(
         "safe_dump", safe_dump,
         "safe_dump($module, /, data)\n--\n\nSerialize a Python dict/list to a YAML string.\n\n"
