@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                   opts(), "B{a: &x 1, ~: 2, c: &x 3, d: &y [&x 1]}"},
         // «~: &x 1\n~: &x 2\nb: *x»: a later definition stands; nothing moves
         BuildCase{"overridden_definition_redefined",
-                  "+MAP\n=VAL :~\n=VAL &x :1\n=VAL :~\n=VAL &x :2\n=VAL :b\n=ALI *x\n-MAP",
-                  opts(), "B{~: &x 2, b: *x}"},
+                  "+MAP\n=VAL :~\n=VAL &x :1\n=VAL :~\n=VAL &x :2\n=VAL :b\n=ALI *x\n-MAP", opts(),
+                  "B{~: &x 2, b: *x}"},
         // Complex keys that differ (flow vs block) are different keys.
         BuildCase{"complex_keys_differ_by_flow",
                   "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ\n=VAL :1\n-SEQ\n=VAL :b\n-MAP",

@@ -162,7 +162,7 @@ class TreeBuilder {
   bool depth_exceeded_ = false;
   bool has_merge_key_ = false;
   bool text_too_large_ = false;
-  bool overrode_ = false;  // `tree_` overrode a pair
+  bool overrode_ = false;     // `tree_` overrode a pair
   uint32_t source_slot_ = 0;  // owner slot of the source text in `tree_`
 };
 
