@@ -6,14 +6,9 @@
 // values, tags, anchors, alias names, kinds and structure; not styles, flow
 // form or comments, which the emitter may change). Inputs that fail to build
 // are fine; a tree deeper than the emitter's limit is skipped. So are trees
-// with one of two known faults, until they are mended:
-//   - an alias whose anchor the tree no longer holds: the anchored node was
-//     the value of a key that a later equal null-like key replaced («~: &x 1
-//     ~: 2 b: *x»); the alias loads as null and its text reads as an unknown
-//     anchor;
-//   - two collection keys of one mapping equal in data, kept apart by their
-//     comments: the emitter may place the comments so that they read back
-//     as one key.
+// with a known fault, until it is mended: two collection keys of one mapping
+// equal in data, kept apart by their comments (the emitter may place the
+// comments so that they read back as one key).
 // A mismatch prints the difference and aborts.
 #include <cstdint>
 #include <cstdio>
@@ -72,12 +67,10 @@ bool holds_keys_equal_in_data(const korvel::tree::Tree& tree, korvel::tree::Node
 
 bool holds_known_fault(const korvel::tree::Tree& tree) {
   using korvel::tree::NodeKind;
-  auto targets = korvel::testing::alias_targets(tree, tree.root());
   std::vector<korvel::tree::NodeId> stack{tree.root()};
   while (!stack.empty()) {
     korvel::tree::NodeId n = stack.back();
     stack.pop_back();
-    if (tree.kind(n) == NodeKind::Alias && !targets.contains(n)) return true;
     if (tree.kind(n) == NodeKind::Sequence) {
       for (korvel::tree::NodeId item : tree.items(n)) stack.push_back(item);
     } else if (tree.kind(n) == NodeKind::Mapping) {

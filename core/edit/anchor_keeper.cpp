@@ -258,6 +258,9 @@ bool AnchorKeeper::restore(Tree& t) {
         meant_.emplace(alias, meant);
         put(t, d.place, alias);
         node = d.node;
+        // Its ranges name the text at its old place, which the new one does
+        // not hold.
+        t.clear_source_ranges(node);
         break;
       }
     }

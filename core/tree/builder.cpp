@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "korvel/edit/text_aliases.h"
 #include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
 #include "korvel/tree/equality.h"
@@ -62,6 +63,7 @@ TreeBuilder::~TreeBuilder() = default;
 
 void TreeBuilder::start_new_tree() {
   deepest_ = 0;
+  overrode_ = false;
   key_hashes_ = NodeHashMemo();  // node numbers start again in the new tree
   Tree fresh;
   source_slot_ = fresh.add_owner(source_.owner());
@@ -115,6 +117,7 @@ void TreeBuilder::on_event(const Event& event) {
       break;
     case EventType::DocumentEnd:
       if (collect_documents_ && tree_.root() != kNoNode && stack_.empty()) {
+        keep_text_aliases();
         tree_.set_built_depth_bound(deepest_);
         documents_.push_back(std::move(tree_));
         start_new_tree();
@@ -355,6 +358,7 @@ void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId value) {
     // The entry keeps its place and becomes the later pair, whose value
     // reads return; the text of the pair it overrides stays on record.
     overridden_.push_back(PendingOverride{*existing, text_span(tree_, pair)});
+    overrode_ = true;
     pair = Pair{key, value};
     frame.last_value = value;
     return;
@@ -417,8 +421,16 @@ std::optional<CoreError> TreeBuilder::final_error(
   return std::nullopt;
 }
 
+void TreeBuilder::keep_text_aliases() {
+  // PERF: only a tree that overrode a pair can read an alias otherwise than
+  // its text does.
+  if (overrode_) edit::keep_text_aliases(tree_);
+  overrode_ = false;
+}
+
 CoreResult<Tree> TreeBuilder::finish(const std::optional<parser::ParseError>& parse_failure) {
   if (auto error = final_error(parse_failure)) return std::move(*error);
+  keep_text_aliases();
   Tree result = std::move(tree_);
   result.set_built_depth_bound(deepest_);
   if (result.root() == kNoNode) result.set_root(result.add_null());
@@ -434,6 +446,7 @@ CoreResult<std::vector<Tree>> TreeBuilder::finish_documents(
   if (auto error = final_error(parse_failure)) return std::move(*error);
   std::vector<Tree> result = std::move(documents_);
   if (result.empty()) {
+    keep_text_aliases();
     Tree last = std::move(tree_);
     last.set_built_depth_bound(deepest_);
     if (last.root() == kNoNode) last.set_root(last.add_null());

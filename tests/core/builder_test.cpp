@@ -97,6 +97,46 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"allowed_duplicate_complex_key",
                   "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :b\n-MAP",
                   opts(true), "B{[1]: b}"},
+        // An alias means the definition read last before it in the text,
+        // wherever repeated keys left or moved that definition: the first
+        // alias that would read otherwise takes the node over, anchor
+        // included, or trades places with it.
+        // «~: &x 1\n~: 2\nb: *x»
+        BuildCase{"alias_of_overridden_value",
+                  "+MAP\n=VAL :~\n=VAL &x :1\n=VAL :~\n=VAL :2\n=VAL :b\n=ALI *x\n-MAP", opts(),
+                  "B{~: 2, b: &x 1}"},
+        // «k: &x [1]\nk: 2\nb: *x\nc: *x» allowed
+        BuildCase{"alias_of_overridden_collection",
+                  "+MAP\n=VAL :k\n+SEQ &x []\n=VAL :1\n-SEQ\n=VAL :k\n=VAL :2\n=VAL :b\n=ALI "
+                  "*x\n=VAL :c\n=ALI *x\n-MAP",
+                  opts(true), "B{k: 2, b: &x [1], c: *x}"},
+        // «&x ~: 1\n~: 2\nb: *x»: a key holds the definition
+        BuildCase{"alias_of_overridden_key",
+                  "+MAP\n=VAL &x :~\n=VAL :1\n=VAL :~\n=VAL :2\n=VAL :b\n=ALI *x\n-MAP", opts(),
+                  "B{~: 2, b: &x ~}"},
+        // «~: &x 1\nb: *x\n~: 2»: the alias came before the override
+        BuildCase{"alias_read_before_override",
+                  "+MAP\n=VAL :~\n=VAL &x :1\n=VAL :b\n=ALI *x\n=VAL :~\n=VAL :2\n-MAP", opts(),
+                  "B{~: 2, b: &x 1}"},
+        // «~: 1\nb: &x 5\n~: *x»: the later pair moves ahead of its definition
+        BuildCase{"overriding_alias_moves_ahead_of_definition",
+                  "+MAP\n=VAL :~\n=VAL :1\n=VAL :b\n=VAL &x :5\n=VAL :~\n=ALI *x\n-MAP", opts(),
+                  "B{~: &x 5, b: *x}"},
+        // «~: &x [&x 1]\n~: 2\nb: *x»: the collection, defined again at its end
+        BuildCase{"alias_of_overridden_collection_redefining_inside",
+                  "+MAP\n=VAL :~\n+SEQ &x []\n=VAL &x :1\n-SEQ\n=VAL :~\n=VAL :2\n=VAL :b\n"
+                  "=ALI *x\n-MAP",
+                  opts(), "B{~: 2, b: &x [&x 1]}"},
+        // «a: &x 1\n~: &y [*x]\nc: &x 3\n~: 2\nd: *y»: the copy's own alias
+        // keeps meaning a's value
+        BuildCase{"overridden_definition_holding_alias",
+                  "+MAP\n=VAL :a\n=VAL &x :1\n=VAL :~\n+SEQ &y []\n=ALI *x\n-SEQ\n=VAL :c\n"
+                  "=VAL &x :3\n=VAL :~\n=VAL :2\n=VAL :d\n=ALI *y\n-MAP",
+                  opts(), "B{a: &x 1, ~: 2, c: &x 3, d: &y [&x 1]}"},
+        // «~: &x 1\n~: &x 2\nb: *x»: a later definition stands; nothing moves
+        BuildCase{"overridden_definition_redefined",
+                  "+MAP\n=VAL :~\n=VAL &x :1\n=VAL :~\n=VAL &x :2\n=VAL :b\n=ALI *x\n-MAP", opts(),
+                  "B{~: &x 2, b: *x}"},
         // Complex keys that differ (flow vs block) are different keys.
         BuildCase{"complex_keys_differ_by_flow",
                   "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ\n=VAL :1\n-SEQ\n=VAL :b\n-MAP",

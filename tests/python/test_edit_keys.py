@@ -132,6 +132,13 @@ REPEATED_EDITS = [
     ("g: 1\nh: 2\ng: x\n", ("_set_scalar_style_path", ["g"], "double_quoted"),
      'g: 1\nh: 2\ng: "x"\n'),
     ("g: 1\nh: 2\ng: 3\n", ("_set_anchor_path", ["g"], "a"), "g: 1\nh: 2\ng: &a 3\n"),
+    # an anchor the text of an earlier occurrence defines stays with the
+    # alias that means it
+    ("g: &x 1\nh: 2\ng: 3\ni: *x\n", ("_delete_path", ["g"]), "h: 2\ni: &x 1\n"),
+    ("~: &x 1\n~: 2\nb: *x\nc: 3\n", ("_rename_path", ["~"], "k"), "k: 2\nb: &x 1\nc: 3\n"),
+    ("~: &x 1\n~: 2\nb: *x\nc: 3\n", ("_delete_path", ["b"]), "~: 2\nc: 3\n"),
+    ("~: &x 1\n~: 2\nb: *x\nc: 3\n", ("_set_path", ["c"], 9), "~: &x 1\n~: 2\nb: *x\nc: 9\n"),
+    ("~: 1\nb: &x 5\n~: *x\nc: 3\n", ("_delete_path", ["b"]), "~: &x 5\nc: 3\n"),
     # the other keys are edited as before
     ("g: 1\nh: 2\ng: 3\n", ("_set_path", ["h"], 9), "g: 1\nh: 9\ng: 3\n"),
     ("g: 1\nh: 2\ng: 3\n", ("_delete_path", ["h"]), "g: 1\ng: 3\n"),

@@ -208,6 +208,29 @@ def test_alias_to_an_anchor_in_a_key(text, expected):
     assert doc["b"] == expected
 
 
+@pytest.mark.parametrize("text, expected", [
+    # A repeated key leaves the earlier pair out and moves the later one up to
+    # the first place; an alias still means the definition written last
+    # before it in the text.
+    ("~: &x 1\n~: 2\nb: *x\n", {"~": 2, "b": 1}),
+    ("k: &x [1]\nk: 2\nb: *x\nc: *x\n", {"k": 2, "b": [1], "c": [1]}),
+    ("&x ~: 1\n~: 2\nb: *x\n", {"~": 2, "b": None}),
+    ("~: &x 1\nb: *x\n~: 2\n", {"~": 2, "b": 1}),
+    ("~: 1\nb: &x 5\n~: *x\n", {"~": 5, "b": 5}),
+    ("~: &x [&x 1]\n~: 2\nb: *x\n", {"~": 2, "b": [1]}),
+    ("a: &x 1\n~: &y [*x]\nc: &x 3\n~: 2\nd: *y\n", {"a": 1, "~": 2, "c": 3, "d": [1]}),
+    ("m:\n  ~: &x {k: v}\n  ~: 2\nb: *x\n", {"m": {"~": 2}, "b": {"k": "v"}}),
+    ("~: &x 1\n~: &x 2\nb: *x\n", {"~": 2, "b": 2}),
+])
+def test_alias_keeps_its_meaning_past_repeated_keys(text, expected):
+    assert korvel.safe_load(text, allow_duplicate_keys=True) == expected
+    assert korvel.safe_loads(f"{text}---\n{text}", allow_duplicate_keys=True) == [expected] * 2
+    doc = korvel.parse(text, allow_duplicate_keys=True)
+    assert doc.to_dict() == expected
+    # The text written reads again, to the same data.
+    assert korvel.safe_load(doc.to_yaml()) == expected, doc.to_yaml()
+
+
 def test_repeated_alias_to_collection_shares_one_object():
     data = korvel.safe_load("a: &x {k: v}\nb: *x\nc: *x")
     assert data["b"] is data["c"]

@@ -79,6 +79,14 @@ class AnchorKeeper {
   void before_anchor_change(const tree::Tree& t, tree::NodeId node,
                             std::optional<std::string_view> name);
 
+  /// Arms the keeper with what an alias means, worked out elsewhere (a
+  /// build whose repeated keys dropped or moved definitions, see
+  /// text_aliases.h) instead of from the tree.
+  void expect(tree::NodeId alias, tree::NodeId meant) {
+    armed_ = true;
+    meant_.emplace(alias, meant);
+  }
+
   /// `copy`, just made by `copy_from` of `original` (same tree, structure
   /// not changed since), stands for `original`, node for node.
   void copied(const tree::Tree& t, tree::NodeId original, tree::NodeId copy);

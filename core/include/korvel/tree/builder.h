@@ -24,7 +24,9 @@
 // occurrence in the text, the one reads see), and the tree records the text
 // of the pair it overrode (tree::OverriddenPair). Otherwise the build
 // reports DuplicateKey (the last one found) but runs on to the end of the
-// text.
+// text. As that leaves nodes out and moves others ahead, a tree that
+// overrode a pair gets its aliases' meaning in the text back
+// (edit/text_aliases.h).
 //
 // Comments: a standalone comment waits in a pending slot for the next
 // scalar or collection start; a collection start moves it into a single
@@ -129,6 +131,9 @@ class TreeBuilder {
   std::optional<uint32_t> find_duplicate(Frame& frame, NodeId key);
   void attach_inline(NodeId node, TextRef text);
   void start_new_tree();
+  // Gives the aliases of `tree_` the meaning the text gives them, when
+  // overriding a pair may have changed it.
+  void keep_text_aliases();
   std::optional<CoreError> final_error(
       const std::optional<parser::ParseError>& parse_failure) const;
 
@@ -157,6 +162,7 @@ class TreeBuilder {
   bool depth_exceeded_ = false;
   bool has_merge_key_ = false;
   bool text_too_large_ = false;
+  bool overrode_ = false;     // `tree_` overrode a pair
   uint32_t source_slot_ = 0;  // owner slot of the source text in `tree_`
 };
 
