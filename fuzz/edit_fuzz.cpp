@@ -58,13 +58,6 @@ constexpr std::string_view kTexts[] = {
 };
 constexpr size_t kTextCount = sizeof(kTexts) / sizeof(kTexts[0]);
 
-// Styles the edits write. Literal and folded are left out while a known
-// fault stands: comment lines the text keeps below a value that an edit
-// writes as a block scalar (or below which it leaves one) are taken into
-// its body («a: 1\n  # c\n», value of a set to literal style, reads «x\n# c»).
-// Raise to 5 to write them too.
-constexpr int kWrittenStyles = 3;
-
 class Script {
  public:
   Script(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -101,15 +94,14 @@ Value make_value(Script& s) {
     case 1: {
       v.node = v.tree.add_sequence(shape & 8);
       v.tree.append_item(v.node, v.tree.add_scalar(s.text()));
-      v.tree.append_item(v.node, v.tree.add_scalar(s.text(), korvel::ScalarStyle::Plain));
+      v.tree.append_item(v.node, v.tree.add_scalar(s.text(), korvel::ScalarStyle::Literal));
       break;
     }
     case 2:
       v.node = v.tree.add_null();
       break;
     default:
-      v.node = v.tree.add_scalar(s.text(),
-                                 static_cast<korvel::ScalarStyle>((shape >> 3) % kWrittenStyles));
+      v.node = v.tree.add_scalar(s.text(), static_cast<korvel::ScalarStyle>((shape >> 3) % 5));
       break;
   }
   return v;
@@ -145,7 +137,7 @@ MetadataChange make_change(Script& s) {
   uint8_t b = s.next();
   c.kind = static_cast<MetadataChange::Kind>(b % 9);
   c.flag = b & 16;
-  c.style = static_cast<korvel::ScalarStyle>(s.next() % kWrittenStyles);
+  c.style = static_cast<korvel::ScalarStyle>(s.next() % 5);
   c.chomping = static_cast<korvel::Chomping>(s.next() % 3);
   switch (c.kind) {
     case MetadataChange::Kind::SetTag: {

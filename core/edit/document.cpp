@@ -6,8 +6,10 @@
 
 #include "korvel/edit/document_region.h"
 #include "korvel/emit/emitter.h"
+#include "korvel/splice/comment_lines_below.h"
 #include "korvel/splice/line_regions.h"
 #include "korvel/splice/range_remap.h"
+#include "korvel/splice/text_edit.h"
 #include "korvel/tree/build.h"
 
 namespace korvel::edit {
@@ -110,6 +112,38 @@ uint64_t start_of_comment_lines_written(std::string_view text, uint64_t start,
   return start;
 }
 
+// Comment lines of the base right after a text piece (lines an edit wrote,
+// or took away) that would continue a block scalar the new text has above
+// them: re-indented by further pieces, so that they stay comments. `joined`
+// is the text the pieces make; true when a piece was added.
+bool move_comment_lines_below_pieces(splice::SpliceState& splice, std::string_view joined) {
+  const std::string_view base = splice.base.view();
+  std::vector<splice::TextEdit> moves;
+  uint64_t out = 0;
+  for (size_t i = 0; i < splice.pieces.size(); ++i) {
+    const splice::Piece& piece = splice.pieces[i];
+    const bool text = piece.kind == splice::Piece::Kind::Text;
+    out += text ? piece.text.size() : piece.end - piece.start;
+    if (!text || i + 1 == splice.pieces.size()) continue;
+    const splice::Piece& next = splice.pieces[i + 1];
+    if (next.kind != splice::Piece::Kind::BaseRange) continue;
+    const std::string_view after = base.substr(next.start, next.end - next.start);
+    if (!splice::opens_with_indented_comment_lines(after)) continue;
+    if (auto moved = splice::move_comment_lines_clear(joined.substr(0, out), after)) {
+      const uint64_t end = next.start + moved->length;
+      moves.push_back(splice::TextEdit::replace(next.start, end, std::move(moved->text)));
+    }
+  }
+  if (moves.empty()) return false;
+  // Each move lies inside one base range, so none can conflict.
+  std::optional<splice::SpliceState> state(splice);
+  for (const splice::TextEdit& move : moves) {
+    if (splice::apply_text_edit(state, move) != splice::ApplyOutcome::Applied) return false;
+  }
+  splice = std::move(*state);
+  return true;
+}
+
 }  // namespace
 
 emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
@@ -172,7 +206,12 @@ emit::EmitResult<DocumentState::Reemitted> DocumentState::reemit() {
   text.append(old.substr(0, start));
   if (region->after_marker) text.push_back('\n');
   text.append(splice::with_line_breaks(std::move(rendered.value()), crlf));
-  text.append(old.substr(end));
+  std::string_view after = old.substr(end);
+  if (auto moved = splice::move_comment_lines_clear(text, after)) {
+    text.append(moved->text);
+    after.remove_prefix(moved->length);
+  }
+  text.append(after);
   return out;
 }
 
@@ -184,6 +223,10 @@ std::optional<emit::EmitError> DocumentState::flush() {
   if (splice_ && !splice_->pieces.empty()) {
     auto joined = splice::concatenate(*splice_);
     if (!joined.ok()) return joined.error();
+    if (move_comment_lines_below_pieces(*splice_, joined.value())) {
+      joined = splice::concatenate(*splice_);
+      if (!joined.ok()) return joined.error();
+    }
     text = std::move(joined.value());
     // The new text is the next base: ranges move onto it, and the edits
     // that follow splice into it as into a text just parsed.

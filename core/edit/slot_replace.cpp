@@ -166,6 +166,24 @@ void note_rewritten_pair(const EditFrame& frame, const Slot& slot, NodeId value,
   edit.written.push_back(WrittenNode{value, start, end - start});
 }
 
+// The nodes below a value that a fragment writes anew keep the ranges of the
+// text it replaces when the value is a copy (or the node itself, rewritten
+// under a new key). A flush would carry those ranges onto the fragment, where
+// they name bytes the nodes do not hold: a block collection among them would
+// take the whole fragment, and an entry appended to it would land after the
+// fragment's last line. They lose them; the value itself gets its bytes in
+// the fragment where they can be found (`note_rewritten_pair`).
+void forget_ranges_below(tree::Tree& t, NodeId value) {
+  if (t.kind(value) == NodeKind::Mapping) {
+    for (const tree::Pair& pair : t.pairs(value)) {
+      t.clear_source_ranges(pair.key);
+      t.clear_source_ranges(pair.value);
+    }
+  } else if (t.kind(value) == NodeKind::Sequence) {
+    for (const NodeId item : t.items(value)) t.clear_source_ranges(item);
+  }
+}
+
 // Replacement of the lines of the slot's pair by the entry (new_key,
 // new_value), rendered detached before the tree changes.
 EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeId new_key,
@@ -196,6 +214,7 @@ EditResult<TextEdit> replace_pair_text(EditFrame& frame, const Slot& slot, NodeI
     fragment.erase(0, *column);
   }
   fragment = frame.fit_to_text_end(lines->end, std::move(fragment), new_value);
+  forget_ranges_below(frame.tree(), new_value);
   TextEdit edit = TextEdit::replace(lines->start, lines->end, std::move(fragment));
   if (new_key == slot.key) note_rewritten_pair(frame, slot, new_value, after_dash, edit);
   return edit;
@@ -213,8 +232,9 @@ EditResult<TextEdit> replace_item_text(EditFrame& frame, const Slot& slot, NodeI
   const emit::EmitOptions layout = frame.layout_of(parents_of(slot));
   auto text = emit::emit_sequence_item(t, new_item, *indent, slot.depth, lead.fragment, &layout);
   if (!text.ok()) return emit_failure(text.error());
-  return TextEdit::replace(lines->start, lines->end,
-                           frame.fit_to_text_end(lines->end, std::move(text.value()), new_item));
+  std::string fragment = frame.fit_to_text_end(lines->end, std::move(text.value()), new_item);
+  forget_ranges_below(frame.tree(), new_item);
+  return TextEdit::replace(lines->start, lines->end, std::move(fragment));
 }
 
 // Insertion of a new last pair (key, value) of the slot's mapping, at the

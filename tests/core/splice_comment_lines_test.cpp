@@ -1,7 +1,7 @@
 // Comment lines and splicing: the lines an entry takes along (never a line of
 // the content before it, however much it looks like a comment), the leading
-// comment a fragment writes or leaves to the text, and the comment the
-// accessors read for a path.
+// comment a fragment writes or leaves to the text, the comment the accessors
+// read for a path, and comment lines kept out of a block scalar above them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include "korvel/edit/slot.h"
 #include "korvel/edit/structural.h"
 #include "korvel/emit/emitter.h"
+#include "korvel/splice/comment_lines_below.h"
 #include "korvel/splice/edit_frame.h"
 
 namespace {
@@ -280,5 +281,51 @@ TEST(SpliceCommentLines, CommentAtFailsAsResolution) {
   ASSERT_FALSE(comment.ok());
   EXPECT_EQ(comment.error().text(), "missing-path:x");
 }
+
+// ---------------------------------------------------------------------
+// Comment lines below a block scalar
+// ---------------------------------------------------------------------
+
+struct BelowBlockCase {
+  const char* name;
+  const char* before;    // the text above the lines, ending with a line break
+  const char* after;     // the lines, and what follows them
+  const char* expected;  // `after` once moved clear; nullptr: nothing moves
+};
+
+class CommentLinesBelowBlockScalar : public ::testing::TestWithParam<BelowBlockCase> {};
+
+TEST_P(CommentLinesBelowBlockScalar, MoveLeftOfItsBody) {
+  const BelowBlockCase& c = GetParam();
+  const std::string_view after = c.after;
+  auto moved = korvel::splice::move_comment_lines_clear(c.before, after);
+  if (c.expected == nullptr) {
+    EXPECT_FALSE(moved.has_value());
+    return;
+  }
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->text + std::string(after.substr(moved->length)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpliceCommentLines, CommentLinesBelowBlockScalar,
+    ::testing::Values(
+        BelowBlockCase{"literal", "a: |-\n  x\n", "  # c\nb: 1\n", "# c\nb: 1\n"},
+        BelowBlockCase{"folded_with_a_comment", "a: >- # n\n  x\n", "  # c\n", "# c\n"},
+        BelowBlockCase{"body_without_lines", "a: |\n", "  # c\n", "# c\n"},
+        BelowBlockCase{"named_indentation", "a: |2\n    x\n", "   # c\n", "# c\n"},
+        BelowBlockCase{"nested_item", "k:\n  - a: |\n      x\n", "      # c\n", "  # c\n"},
+        BelowBlockCase{"crlf", "- |\r\n  x\r\n", "  # c\r\n", "# c\r\n"},
+        BelowBlockCase{"spaces_past_the_body", "a: |\n  x\n", "     \n  # c\n", "\n# c\n"},
+        BelowBlockCase{"deep_lines_after_a_moved_one", "a: |\n  x\n",
+                       "  # c\n # d\n    # e\nb: 1\n  # f\n", "# c\n # d\n# e\nb: 1\n  # f\n"},
+        BelowBlockCase{"first_comment_ends_the_body", "m:\n  a: >\n    x\n", " # c\n      # d\n",
+                       nullptr},
+        BelowBlockCase{"no_block_scalar", "a: x\n", "  # c\n", nullptr},
+        BelowBlockCase{"block_scalar_ended_above", "a: |\n  x\nb: 1\n", "  # c\n", nullptr},
+        BelowBlockCase{"quoted_bar", "a: \"|\"\n", "  # c\n", nullptr},
+        BelowBlockCase{"comment_line_is_no_opener", "# see |\n", "  # c\n", nullptr},
+        BelowBlockCase{"content_first", "a: |\n  x\n", "b: 1\n  # c\n", nullptr}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

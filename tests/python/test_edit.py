@@ -12,6 +12,9 @@ def edited(source, *edits):
     return doc
 
 
+NESTED = ("top:\n    deep:\n        - 1   # one\n        - 2\n"
+          "    other: >-\n        folded\n        text\n")
+
 # (source, edits, expected source after the flush)
 SPLICED = [
     # a changed pair changes its own line and nothing else
@@ -100,6 +103,16 @@ SPLICED = [
     # big integers keep their digits
     ("a: 1\n", [("_set_path", ["a"], 2**80)], f"a: {2**80}\n"),
     ("a: 1\n", [("_set_many_path", [(["a"], 2), (["b"], 3)])], "a: 2\nb: 3\n"),
+    # a pair rewritten whole, then after the flush an item put at the end of a
+    # sequence inside it: the item goes there, not after the pair's last line
+    (NESTED, [("_set_scalar_style_path", ["top"], "plain"), ("source",),
+              ("_insert_path", ["top", "deep"], 2, "1e3")],
+     'top:\n  deep:\n    - 1  # one\n    - 2\n    - "1e3"\n  other: >-\n    folded text\n'),
+    (NESTED, [("_sort_keys_path", ["top"]), ("source",), ("_append_path", ["top", "deep"], 3)],
+     "top:\n  deep:\n    - 1  # one\n    - 2\n    - 3\n  other: >-\n    folded text\n"),
+    (NESTED, [("_set_comment_path", ["top"], "c"), ("source",),
+              ("_append_path", ["top", "deep"], 3)],
+     "top:\n  # c\n  deep:\n    - 1  # one\n    - 2\n    - 3\n  other: >-\n    folded text\n"),
 ]
 
 

@@ -53,6 +53,29 @@ KEPT_ONCE = [
     # a new item goes above the comment lines of the item it is put before
     ("s:\n  - 1\n  # about 2\n  - 2\n", [("_insert_path", ["s"], 1, 9)],
      "s:\n  - 1\n  - 9\n  # about 2\n  - 2\n"),
+    # comment lines below a block scalar an edit writes, or below one whose
+    # following lines an edit takes away, move left of its body: they stay
+    # comments (those already left of it stay as they are)
+    ("a: 1\n  # trail\n",
+     [("_set_path", ["a"], "x"), ("_set_scalar_style_path", ["a"], "literal")],
+     "a: |-\n  x\n# trail\n"),
+    ("a: 1\n  # trail\n",
+     [("_set_path", ["a"], "x"), ("source",), ("_set_scalar_style_path", ["a"], "literal")],
+     "a: |-\n  x\n# trail\n"),
+    ("a: |\n  x\nb: 1\n  # c\n", [("_delete_path", ["b"])], "a: |\n  x\n# c\n"),
+    ("a: x\nb: y\n  # t\n",
+     [("_set_scalar_style_path", ["a"], "literal"), ("_delete_path", ["b"])], "a: |-\n  x\n# t\n"),
+    ("- 1\n  # c\n- 2\n", [("_set_path", [0], "x"), ("_set_scalar_style_path", [0], "folded")],
+     "- >-\n  x\n# c\n- 2\n"),
+    ("top:\n  a: x\n # c\n      # d\n", [("_set_scalar_style_path", ["top", "a"], "literal")],
+     "top:\n  a: |-\n    x\n # c\n      # d\n"),
+    ("a: x\r\n    \r\n  # one\r\n    # two\r\nb: 2\r\n",
+     [("_set_scalar_style_path", ["a"], "literal")],
+     "a: |-\r\n  x\r\n\r\n# one\r\n# two\r\nb: 2\r\n"),
+    # ...also when the document is rendered from its tree
+    ("---\na: x\n  # t\n",
+     [("_set_path", ["b"], "y"), ("_set_scalar_style_path", ["b"], "literal")],
+     "---\na: x\nb: |-\n  y\n# t\n"),
 ]
 
 

@@ -1,0 +1,168 @@
+#include "korvel/splice/comment_lines_below.h"
+
+namespace korvel::splice {
+
+namespace {
+
+// One line of a text: its bytes without the line break, and where the next
+// line starts.
+struct Line {
+  std::string_view bytes;
+  size_t next = 0;
+};
+
+Line line_at(std::string_view text, size_t at) {
+  size_t eol = text.find('\n', at);
+  const size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+  if (eol == std::string_view::npos) eol = text.size();
+  std::string_view bytes = text.substr(at, eol - at);
+  if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+  return {bytes, next};
+}
+
+size_t indent_of(std::string_view line) {
+  const size_t first = line.find_first_not_of(' ');
+  return first == std::string_view::npos ? line.size() : first;
+}
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool is_comment(std::string_view line) {
+  const size_t first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && line[first] == '#';
+}
+
+// The block scalar indicator a line ends with, before a comment: «|» or
+// «>», then at most a chomping sign and an indentation digit. Whether it
+// names the indentation is in `explicit_indent`.
+bool ends_in_block_indicator(std::string_view line, bool& explicit_indent) {
+  for (size_t at = 1; at < line.size(); ++at) {
+    if (line[at] == '#' && (line[at - 1] == ' ' || line[at - 1] == '\t')) {
+      line = line.substr(0, at);
+      break;
+    }
+  }
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  const size_t space = line.find_last_of(" \t");
+  const std::string_view token = space == std::string_view::npos ? line : line.substr(space + 1);
+  if (token.empty() || token.size() > 3 || (token[0] != '|' && token[0] != '>')) return false;
+  bool sign = false;
+  explicit_indent = false;
+  for (const char c : token.substr(1)) {
+    if ((c == '-' || c == '+') && !sign) {
+      sign = true;
+    } else if (c >= '1' && c <= '9' && !explicit_indent) {
+      explicit_indent = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The block scalar whose body `before` ends in: the indentation of the line
+// that opens it, and the least indentation its body lines have.
+struct OpenBlock {
+  size_t opener = 0;
+  size_t body = 0;
+};
+
+std::optional<OpenBlock> block_scalar_ending(std::string_view before) {
+  size_t shallowest = std::string_view::npos;  // of the lines below the one at hand
+  size_t nearest_below = std::string_view::npos;
+  size_t pos = before.size();
+  while (pos > 0) {
+    const size_t eol = pos - 1;
+    const size_t found = eol == 0 ? std::string_view::npos : before.rfind('\n', eol - 1);
+    const size_t start = found == std::string_view::npos ? 0 : found + 1;
+    pos = start;
+    std::string_view line = before.substr(start, eol - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (is_blank(line)) continue;
+    const size_t indent = indent_of(line);
+    if (indent < shallowest) {
+      // Every line below it is deeper: this one opens them, as a block
+      // scalar or as anything else.
+      bool explicit_indent = false;
+      if (!is_comment(line) && ends_in_block_indicator(line, explicit_indent)) {
+        // Without body lines, or with the indentation named, any line
+        // deeper than the opener may be the body.
+        const bool named = explicit_indent || nearest_below == std::string_view::npos;
+        return OpenBlock{indent, named ? indent + 1 : nearest_below};
+      }
+      if (indent == 0) return std::nullopt;
+      shallowest = indent;
+    }
+    nearest_below = indent;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool opens_with_indented_comment_lines(std::string_view after) {
+  for (size_t at = 0; at < after.size();) {
+    const Line line = line_at(after, at);
+    const bool blank = is_blank(line.bytes);
+    if (!blank && !is_comment(line.bytes)) return false;
+    if (!line.bytes.empty() && line.bytes[0] == ' ') return true;
+    at = line.next;
+  }
+  return false;
+}
+
+std::optional<MovedCommentLines> move_comment_lines_clear(std::string_view before,
+                                                          std::string_view after) {
+  if (before.empty() || before.back() != '\n' || !opens_with_indented_comment_lines(after)) {
+    return std::nullopt;
+  }
+  const auto block = block_scalar_ending(before);
+  if (!block) return std::nullopt;
+  std::string moved;
+  size_t changed_to = 0;  // in `after`: the end of the last line changed
+  size_t moved_size = 0;  // the size of `moved` there
+  bool in_body = true;    // no comment line has ended the body yet
+  bool moving = false;    // the first comment line had to move
+  for (size_t at = 0; at < after.size();) {
+    const Line line = line_at(after, at);
+    const bool blank = is_blank(line.bytes);
+    if (!blank && !is_comment(line.bytes)) break;
+    const std::string_view ending =
+        after.substr(at + line.bytes.size(), line.next - at - line.bytes.size());
+    const size_t indent = indent_of(line.bytes);
+    bool changed = false;
+    if (blank) {
+      // Spaces beyond the body's indentation would be a line of its text.
+      if (in_body && line.bytes.size() > block->body) {
+        moved.append(ending);
+        changed = true;
+      }
+    } else {
+      // The first comment line shallower than the body ends it; the lines
+      // after it are comments wherever they stand. One that had to move
+      // takes along those below it that stood as deep.
+      if (in_body) moving = indent >= block->body;
+      in_body = false;
+      if (moving && indent >= block->body) {
+        moved.append(block->opener, ' ');
+        moved.append(line.bytes.substr(indent));
+        moved.append(ending);
+        changed = true;
+      }
+    }
+    if (changed) {
+      changed_to = line.next;
+      moved_size = moved.size();
+    } else {
+      moved.append(after.substr(at, line.next - at));
+    }
+    at = line.next;
+  }
+  if (changed_to == 0) return std::nullopt;
+  moved.resize(moved_size);
+  return MovedCommentLines{changed_to, std::move(moved)};
+}
+
+}  // namespace korvel::splice
