@@ -46,6 +46,24 @@ bool same_comment(const tree::Tree& t, NodeId a, NodeId b) {
   return ca->text == cb->text && ca->standalone == cb->standalone;
 }
 
+// The nodes below a value that a fragment writes anew keep the ranges of the
+// text it replaces when the value is a copy (or the node itself, rewritten
+// under a new key). A flush would carry those ranges onto the fragment, where
+// they name bytes the nodes do not hold: a block collection among them would
+// take the whole fragment, and an entry appended to it would land after the
+// fragment's last line. They lose them; the value itself gets its bytes in
+// the fragment where they can be found (`note_rewritten_pair`).
+void forget_ranges_below(tree::Tree& t, NodeId value) {
+  if (t.kind(value) == NodeKind::Mapping) {
+    for (const tree::Pair& pair : t.pairs(value)) {
+      t.clear_source_ranges(pair.key);
+      t.clear_source_ranges(pair.value);
+    }
+  } else if (t.kind(value) == NodeKind::Sequence) {
+    for (const NodeId item : t.items(value)) t.clear_source_ranges(item);
+  }
+}
+
 // The replacement of the slot's value or item, a scalar written on its line,
 // by `fresh` written in its place: the key, the "- ", the collection around
 // it and the rest of the line stay as they are, whatever their layout. An
@@ -90,6 +108,9 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
     const bool only_the_node = comment_kept || !t.comment(fresh);
     t.set_source_range(fresh, only_the_node ? bytes : std::nullopt);
   }
+  // A flow collection written anew: where its entries now stand is not
+  // recorded, and the ranges a copy kept would land on the new text's end.
+  forget_ranges_below(t, fresh);
   return TextEdit::replace(bytes->start, bytes->end, std::move(*text));
 }
 
@@ -164,24 +185,6 @@ void note_rewritten_pair(const EditFrame& frame, const Slot& slot, NodeId value,
   while (end > 0 && (written[end - 1] == '\n' || written[end - 1] == ' ')) --end;
   if (start == std::string_view::npos || start >= end) return;
   edit.written.push_back(WrittenNode{value, start, end - start});
-}
-
-// The nodes below a value that a fragment writes anew keep the ranges of the
-// text it replaces when the value is a copy (or the node itself, rewritten
-// under a new key). A flush would carry those ranges onto the fragment, where
-// they name bytes the nodes do not hold: a block collection among them would
-// take the whole fragment, and an entry appended to it would land after the
-// fragment's last line. They lose them; the value itself gets its bytes in
-// the fragment where they can be found (`note_rewritten_pair`).
-void forget_ranges_below(tree::Tree& t, NodeId value) {
-  if (t.kind(value) == NodeKind::Mapping) {
-    for (const tree::Pair& pair : t.pairs(value)) {
-      t.clear_source_ranges(pair.key);
-      t.clear_source_ranges(pair.value);
-    }
-  } else if (t.kind(value) == NodeKind::Sequence) {
-    for (const NodeId item : t.items(value)) t.clear_source_ranges(item);
-  }
 }
 
 // Replacement of the lines of the slot's pair by the entry (new_key,

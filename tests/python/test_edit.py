@@ -113,6 +113,12 @@ SPLICED = [
     (NESTED, [("_set_comment_path", ["top"], "c"), ("source",),
               ("_append_path", ["top", "deep"], 3)],
      "top:\n  # c\n  deep:\n    - 1  # one\n    - 2\n    - 3\n  other: >-\n    folded text\n"),
+    # a flow root written anew in its bytes, then an item appended to it: the
+    # item goes inside the brackets, not after them
+    ("[1, c]\n", [("_append_path", [], [2]), ("source",), ("_remove_tag_path", []), ("source",),
+                  ("_append_path", [], "z")], "[1, c, [2], z]\n"),
+    ("{a: [1]}\n", [("_set_tag_path", [], "!t"), ("source",), ("_append_path", ["a"], 2)],
+     "!t {a: [1, 2]}\n"),
 ]
 
 
