@@ -36,6 +36,10 @@ struct Reading {
   uint64_t limit = 0;  // its "..." or where the next document begins
   bool root_seen = false;
   uint64_t root_start = 0;  // start of the root's first event (its properties)
+  // The standalone comment read before the document's start that no node
+  // had taken then: the root took it when the text was first read, even if
+  // comment lines inside the document have come between since.
+  std::optional<DocumentComment> waiting;
   std::vector<DocumentComment> comments;
 
   DocumentRegion region(std::string_view text) const {
@@ -72,7 +76,6 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
   // The builder's pending slot: the last standalone comment no node has
   // taken yet; it survives the end of a document.
   std::optional<DocumentComment> pending;
-  bool pending_outside = false;        // read before the current document started
   std::vector<bool> flow;              // open collections, innermost last
   std::vector<DocumentComment> stray;  // comments of a text without documents
   while (parser.next(event)) {
@@ -83,7 +86,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
         doc.marker_end = event.end.offset;
         doc.first = event.start.offset;
         inside = true;
-        pending_outside = pending.has_value();
+        doc.waiting = pending;
         ++documents;
         continue;
       case EventType::DocumentEnd:
@@ -94,10 +97,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
         continue;
       case EventType::Comment: {
         DocumentComment comment{std::string(event.value), event.start.offset};
-        if (!event.inline_comment) {
-          pending = comment;
-          pending_outside = !inside;
-        }
+        if (!event.inline_comment) pending = comment;
         if (inside) {
           doc.first = std::min(doc.first, event.start.offset);
           doc.comments.push_back(std::move(comment));
@@ -141,7 +141,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
     if (!doc.root_seen && event.type != EventType::Alias) {
       doc.root_seen = true;
       doc.root_start = event.start.offset;
-      if (pending && pending_outside) doc.comments.insert(doc.comments.begin(), *pending);
+      if (doc.waiting) doc.comments.insert(doc.comments.begin(), *doc.waiting);
     }
     if (event.type != EventType::Alias) pending.reset();
   }
