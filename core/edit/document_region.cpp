@@ -36,11 +36,8 @@ struct Reading {
   uint64_t limit = 0;  // its "..." or where the next document begins
   bool root_seen = false;
   uint64_t root_start = 0;  // start of the root's first event (its properties)
-  // The standalone comment read before the document's start that no node
-  // had taken then: the root took it when the text was first read, even if
-  // comment lines inside the document have come between since.
-  std::optional<DocumentComment> waiting;
   std::vector<DocumentComment> comments;
+  std::optional<DocumentComment> before_marker;
 
   DocumentRegion region(std::string_view text) const {
     DocumentRegion r;
@@ -59,6 +56,7 @@ struct Reading {
     r.end = std::max(r.start, std::min(line_end_from(text, last), limit));
     r.limit = std::max(r.end, limit);
     r.comments = comments;
+    r.before_marker = before_marker;
     return r;
   }
 };
@@ -76,6 +74,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
   // The builder's pending slot: the last standalone comment no node has
   // taken yet; it survives the end of a document.
   std::optional<DocumentComment> pending;
+  bool pending_outside = false;        // read before the current document started
   std::vector<bool> flow;              // open collections, innermost last
   std::vector<DocumentComment> stray;  // comments of a text without documents
   while (parser.next(event)) {
@@ -86,7 +85,8 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
         doc.marker_end = event.end.offset;
         doc.first = event.start.offset;
         inside = true;
-        doc.waiting = pending;
+        pending_outside = pending.has_value();
+        doc.before_marker = pending;
         ++documents;
         continue;
       case EventType::DocumentEnd:
@@ -97,7 +97,10 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
         continue;
       case EventType::Comment: {
         DocumentComment comment{std::string(event.value), event.start.offset};
-        if (!event.inline_comment) pending = comment;
+        if (!event.inline_comment) {
+          pending = comment;
+          pending_outside = !inside;
+        }
         if (inside) {
           doc.first = std::min(doc.first, event.start.offset);
           doc.comments.push_back(std::move(comment));
@@ -141,7 +144,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
     if (!doc.root_seen && event.type != EventType::Alias) {
       doc.root_seen = true;
       doc.root_start = event.start.offset;
-      if (doc.waiting) doc.comments.insert(doc.comments.begin(), *doc.waiting);
+      if (pending && pending_outside) doc.comments.insert(doc.comments.begin(), *pending);
     }
     if (event.type != EventType::Alias) pending.reset();
   }
@@ -159,6 +162,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
 }
 
 std::string root_comment_to_write(const DocumentRegion& region, std::string_view comment) {
+  if (region.before_marker && region.before_marker->text == comment) return {};
   std::vector<bool> used(region.comments.size(), false);
   std::string out;
   size_t from = 0;
