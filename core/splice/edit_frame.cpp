@@ -368,6 +368,8 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
   const tree::Tree& t = doc_.tree();
   auto key_range = t.source_range(key);
   if (!key_range) return std::nullopt;
+  // An explicit key's lines start at its "?", which its range leaves out.
+  if (!colon_follows(regions_->text(), key_range->end)) return std::nullopt;
   // The key must open its line, or the lines hold more than this pair; the
   // first key of a compact item mapping shares its line with "- " only, and
   // its bytes start at the key.

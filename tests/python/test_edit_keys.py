@@ -83,6 +83,11 @@ BESIDE_EXPLICIT_KEYS = [
     ("?\n []: x\n", lambda d: d._set_path(["k"], 1), {"{[]: x}": None, "k": 1}),
     ("?\n []: x\n", lambda d: d._set_path(["{[]: x}"], [1]), {"{[]: x}": [1]}),
     ("?\n  long key\n: 1\n", lambda d: d._set_path(["k"], 2), {"long key": 1, "k": 2}),
+    # ...and its "?" line belongs to its pair
+    ("?\n  k\n", lambda d: d._set_path(["k"], 1), {"k": 1}),
+    ("ey:\n? \n  by a knee injury.\n",
+     lambda d: (d._rename_path(["by a knee injury."], "renamed"), d._set_path(["renamed"], 10**30)),
+     {"ey": None, "renamed": 10**30}),
 ]
 
 
