@@ -37,6 +37,7 @@ struct Reading {
   bool root_seen = false;
   uint64_t root_start = 0;  // start of the root's first event (its properties)
   std::vector<DocumentComment> comments;
+  std::optional<DocumentComment> before_marker;
 
   DocumentRegion region(std::string_view text) const {
     DocumentRegion r;
@@ -55,6 +56,7 @@ struct Reading {
     r.end = std::max(r.start, std::min(line_end_from(text, last), limit));
     r.limit = std::max(r.end, limit);
     r.comments = comments;
+    r.before_marker = before_marker;
     return r;
   }
 };
@@ -84,6 +86,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
         doc.first = event.start.offset;
         inside = true;
         pending_outside = pending.has_value();
+        doc.before_marker = pending;
         ++documents;
         continue;
       case EventType::DocumentEnd:
@@ -159,6 +162,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
 }
 
 std::string root_comment_to_write(const DocumentRegion& region, std::string_view comment) {
+  if (region.before_marker && region.before_marker->text == comment) return {};
   std::vector<bool> used(region.comments.size(), false);
   std::string out;
   size_t from = 0;

@@ -341,7 +341,7 @@ EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId nod
       return text;
     }
     case SlotKind::NewPair: {
-      const NodeId key = t.add_scalar(slot.new_key);
+      const NodeId key = add_key(t, slot.new_key);
       auto text = t.flow_style(slot.parent) ? append_flow_pair_text(frame, slot, key, node)
                                             : append_pair_text(frame, slot, key, node);
       if (text.ok()) t.append_pair(slot.parent, key, node);
@@ -355,6 +355,10 @@ EditResult<TextEdit> replace_slot(EditFrame& frame, const Slot& slot, NodeId nod
     }
   }
   return EditError::of(EditErrorCode::Internal, "unknown slot kind");
+}
+
+NodeId add_key(tree::Tree& tree, std::string_view text) {
+  return tree.add_scalar(text, text.empty() ? ScalarStyle::DoubleQuoted : ScalarStyle::Plain);
 }
 
 EditResult<TextEdit> replace_slot_key(EditFrame& frame, const Slot& slot, NodeId key) {

@@ -49,7 +49,7 @@ std::optional<EditError> create_and_set(EditFrame& frame, const Path& path, Node
   NodeId inner = value;
   for (size_t r = path.size() - 1; r > j; --r) {
     NodeId map = t.add_mapping(false);
-    t.append_pair(map, t.add_scalar(path[r].key), inner);
+    t.append_pair(map, add_key(t, path[r].key), inner);
     inner = map;
   }
   failed.kind = SlotKind::NewPair;
@@ -297,7 +297,7 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   const NodeId old_key = slot.key;
   AnchorKeeper keeper;
   keeper.before_removal(t, slot.key);
-  const NodeId key = t.add_scalar(new_key);
+  const NodeId key = add_key(t, new_key);
   // The comment above the key stays with it.
   carry_leading_comment(t, key, slot.key);
   auto text = replace_slot_key(frame, slot, key);

@@ -117,6 +117,14 @@ bool only_dashes_before(std::string_view text, uint64_t line, uint64_t at) {
   return true;
 }
 
+// Whether a ":" follows `end` on its line past blanks, as it follows an
+// implicit key. The content of an explicit key ("?" and the key on the
+// lines below) ends its line instead, and its column is not the mapping's.
+bool colon_follows(std::string_view text, uint64_t end) {
+  while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+  return end < text.size() && text[end] == ':';
+}
+
 }  // namespace
 
 std::optional<uint64_t> EditFrame::block_end(NodeId node) const {
@@ -134,6 +142,7 @@ std::optional<size_t> EditFrame::key_column(NodeId key) const {
   if (!range) return std::nullopt;
   const uint64_t line = regions_->line_start(range->start);
   if (!only_dashes_before(regions_->text(), line, range->start)) return std::nullopt;
+  if (!colon_follows(regions_->text(), range->end)) return std::nullopt;
   return static_cast<size_t>(range->start - line);
 }
 
@@ -359,6 +368,8 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
   const tree::Tree& t = doc_.tree();
   auto key_range = t.source_range(key);
   if (!key_range) return std::nullopt;
+  // An explicit key's lines start at its "?", which its range leaves out.
+  if (!colon_follows(regions_->text(), key_range->end)) return std::nullopt;
   // The key must open its line, or the lines hold more than this pair; the
   // first key of a compact item mapping shares its line with "- " only, and
   // its bytes start at the key.

@@ -84,6 +84,9 @@ TEST(DocumentRegions, RootCommentToWrite) {
   EXPECT_EQ(korvel::edit::root_comment_to_write(*region, "a"), "");
   EXPECT_EQ(korvel::edit::root_comment_to_write(*region, "a\na\nx"), "a\nx");
   EXPECT_EQ(korvel::edit::root_comment_to_write(*region, "c\nb"), "c\nb");
+  // The comment waiting above the marker, which the root took when read
+  // before "# a" came between: it is not written below the marker.
+  EXPECT_EQ(korvel::edit::root_comment_to_write(*region, "b"), "");
 }
 
 TEST(DocumentRegions, MarkerScan) {

@@ -37,6 +37,13 @@ STREAM_EDITS = [
     ("a: 1\n---", "\nb: 2\n", "--- |\n  text\n", 1, lambda d: d._set_path([], {"z": [1]})),
     ("", "a: 1\n", "---\nb: 2\n", 0, lambda d: d._set_flow_style_path([], True)),
     ("a: 1\n...\n", "b: [1]\n", "...\n---\nc: 3\n", 1, lambda d: d._delete_path(["b", 0])),
+    # the root keeps the comment above the marker after a comment line comes
+    # below the marker: re-emitted, it is still not written there again
+    ("a: 1\nb: [1, 2]\n# before 1\n---", "\ns: |\n  text\n", "---\na: 1\nb: [1, 2]\n", 1,
+     lambda d: (d._set_path([], [1, 2]), d._set_comment_path([0], "note"), d.source(),
+                d._set_path([], 5))),
+    ("a: 1\n...\n# x\n# y\n---", "\n- 1\n- 2\n", "", 1,
+     lambda d: (d._set_comment_path([0], "note"), d.source(), d._set_path([0], 5))),
 ]
 
 
@@ -52,9 +59,12 @@ def test_a_re_emitted_document_keeps_the_rest_of_the_stream(before, body, after,
     assert len(values) == len(originals)
     assert [v for i, v in enumerate(values) if i != index] == \
         [v for i, v in enumerate(originals) if i != index]
-    # Every comment of the edited document is written once.
+    # Every comment of the edited document is written once, and the comments
+    # around it are not written into it.
     for comment in re.findall(r"#.*", body):
         assert text.count(comment) == 1
+    for comment in re.findall(r"#.*", before + after):
+        assert text.count(comment) == stream.count(comment), text
 
 
 def test_a_comment_above_the_marker_is_not_repeated_below_it():

@@ -68,6 +68,37 @@ def test_to_yaml_of_a_parsed_plain_key(source, key):
     assert reread(doc.source()) == data, doc.source()
 
 
+# Keys written next to an explicit key ("? k"): the new entry stays its own,
+# at the mapping's column. (source, edit, the data the text now holds)
+BESIDE_EXPLICIT_KEYS = [
+    # an empty key on a line of its own would give its value to "? b"
+    ("? b\nc: 3\n", lambda d: d._rename_path(["c"], ""), {"b": None, "": 3}),
+    ("? b\n# c\nc: 3\n", lambda d: d._rename_path(["c"], ""), {"b": None, "": 3}),
+    ("x:\n  ? b\n  c: 3\n", lambda d: d._rename_path(["x", "c"], ""),
+     {"x": {"b": None, "": 3}}),
+    ("- ? b\n  c: 3\n", lambda d: d._rename_path([0, "c"], ""), [{"b": None, "": 3}]),
+    ("? b\nc: 3\n", lambda d: d._move_path(["c"], [""]), {"b": None, "": 3}),
+    # an explicit key on the lines below its "?" does not stand at the
+    # mapping's column
+    ("?\n []: x\n", lambda d: d._set_path(["k"], 1), {"{[]: x}": None, "k": 1}),
+    ("?\n []: x\n", lambda d: d._set_path(["{[]: x}"], [1]), {"{[]: x}": [1]}),
+    ("?\n  long key\n: 1\n", lambda d: d._set_path(["k"], 2), {"long key": 1, "k": 2}),
+    # ...and its "?" line belongs to its pair
+    ("?\n  k\n", lambda d: d._set_path(["k"], 1), {"k": 1}),
+    ("ey:\n? \n  by a knee injury.\n",
+     lambda d: (d._rename_path(["by a knee injury."], "renamed"), d._set_path(["renamed"], 10**30)),
+     {"ey": None, "renamed": 10**30}),
+]
+
+
+@pytest.mark.parametrize("source, edit, data", BESIDE_EXPLICIT_KEYS)
+def test_an_entry_written_beside_an_explicit_key_stays_its_own(source, edit, data):
+    doc = korvel.parse(source)
+    edit(doc)
+    assert doc.to_dict() == data
+    assert reread(doc.source()) == data, doc.source()
+
+
 # ---------------------------------------------------------------------------
 # Repeated keys
 

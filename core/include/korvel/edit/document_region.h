@@ -63,6 +63,11 @@ struct DocumentRegion {
   /// those from its start to the next document, and the standalone one still
   /// waiting from before it.
   std::vector<DocumentComment> comments;
+  /// The standalone comment still waiting when the document started, above
+  /// its marker. The root took it when the text was read; comment lines
+  /// written since between the marker and the root do not make it the
+  /// root's to write again.
+  std::optional<DocumentComment> before_marker;
 };
 
 /// The region of document `index` of `text`, or of its last document when
@@ -75,7 +80,9 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
 /// The lines of `comment`, the comment of the document's root, that a writer
 /// of the region still has to write: each line that stands as a comment of
 /// the document outside the region is left out once (a build hands it to
-/// the root again). Lines are joined by "\n", as comment texts are.
+/// the root again). A comment that is just the one waiting above the
+/// marker is written nowhere. Lines are joined by "\n", as comment texts
+/// are.
 std::string root_comment_to_write(const DocumentRegion& region, std::string_view comment);
 
 /// False when no line of `text` starts with "---", "..." or "%": the text is

@@ -228,9 +228,15 @@ enum class ChainUse : uint8_t { Keep, Skip };
 
 // ---- replacement --------------------------------------------------------------
 
+/// A detached key node for `text`, a key an edit names (a path's new key, a
+/// rename): plain, but for the empty text, which is double-quoted. Written
+/// plain, it leaves a line that starts with ":", which reads as the value of
+/// an explicit key ("? k") standing above it without one.
+[[nodiscard]] tree::NodeId add_key(tree::Tree& tree, std::string_view text);
+
 /// Puts the detached `node` into `slot`: it replaces the slot's node (Root,
-/// Pair, Item; a pair keeps its key) or fills the new place (NewPair with a
-/// plain key `new_key`, NewItem). Returns the text edit of the slot's lines
+/// Pair, Item; a pair keeps its key) or fills the new place (NewPair with the
+/// key `new_key`, made by `add_key`, NewItem). Returns the text edit of the slot's lines
 /// for the caller to commit; on failure (the emitter's, or a node deeper than
 /// a flush writes: `EditFrame::admit_depth`) the tree is as before. The
 /// root's text edit is never spliceable: the next flush re-emits the

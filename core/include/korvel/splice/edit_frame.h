@@ -89,8 +89,9 @@ class EditFrame {
   /// Where lines inserted after the block collection `node` go: the start of
   /// the line after the one its text ends on.
   std::optional<uint64_t> block_end(tree::NodeId node) const;
-  /// Column of the mapping key `key`, when it is the first thing on its line
-  /// but for the "- " of items it opens (a compact mapping's first key).
+  /// Column of the implicit mapping key `key`, when it is the first thing on
+  /// its line but for the "- " of items it opens (a compact mapping's first
+  /// key).
   std::optional<size_t> key_column(tree::NodeId key) const;
   /// Column of the "-" of the block sequence item `item` (which may stand
   /// after other "- " on its line); absent when the text does not show one.
