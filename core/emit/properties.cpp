@@ -8,10 +8,6 @@ namespace korvel::emit::detail {
 
 namespace {
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_word_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
@@ -21,31 +17,23 @@ bool is_uri_mark(char c) {
   return std::string_view("#;/?:@&=+$,_.!~*'()[]").find(c) != std::string_view::npos;
 }
 
-bool is_escape_at(std::string_view s, size_t i) {
-  return s[i] == '%' && i + 2 < s.size() && is_hex(s[i + 1]) && is_hex(s[i + 2]);
-}
-
 // A suffix that can follow "!" or "!!" directly: URI characters without "!"
-// and without the flow indicators (they would end the tag in flow context).
+// and without the flow indicators (they would end the tag in flow context),
+// and "%", written escaped.
 bool is_shorthand_suffix(std::string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '%') {
-      if (!is_escape_at(s, i)) return false;
-      i += 2;
-      continue;
-    }
-    if (is_word_char(c)) continue;
+  for (const char c : s) {
+    if (is_word_char(c) || c == '%') continue;
     if (!is_uri_mark(c) || c == '!' || c == ',' || c == '[' || c == ']') return false;
   }
   return true;
 }
 
+// Tags are stored as read, their escapes decoded: a "%" stands for itself
+// and is written "%25" (as written, "%41" would read back as "A").
 void append_uri(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (is_word_char(c) || is_uri_mark(c) || (c == '%' && is_escape_at(s, i))) {
+  for (const char c : s) {
+    if (is_word_char(c) || is_uri_mark(c)) {
       out.push_back(c);
     } else {
       unsigned char b = static_cast<unsigned char>(c);
@@ -60,12 +48,13 @@ void append_uri(std::string& out, std::string_view s) {
 
 void write_tag(std::string& out, const tree::TagView& tag) {
   if (tag.handle == "!!" && !tag.suffix.empty() && is_shorthand_suffix(tag.suffix)) {
-    out.append("!!").append(tag.suffix);
+    out.append("!!");
+    append_uri(out, tag.suffix);
     return;
   }
   if (tag.handle == "!" && is_shorthand_suffix(tag.suffix)) {
     out.push_back('!');
-    out.append(tag.suffix);
+    append_uri(out, tag.suffix);
     return;
   }
   if (tag.handle.empty() && tag.suffix == "!") {

@@ -450,6 +450,10 @@ TEST(EmitDocument, Tags) {
        "!<tag:example.com,2000:app> v\n"},
       {"suffix with a character a shorthand cannot hold", tagged_scalar("!", "a{b}"),
        "!<!a%7Bb%7D> v\n"},
+      // Tags are stored decoded: a "%" is itself and is escaped, or "%55"
+      // would read back as "U".
+      {"percent sign in a shorthand suffix", tagged_scalar("!", "lg%55"), "!lg%2555 v\n"},
+      {"percent sign in a verbatim tag", tagged_scalar("", "tag:x%41"), "!<tag:x%2541> v\n"},
       {"tag on a flow member", [](B& b) { return b.fseq({b.tagged(b.s("1"), "!!", "str")}); },
        "[!!str 1]\n"},
   });
