@@ -222,7 +222,7 @@ def test_alias_to_an_anchor_in_a_key(text, expected):
     ("m:\n  ~: &x {k: v}\n  ~: 2\nb: *x\n", {"m": {"~": 2}, "b": {"k": "v"}}),
     ("~: &x 1\n~: &x 2\nb: *x\n", {"~": 2, "b": 2}),
     # an alias key whose definition an empty key overrode
-    ("&a :\n? *a\n:\n:", {"": None}),
+    ("&a :\n? *a\n:\n:\n", {"": None}),
 ])
 def test_alias_keeps_its_meaning_past_repeated_keys(text, expected):
     assert korvel.safe_load(text, allow_duplicate_keys=True) == expected
