@@ -325,4 +325,18 @@ std::string_view root_type_name(const tree::Tree& tree) {
   return "null";
 }
 
+void DocumentState::break_lines_with_lf() {
+  if (!source_) return;
+  const std::string_view text = source_->view();
+  auto lone = [&](size_t at) { return at + 1 == text.size() || text[at + 1] != '\n'; };
+  size_t at = text.find('\r');
+  while (at != std::string_view::npos && !lone(at)) at = text.find('\r', at + 1);
+  if (at == std::string_view::npos) return;
+  std::string lf(text);
+  for (; at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (lone(at)) lf[at] = '\n';
+  }
+  source_ = tree::SharedText::adopt(std::move(lf));
+}
+
 }  // namespace korvel::edit

@@ -33,6 +33,7 @@ uint64_t deepest(edit::DocumentState& doc) {
 }  // namespace
 
 EditFrame::EditFrame(edit::DocumentState& doc) : doc_(doc) {
+  if (!doc_.splice()) doc_.break_lines_with_lf();
   bool tried = doc_.splice_tried();
   begin_splice(doc_.mutable_splice(), tried, doc_.source());
   if (tried) doc_.set_splice_tried();

@@ -119,6 +119,12 @@ SPLICED = [
                   ("_append_path", [], "z")], "[1, c, [2], z]\n"),
     ("{a: [1]}\n", [("_set_tag_path", [], "!t"), ("source",), ("_append_path", ["a"], 2)],
      "!t {a: [1, 2]}\n"),
+    # lines broken by a lone CR become LF lines once edited: an edit found the
+    # end of its line by the LF and took the rest of the text with it
+    (b"-\r-\r- !!int 1\r-", [("_set_path", [0], "# c")], '- "# c"\n-\n- !!int 1\n-'),
+    (b"-\r- |1+", [("_set_path", [0], None)], "- null\n- |1+"),
+    (b"a: 1 # c\rb: |\r  x\rc: 3\r", [("_set_path", ["c"], 4)],
+     "a: 1 # c\nb: |\n  x\nc: 4\n"),
 ]
 
 

@@ -430,3 +430,16 @@ def test_re_emitting_a_stream_document_keeps_its_empty_last_item_once(stream, pa
     assert len(loaded) == len(docs)
     assert loaded[0] == doc.to_dict()
     assert out.count("# tail") == stream.count("# tail")
+
+
+@pytest.mark.parametrize("index, edit, expected", [
+    (0, lambda d: d._set_path(["a"], 5), [{"a": 5}, {"b": 2}, [1]]),
+    (1, lambda d: d._set_path(["a"], "x"), [{"a": 1}, {"b": 2, "a": "x"}, [1]]),
+    (2, lambda d: d._append_path([], 2), [{"a": 1}, {"b": 2}, [1, 2]]),
+])
+def test_a_stream_with_lone_cr_line_breaks_keeps_its_documents(index, edit, expected):
+    # Lines broken by a lone CR become LF lines once edited; the documents
+    # stay apart and unedited ones keep their data.
+    doc = korvel.parse_all_docs("a: 1\r---\rb: 2\r--- [1]\r")[index]
+    edit(doc)
+    assert korvel.safe_loads(doc.source()) == expected

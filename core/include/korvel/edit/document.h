@@ -96,6 +96,11 @@ class DocumentState {
   /// Always "1.2".
   static std::string_view version() { return "1.2"; }
   const std::optional<tree::SharedText>& source() const { return source_; }
+  /// Makes every line break written as a lone CR (old Mac texts) an LF, in
+  /// place: the edits find lines by their LF, and would take the rest of
+  /// such a text for one line. Byte for byte, so every range stays valid.
+  /// Nothing happens when the source has no lone CR.
+  void break_lines_with_lf();
   uint64_t revision() const { return revision_; }
   bool dirty() const { return dirty_; }
   bool splice_tried() const { return splice_tried_; }
