@@ -11,9 +11,10 @@
 // comments so that they read back as one key), and an alias key written out
 // as its value beside an equal null-like key (repeated null-like keys
 // override each other; the alias's definition was in the overridden pair),
-// and an alias key that means null beside a null-like key (the build tells
-// them apart, a reordered text reads them as one). Python data has one key
-// for both either way.
+// and any alias key: the build does not check an alias key against the
+// other keys for repetition, so "a: &x b\n*x : 1\nb: 2" holds the key b
+// twice, which a reordered text reads as a repeated key. Python data has one
+// key for both either way.
 // A mismatch prints the difference and aborts.
 #include <cstdint>
 #include <cstdio>
@@ -53,23 +54,12 @@ EmitOptions option_set(size_t which) {
 
 constexpr size_t kOptionSets = 3;
 
-bool is_null_like(const korvel::tree::Tree& tree, korvel::tree::NodeId key) {
-  if (tree.kind(key) == korvel::tree::NodeKind::Null) return true;
-  if (tree.kind(key) != korvel::tree::NodeKind::Scalar) return false;
-  std::string_view t = tree.scalar_text(key);
-  return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
-}
-
 // Two keys of one mapping equal in data (see the header comment).
 bool holds_keys_equal_in_data(const korvel::tree::Tree& tree, korvel::tree::NodeId map) {
   auto pairs = tree.pairs(map);
-  bool alias_key = false;
-  bool null_key = false;
   for (const korvel::tree::Pair& p : pairs) {
-    alias_key = alias_key || tree.kind(p.key) == korvel::tree::NodeKind::Alias;
-    null_key = null_key || is_null_like(tree, p.key);
+    if (tree.kind(p.key) == korvel::tree::NodeKind::Alias) return true;
   }
-  if (alias_key && null_key) return true;
   for (size_t i = 0; i < pairs.size(); ++i) {
     for (size_t j = i + 1; j < pairs.size(); ++j) {
       if (korvel::testing::compare_data(tree, pairs[i].key, tree, pairs[j].key, true).empty()) {
