@@ -148,6 +148,10 @@ RE_EMITTED = [
     # a plain key in place of a quoted one right before its ":" (JSON-like)
     ('{ "key":value }\n', [("_rename_path", ["key"], "k")]),
     ('- { "key":value }\n- { "key"::value }\n', [("_rename_path", [0, "key"], "k")]),
+    # a null root written in place with a new comment after it has no bytes
+    # of its own the first key could replace
+    ("x y\n", [("_set_path", [], None), ("_set_comment_path", [], "5", False),
+                ("_set_path", ["5"], {"5": 5})]),
 ]
 
 
