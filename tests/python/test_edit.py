@@ -152,6 +152,10 @@ RE_EMITTED = [
     # of its own the first key could replace
     ("x y\n", [("_set_path", [], None), ("_set_comment_path", [], "5", False),
                 ("_set_path", ["5"], {"5": 5})]),
+    # a plain key in place of a quoted one whose ":" is directly followed by
+    # its value: also when blanks or a line break stand between them
+    ('{ "foo"\n  :bar }\n', [("_rename_path", ["foo"], "k")]),
+    ('k : [\n  "q" :\\ value,\n ]\n', [("_rename_path", ["k", 0, "q"], "renamed")]),
 ]
 
 
