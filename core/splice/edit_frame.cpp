@@ -351,8 +351,16 @@ uint64_t EditFrame::last_content_byte(NodeId node) const {
   const auto range = t.source_range(node);
   uint64_t last = last_byte(*range);
   // A block scalar's range runs over the blank lines after its body; they
-  // are its text only when it keeps them.
-  if (any_block_scalar(t, node, [&](NodeId id) { return t.chomping(id) == Chomping::Keep; })) {
+  // are its text only when it keeps them, or when its last line holds
+  // nothing but spaces beyond its indentation (which are its text too).
+  const auto ends_in_blanks = [&](NodeId id) {
+    std::string_view value = t.scalar_text(id);
+    if (value.ends_with('\n')) value.remove_suffix(1);
+    return value.ends_with(' ') || value.ends_with('\t');
+  };
+  if (any_block_scalar(t, node, [&](NodeId id) {
+        return t.chomping(id) == Chomping::Keep || ends_in_blanks(id);
+      })) {
     return last;
   }
   const std::string_view text = regions_->text();

@@ -98,6 +98,10 @@ SPLICED = [
     # the last line of a text without a final line break stays without one
     ("a: |\n  x", [("_set_path", ["a"], "y")], "a: |-\n  y"),
     ("a: |\n  x", [("_set_path", ["a"], "y\n")], 'a: "y\\n"'),
+    # a last line of spaces beyond a block scalar's indentation is its text,
+    # replaced with it
+    ("foo: |\n  x\n   ", [("_set_path", ["foo"], "'q")], "foo: |-\n  'q"),
+    ("s:\n- |\n  x\n   \n- 2\n", [("_set_path", ["s", 0], "y")], "s:\n- |-\n  y\n- 2\n"),
     # items below their "-": an appended item goes at the "-" column
     ("s:\n-\n  a: 1\n", [("_append_path", ["s"], {"b": 2})], "s:\n-\n  a: 1\n- b: 2\n"),
     # big integers keep their digits
