@@ -1,6 +1,7 @@
 #include "korvel/splice/edit_frame.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "korvel/emit/emit_options.h"
 #include "korvel/splice/splice_check.h"
@@ -491,7 +492,15 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
   // order, and a collection's range covers its children). A node without a
   // range (an alias, or one an earlier edit put in) is passed over: its text
   // is no comment line, or lies in a replaced range whose overlap with this
-  // edit's range ends splice mode.
+  // edit's range ends splice mode. One written by an earlier period holding
+  // a block scalar is not passed over: its text is now part of the base,
+  // where the scalar's lines may look like comments, and where it ends is
+  // not known; no line above the entry is taken for its comment then.
+  const auto unknown_end = [&](NodeId sibling) {
+    return !t.source_range(sibling) && t.kind(sibling) != tree::NodeKind::Alias &&
+           any_block_scalar(t, sibling, [](NodeId) { return true; });
+  };
+  constexpr uint64_t kNothingAbove = std::numeric_limits<uint64_t>::max();
   NodeId child = node;
   for (size_t level = parents.size(); level > 0; --level) {
     const NodeId parent = parents[level - 1];
@@ -506,6 +515,7 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
         if (auto end = range_end(t, pairs[pos].key)) return *end;
       }
       while (pos-- > 0) {
+        if (unknown_end(pairs[pos].value)) return kNothingAbove;
         auto key_end = range_end(t, pairs[pos].key);
         auto value_end = range_end(t, pairs[pos].value);
         if (key_end || value_end) return std::max(key_end.value_or(0), value_end.value_or(0));
@@ -514,6 +524,7 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
       size_t pos = position_in(t, parent, child);
       if (pos == t.size(parent)) return 0;
       while (pos-- > 0) {
+        if (unknown_end(t.items(parent)[pos])) return kNothingAbove;
         if (auto end = range_end(t, t.items(parent)[pos])) return *end;
       }
     }
