@@ -278,7 +278,11 @@ std::optional<uint64_t> EditFrame::after_empty_value(NodeId key, NodeId value) c
                      (t.kind(value) == tree::NodeKind::Scalar && t.scalar_text(value).empty() &&
                       t.style(value) == ScalarStyle::Plain);
   if (!empty || t.kind(key) == tree::NodeKind::Alias) return std::nullopt;
-  if (auto range = t.source_range(value); range && range->end > range->start) return std::nullopt;
+  // Its text is the nothing after the ":"; a null written by an earlier
+  // edit has no range, and its text may stand on the lines below.
+  if (auto range = t.source_range(value); !range || range->end > range->start) {
+    return std::nullopt;
+  }
   auto key_range = t.source_range(key);
   const std::string_view text = regions_->text();
   if (!key_range || key_range->end >= text.size()) return std::nullopt;

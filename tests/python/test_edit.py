@@ -98,6 +98,10 @@ SPLICED = [
     # the last line of a text without a final line break stays without one
     ("a: |\n  x", [("_set_path", ["a"], "y")], "a: |-\n  y"),
     ("a: |\n  x", [("_set_path", ["a"], "y\n")], 'a: "y\\n"'),
+    # a null written on the line below its key, with a comment above it, is
+    # replaced there, not after the key's ":"
+    ("a: x\nb: 1\n", [("_set_path", ["a"], None), ("_set_comment_path", ["a"], "c"), ("source",),
+                      ("_set_path", ["a"], None)], "a:\n  # c\n  null\nb: 1\n"),
     # a last line of spaces beyond a block scalar's indentation is its text,
     # replaced with it
     ("foo: |\n  x\n   ", [("_set_path", ["foo"], "'q")], "foo: |-\n  'q"),
