@@ -393,7 +393,12 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
   if (value != tree::kNoNode) {
     auto value_range = t.source_range(value);
     if (!value_range) return std::nullopt;
-    last = std::max(last, last_content_byte(value));
+    // An empty value without properties or comment has no text: it is part
+    // of the key's line. Its empty range may stand elsewhere (after lines a
+    // flush put in where the text ended), and must not draw them in.
+    const bool no_text = value_range->end == value_range->start && !t.tag(value) &&
+                         !t.anchor(value) && !t.comment(value);
+    if (!no_text) last = std::max(last, last_content_byte(value));
   }
   SourceRange lines = regions_->line_span(key_range->start, last);
   if (!opens_line) lines.start = key_range->start;

@@ -98,6 +98,10 @@ SPLICED = [
     # the last line of a text without a final line break stays without one
     ("a: |\n  x", [("_set_path", ["a"], "y")], "a: |-\n  y"),
     ("a: |\n  x", [("_set_path", ["a"], "y\n")], 'a: "y\\n"'),
+    # a pair with an empty value that ended the text, deleted after pairs
+    # were added below it: only its own line goes
+    ("a:", [("_set_path", ["b"], 1), ("source",), ("_delete_path", ["a"])], "b: 1\n"),
+    ("::", [("_set_path", ["b"], 1), ("source",), ("_delete_path", [":"])], "b: 1\n"),
     # a null written on the line below its key, with a comment above it, is
     # replaced there, not after the key's ":"
     ("a: x\nb: 1\n", [("_set_path", ["a"], None), ("_set_comment_path", ["a"], "c"), ("source",),
