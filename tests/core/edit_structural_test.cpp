@@ -133,8 +133,7 @@ TEST(StructuralEdits, EditsAfterAFlush) {
        [&](DocumentState& d) {
          return korvel::edit::set_path(d, {k("a")}, comment_like.view(), false);
        },
-       [&](DocumentState& d) { return korvel::edit::delete_path(d, {k("b")}); },
-       "a: |-\n  # c\n"},
+       [&](DocumentState& d) { return korvel::edit::delete_path(d, {k("b")}); }, "a: |-\n  # c\n"},
   };
   for (const auto& c : cases) {
     DocumentState doc = parse(c.source);
