@@ -228,6 +228,29 @@ void check_in_step(DocumentState& doc, const korvel::tree::LoadOptions& options,
   }
 }
 
+// `text` as a double-quoted string, its control bytes escaped: the start of
+// a report, so that a failure seen with the input's own text can be read
+// without decoding the input.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -248,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DocumentState doc(options.schema, std::move(built.value()), source, std::nullopt,
                     korvel::edit::merge_keys_of(options));
 
-  std::string log;
+  std::string log = "on " + quoted(text) + "\n";
   for (int edits = 0; !script.done() && edits < 16; ++edits) {
     uint8_t control = script.next();
     if (control % 11 == 0) {

@@ -31,6 +31,18 @@ uint64_t line_end_from(std::string_view text, uint64_t o) {
   return nl == std::string_view::npos ? text.size() : nl + 1;
 }
 
+// Only blank and comment lines: no node stands in the text.
+bool comments_only(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string_view::npos) eol = text.size();
+    const size_t first = text.find_first_not_of(" \t\r", at);
+    if (first < eol && text[first] != '#') return false;
+    at = eol + 1;
+  }
+  return true;
+}
+
 uint64_t line_start(std::string_view text, uint64_t o) {
   const size_t nl = o == 0 ? std::string_view::npos : text.rfind('\n', o - 1);
   return nl == std::string_view::npos ? 0 : nl + 1;
@@ -98,6 +110,13 @@ EditResult<std::vector<TextEdit>> first_pair_text(EditFrame& frame, NodeId old_r
   const std::string_view text = splice->base.view();
   const auto range = old_root == kNoNode ? std::nullopt : t.source_range(old_root);
   if (!range) {
+    // A null written in place together with a new comment has no range of
+    // its own: where it stands is not known, and the pair must not go after
+    // it.
+    if (old_root != kNoNode && !comments_only(text)) {
+      edits.push_back(splice::unspliceable());
+      return edits;
+    }
     // No node in the text (blank, or comments only): the pair goes last.
     edits.push_back(frame.insert_lines_at(text.size(), std::move(entry.value()), true));
     return edits;

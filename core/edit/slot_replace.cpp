@@ -1,5 +1,6 @@
 // Slot replacement: the text edit of a slot's lines, rendered before the tree
 // changes, and the tree change itself (see slot.h).
+#include <algorithm>
 #include <span>
 #include <string>
 #include <utility>
@@ -117,12 +118,14 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
 // Whether the key text `key` can take the place of the bytes that end at
 // `end`, before the ":" that follows them. An empty key would leave the ":"
 // alone on its line, where it gives a value to an explicit key above; a
-// ":" right after a quoted key («"key":value», JSON-like) would join a
-// plain key instead of ending it.
+// ":" directly followed by its value after a quoted key («"key":value»,
+// JSON-like, «"key" :value», or the ":" on the next line of a flow
+// mapping) would join a plain key instead of ending it.
 bool fits_before_colon(std::string_view text, uint64_t end, std::string_view key) {
   if (key.empty()) return false;
-  if (end + 1 >= text.size() || text[end] != ':') return true;
-  const char after = text[end + 1];
+  const size_t colon = std::min<size_t>(text.find_first_not_of(" \t\r\n", end), text.size());
+  if (colon + 1 >= text.size() || text[colon] != ':') return true;
+  const char after = text[colon + 1];
   const bool adjacent = after != ' ' && after != '\t' && after != '\n' && after != '\r';
   return !adjacent || key.front() == '"' || key.front() == '\'';
 }

@@ -1,6 +1,7 @@
 #include "korvel/splice/edit_frame.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "korvel/emit/emit_options.h"
 #include "korvel/splice/splice_check.h"
@@ -278,7 +279,11 @@ std::optional<uint64_t> EditFrame::after_empty_value(NodeId key, NodeId value) c
                      (t.kind(value) == tree::NodeKind::Scalar && t.scalar_text(value).empty() &&
                       t.style(value) == ScalarStyle::Plain);
   if (!empty || t.kind(key) == tree::NodeKind::Alias) return std::nullopt;
-  if (auto range = t.source_range(value); range && range->end > range->start) return std::nullopt;
+  // Its text is the nothing after the ":"; a null written by an earlier
+  // edit has no range, and its text may stand on the lines below.
+  if (auto range = t.source_range(value); !range || range->end > range->start) {
+    return std::nullopt;
+  }
   auto key_range = t.source_range(key);
   const std::string_view text = regions_->text();
   if (!key_range || key_range->end >= text.size()) return std::nullopt;
@@ -352,8 +357,16 @@ uint64_t EditFrame::last_content_byte(NodeId node) const {
   const auto range = t.source_range(node);
   uint64_t last = last_byte(*range);
   // A block scalar's range runs over the blank lines after its body; they
-  // are its text only when it keeps them.
-  if (any_block_scalar(t, node, [&](NodeId id) { return t.chomping(id) == Chomping::Keep; })) {
+  // are its text only when it keeps them, or when its last line holds
+  // nothing but spaces beyond its indentation (which are its text too).
+  const auto ends_in_blanks = [&](NodeId id) {
+    std::string_view value = t.scalar_text(id);
+    if (value.ends_with('\n')) value.remove_suffix(1);
+    return value.ends_with(' ') || value.ends_with('\t');
+  };
+  if (any_block_scalar(t, node, [&](NodeId id) {
+        return t.chomping(id) == Chomping::Keep || ends_in_blanks(id);
+      })) {
     return last;
   }
   const std::string_view text = regions_->text();
@@ -381,7 +394,12 @@ std::optional<SourceRange> EditFrame::pair_lines_only(NodeId key, NodeId value) 
   if (value != tree::kNoNode) {
     auto value_range = t.source_range(value);
     if (!value_range) return std::nullopt;
-    last = std::max(last, last_content_byte(value));
+    // An empty value without properties or comment has no text: it is part
+    // of the key's line. Its empty range may stand elsewhere (after lines a
+    // flush put in where the text ended), and must not draw them in.
+    const bool no_text = value_range->end == value_range->start && !t.tag(value) &&
+                         !t.anchor(value) && !t.comment(value);
+    if (!no_text) last = std::max(last, last_content_byte(value));
   }
   SourceRange lines = regions_->line_span(key_range->start, last);
   if (!opens_line) lines.start = key_range->start;
@@ -484,7 +502,15 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
   // order, and a collection's range covers its children). A node without a
   // range (an alias, or one an earlier edit put in) is passed over: its text
   // is no comment line, or lies in a replaced range whose overlap with this
-  // edit's range ends splice mode.
+  // edit's range ends splice mode. One written by an earlier period holding
+  // a block scalar is not passed over: its text is now part of the base,
+  // where the scalar's lines may look like comments, and where it ends is
+  // not known; no line above the entry is taken for its comment then.
+  const auto unknown_end = [&](NodeId sibling) {
+    return !t.source_range(sibling) && t.kind(sibling) != tree::NodeKind::Alias &&
+           any_block_scalar(t, sibling, [](NodeId) { return true; });
+  };
+  constexpr uint64_t kNothingAbove = std::numeric_limits<uint64_t>::max();
   NodeId child = node;
   for (size_t level = parents.size(); level > 0; --level) {
     const NodeId parent = parents[level - 1];
@@ -499,6 +525,7 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
         if (auto end = range_end(t, pairs[pos].key)) return *end;
       }
       while (pos-- > 0) {
+        if (unknown_end(pairs[pos].value)) return kNothingAbove;
         auto key_end = range_end(t, pairs[pos].key);
         auto value_end = range_end(t, pairs[pos].value);
         if (key_end || value_end) return std::max(key_end.value_or(0), value_end.value_or(0));
@@ -507,6 +534,7 @@ uint64_t EditFrame::content_end_before(std::span<const NodeId> parents, NodeId n
       size_t pos = position_in(t, parent, child);
       if (pos == t.size(parent)) return 0;
       while (pos-- > 0) {
+        if (unknown_end(t.items(parent)[pos])) return kNothingAbove;
         if (auto end = range_end(t, t.items(parent)[pos])) return *end;
       }
     }

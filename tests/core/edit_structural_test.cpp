@@ -54,7 +54,8 @@ void expect_in_step(DocumentState& doc) {
 struct Value {
   Tree tree;
   korvel::tree::NodeId node;
-  explicit Value(std::string_view scalar) : node(tree.add_scalar(scalar)) {}
+  explicit Value(std::string_view scalar, korvel::ScalarStyle style = korvel::ScalarStyle::Plain)
+      : node(tree.add_scalar(scalar, style)) {}
   ValueNode view() const { return ValueNode{&tree, node}; }
 };
 
@@ -108,6 +109,38 @@ TEST(StructuralEdits, SplicedTextAndFallbacks) {
                                ? c.expected
                                : korvel::emit::emit_document(doc.tree(), doc.tree().root()).value();
     EXPECT_EQ(flushed(doc), expected) << c.source;
+    expect_in_step(doc);
+  }
+}
+
+// Two edits with a flush between them: the second one edits the text the
+// first one wrote, which is now the document's source.
+TEST(StructuralEdits, EditsAfterAFlush) {
+  const Value comment_like("# c", korvel::ScalarStyle::Literal);
+  const struct {
+    const char* source;
+    Edit first;
+    Edit second;
+    const char* expected;
+  } cases[] = {
+      // the lines of a block scalar written before are no comment lines of
+      // the entry after it, which a deletion would take along
+      {"- a\n- b\n",
+       [&](DocumentState& d) { return korvel::edit::insert_path(d, {}, 1, comment_like.view()); },
+       [&](DocumentState& d) { return korvel::edit::delete_path(d, {i(-1)}); },
+       "- a\n- |-\n  # c\n"},
+      {"a: 1\nb: 2\n",
+       [&](DocumentState& d) {
+         return korvel::edit::set_path(d, {k("a")}, comment_like.view(), false);
+       },
+       [&](DocumentState& d) { return korvel::edit::delete_path(d, {k("b")}); }, "a: |-\n  # c\n"},
+  };
+  for (const auto& c : cases) {
+    DocumentState doc = parse(c.source);
+    ASSERT_FALSE(c.first(doc).has_value()) << c.source;
+    flushed(doc);
+    ASSERT_FALSE(c.second(doc).has_value()) << c.source;
+    EXPECT_EQ(flushed(doc), c.expected) << c.source;
     expect_in_step(doc);
   }
 }

@@ -98,6 +98,18 @@ SPLICED = [
     # the last line of a text without a final line break stays without one
     ("a: |\n  x", [("_set_path", ["a"], "y")], "a: |-\n  y"),
     ("a: |\n  x", [("_set_path", ["a"], "y\n")], 'a: "y\\n"'),
+    # a pair with an empty value that ended the text, deleted after pairs
+    # were added below it: only its own line goes
+    ("a:", [("_set_path", ["b"], 1), ("source",), ("_delete_path", ["a"])], "b: 1\n"),
+    ("::", [("_set_path", ["b"], 1), ("source",), ("_delete_path", [":"])], "b: 1\n"),
+    # a null written on the line below its key, with a comment above it, is
+    # replaced there, not after the key's ":"
+    ("a: x\nb: 1\n", [("_set_path", ["a"], None), ("_set_comment_path", ["a"], "c"), ("source",),
+                      ("_set_path", ["a"], None)], "a:\n  # c\n  null\nb: 1\n"),
+    # a last line of spaces beyond a block scalar's indentation is its text,
+    # replaced with it
+    ("foo: |\n  x\n   ", [("_set_path", ["foo"], "'q")], "foo: |-\n  'q"),
+    ("s:\n- |\n  x\n   \n- 2\n", [("_set_path", ["s", 0], "y")], "s:\n- |-\n  y\n- 2\n"),
     # items below their "-": an appended item goes at the "-" column
     ("s:\n-\n  a: 1\n", [("_append_path", ["s"], {"b": 2})], "s:\n-\n  a: 1\n- b: 2\n"),
     # big integers keep their digits
@@ -154,6 +166,14 @@ RE_EMITTED = [
     # a plain key in place of a quoted one right before its ":" (JSON-like)
     ('{ "key":value }\n', [("_rename_path", ["key"], "k")]),
     ('- { "key":value }\n- { "key"::value }\n', [("_rename_path", [0, "key"], "k")]),
+    # a null root written in place with a new comment after it has no bytes
+    # of its own the first key could replace
+    ("x y\n", [("_set_path", [], None), ("_set_comment_path", [], "5", False),
+                ("_set_path", ["5"], {"5": 5})]),
+    # a plain key in place of a quoted one whose ":" is directly followed by
+    # its value: also when blanks or a line break stand between them
+    ('{ "foo"\n  :bar }\n', [("_rename_path", ["foo"], "k")]),
+    ('k : [\n  "q" :\\ value,\n ]\n', [("_rename_path", ["k", 0, "q"], "renamed")]),
 ]
 
 
