@@ -20,7 +20,8 @@ suppressions="$prefix/share/tsan/suppressions_free_threading.txt"
 is_sanitized_free_threaded() {
     "$1" -c 'import sys, sysconfig
 v = sysconfig.get_config_var
-sys.exit(0 if v("Py_GIL_DISABLED") and "-fsanitize=thread" in (v("CONFIG_ARGS") + v("CFLAGS")) else 1)' \
+flags = v("CONFIG_ARGS") + v("CFLAGS")
+sys.exit(0 if v("Py_GIL_DISABLED") and "-fsanitize=thread" in flags else 1)' \
         2>/dev/null
 }
 

@@ -125,8 +125,8 @@ inline std::string key_data(const Tree& t, NodeId n) {
 // anchor to another occurrence of the same node) and anchors are ignored;
 // otherwise anchors and alias names must match where they stand. `keys`:
 // the two roots are mapping keys.
-inline std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb,
-                                bool sorted, bool keys = false) {
+inline std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId rb, bool sorted,
+                                bool keys = false) {
   struct Item {
     NodeId x, y;
     std::string path;
@@ -234,6 +234,5 @@ inline std::string round_trip(const Tree& tree, NodeId root, const EmitOptions& 
   if (!diff.empty()) return diff + "\n--- emitted:\n" + emitted.value();
   return {};
 }
-
 
 }  // namespace korvel::testing

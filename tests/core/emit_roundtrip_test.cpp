@@ -32,14 +32,14 @@ namespace fs = std::filesystem;
 using korvel::Chomping;
 using korvel::ScalarStyle;
 using korvel::emit::EmitOptions;
-using korvel::tree::NodeId;
-using korvel::tree::NodeKind;
-using korvel::tree::Pair;
-using korvel::tree::Tree;
 using korvel::testing::compare_data;
 using korvel::testing::hides_value_in_space;
 using korvel::testing::load_options;
 using korvel::testing::round_trip;
+using korvel::tree::NodeId;
+using korvel::tree::NodeKind;
+using korvel::tree::Pair;
+using korvel::tree::Tree;
 
 struct NamedOptions {
   const char* name;
