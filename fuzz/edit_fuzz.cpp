@@ -51,10 +51,35 @@ constexpr std::string_view kSeeds[] = {
 constexpr size_t kSeedCount = sizeof(kSeeds) / sizeof(kSeeds[0]);
 
 constexpr std::string_view kTexts[] = {
-    "5", "", "x y", "a: b", "- x", "# c", "null", "~", "true", "0x1F", "1e3", "'q", "\"dq",
-    " lead", "trail ", "multi\nline", "tab\there", "*al", "&an", "!tag", "-", "?", ":", "k",
+    "5",
+    "",
+    "x y",
+    "a: b",
+    "- x",
+    "# c",
+    "null",
+    "~",
+    "true",
+    "0x1F",
+    "1e3",
+    "'q",
+    "\"dq",
+    " lead",
+    "trail ",
+    "multi\nline",
+    "tab\there",
+    "*al",
+    "&an",
+    "!tag",
+    "-",
+    "?",
+    ":",
+    "k",
     "long long long long long long long long long long long long long long long long long",
-    "\xc3\xa9t\xc3\xa9", "<<", "x\r\ny", "a #b",
+    "\xc3\xa9t\xc3\xa9",
+    "<<",
+    "x\r\ny",
+    "a #b",
 };
 constexpr size_t kTextCount = sizeof(kTexts) / sizeof(kTexts[0]);
 
@@ -219,11 +244,11 @@ void check_in_step(DocumentState& doc, const korvel::tree::LoadOptions& options,
     std::abort();
   }
   const Tree& t = doc.tree();
-  std::string diff = korvel::testing::compare_data(t, t.root(), rebuilt.value(),
-                                                   rebuilt.value().root(), false);
+  std::string diff =
+      korvel::testing::compare_data(t, t.root(), rebuilt.value(), rebuilt.value().root(), false);
   if (!diff.empty()) {
-    std::fprintf(stderr, "text and tree differ: %s\n--- edits:\n%s--- text:\n%.*s\n",
-                 diff.c_str(), log.c_str(), int(text.size()), text.data());
+    std::fprintf(stderr, "text and tree differ: %s\n--- edits:\n%s--- text:\n%.*s\n", diff.c_str(),
+                 log.c_str(), int(text.size()), text.data());
     std::abort();
   }
 }

@@ -154,8 +154,8 @@ std::string check_against(ValueRef v, const Tree& t, NodeId n, const std::string
   if (v.kind() == Kind::Array) {
     if (t.kind(n) != NodeKind::Sequence || t.size(n) != v.size()) return path + ": array";
     for (size_t i = 0; i < v.size(); ++i) {
-      std::string d = check_against(v.element(i), t, t.items(n)[i], path + "[" +
-                                                                         std::to_string(i) + "]");
+      std::string d =
+          check_against(v.element(i), t, t.items(n)[i], path + "[" + std::to_string(i) + "]");
       if (!d.empty()) return d;
     }
     return {};
@@ -170,8 +170,8 @@ std::string check_against(ValueRef v, const Tree& t, NodeId n, const std::string
       const korvel::tree::Pair& p = t.pairs(n)[i];
       if (korvel::testing::key_data(t, p.key) != "S" + std::string(members[i].first))
         return path + ": key " + std::string(members[i].first);
-      std::string d = check_against(members[i].second, t, p.value,
-                                    path + "." + std::string(members[i].first));
+      std::string d =
+          check_against(members[i].second, t, p.value, path + "." + std::string(members[i].first));
       if (!d.empty()) return d;
     }
     return {};
