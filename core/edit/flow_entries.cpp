@@ -167,6 +167,21 @@ TextEdit erase_flow_entry_text(const EditFrame& frame, const Slot& slot) {
   if (!collection_in_text(frame, slot)) return unspliceable();
   const bool mapping = t.kind(slot.parent) == NodeKind::Mapping;
   const size_t size = t.size(slot.parent);
+  const std::string_view text = frame.text();
+  // An entry written «? key» starts at its "?": left behind, it would stand
+  // for an entry of its own (an empty key).
+  auto explicit_key_start = [&](uint64_t key) {
+    uint64_t o = key;
+    while (o > 0 && (text[o - 1] == ' ' || text[o - 1] == '\t' || text[o - 1] == '\n' ||
+                     text[o - 1] == '\r')) {
+      --o;
+    }
+    if (o == 0 || o == key || text[o - 1] != '?') return key;
+    const char before = o >= 2 ? text[o - 2] : ' ';
+    const bool indicator = before == '{' || before == '[' || before == ',' || before == ' ' ||
+                           before == '\t' || before == '\n' || before == '\r';
+    return indicator ? o - 1 : key;
+  };
   // The bytes of entry `i`: from its key (or item) to the end of its value.
   auto entry = [&](size_t i) -> std::optional<tree::SourceRange> {
     const NodeId first = mapping ? t.pairs(slot.parent)[i].key : t.items(slot.parent)[i];
@@ -175,11 +190,10 @@ TextEdit erase_flow_entry_text(const EditFrame& frame, const Slot& slot) {
     auto a = t.source_range(first);
     auto b = t.source_range(last);
     if (!a || !b || b->end < a->start) return std::nullopt;
-    return tree::SourceRange{a->start, std::max(a->end, b->end)};
+    return tree::SourceRange{explicit_key_start(a->start), std::max(a->end, b->end)};
   };
   auto own = entry(slot.position);
   if (!own) return unspliceable();
-  const std::string_view text = frame.text();
   if (size == 1) {
     // The brackets stay and hold nothing, a trailing comma going too. A
     // single-pair mapping written without braces in a flow sequence

@@ -137,6 +137,10 @@ SPLICED = [
     (b"-\r- |1+", [("_set_path", [0], None)], "- null\n- |1+"),
     (b"a: 1 # c\rb: |\r  x\rc: 3\r", [("_set_path", ["c"], 4)],
      "a: 1 # c\nb: |\n  x\nc: 4\n"),
+    # an entry written «? key» in a flow mapping goes with its "?"
+    ("{\n  ? f\n}", [("_delete_path", ["f"])], "{\n  }"),
+    ("{ ? f : 1, b: 2 }\n", [("_delete_path", ["f"])], "{ b: 2 }\n"),
+    ("{ b: 2, ? f : 1, c: 3 }\n", [("_delete_path", ["f"])], "{ b: 2, c: 3 }\n"),
 ]
 
 
