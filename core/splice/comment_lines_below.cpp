@@ -25,8 +25,9 @@ size_t indent_of(std::string_view line) {
   return first == std::string_view::npos ? line.size() : first;
 }
 
+// White space only (a tab among it cannot stand in a block scalar's body).
 bool is_blank(std::string_view line) {
-  return line.find_first_not_of(' ') == std::string_view::npos;
+  return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 bool is_comment(std::string_view line) {
@@ -107,7 +108,7 @@ bool opens_with_indented_comment_lines(std::string_view after) {
     const Line line = line_at(after, at);
     const bool blank = is_blank(line.bytes);
     if (!blank && !is_comment(line.bytes)) return false;
-    if (!line.bytes.empty() && line.bytes[0] == ' ') return true;
+    if (!line.bytes.empty() && (line.bytes[0] == ' ' || line.bytes[0] == '\t')) return true;
     at = line.next;
   }
   return false;
@@ -134,8 +135,10 @@ std::optional<MovedCommentLines> move_comment_lines_clear(std::string_view befor
     const size_t indent = indent_of(line.bytes);
     bool changed = false;
     if (blank) {
-      // Spaces beyond the body's indentation would be a line of its text.
-      if (in_body && line.bytes.size() > block->body) {
+      // Spaces beyond the body's indentation would be a line of its text,
+      // and a tab cannot start one at all.
+      const bool tab = line.bytes.find('\t') != std::string_view::npos;
+      if (in_body && (line.bytes.size() > block->body || tab)) {
         moved.append(ending);
         changed = true;
       }

@@ -76,6 +76,12 @@ KEPT_ONCE = [
     ("---\na: x\n  # t\n",
      [("_set_path", ["b"], "y"), ("_set_scalar_style_path", ["b"], "literal")],
      "---\na: x\nb: |-\n  y\n# t\n"),
+    # a white-space line holding a tab below a block scalar is emptied: a tab
+    # cannot start a line of its body
+    ("foo: |\n\nbar: 1\n\t\nba2: 1\n", [("_delete_path", ["ba2"]), ("_delete_path", ["bar"])],
+     "foo: |\n\n\n"),
+    ("foo: |\n  x\nbar: 1\n \t \nba2: 1\n", [("_delete_path", ["bar"])],
+     "foo: |\n  x\n\nba2: 1\n"),
 ]
 
 
