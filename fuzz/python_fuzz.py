@@ -35,6 +35,10 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "python"))
+
+from real_edit_checks import same_data  # noqa: E402  (NaN equal to itself)
+
 SHARED = HERE.parent.parent / "shared"
 BATCH = 200
 CASE_TIMEOUT = 20  # seconds a batch may take per case before it counts as a hang
@@ -91,19 +95,6 @@ def make_case(seed, batch, index, sources):
 
 class Finding(Exception):
     pass
-
-
-def same(a, b):
-    """Equality that takes NaN as equal to itself."""
-    if isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b):
-        return True
-    if type(a) is not type(b):
-        return False
-    if isinstance(a, dict):
-        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
-    if isinstance(a, list):
-        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
-    return a == b
 
 
 def expected(korvel, error):
@@ -190,7 +181,7 @@ def run_edit(korvel, data, rng):
         except Exception as e:
             raise Finding(f"edited source does not load ({type(e).__name__}: {e}) "
                           f"after {done!r}: {source!r}") from e
-        if not same(reloaded, doc.to_dict()):
+        if not same_data(reloaded, doc.to_dict()):
             raise Finding(f"edited source loads as other data after {done!r}: {source!r}, "
                           f"document data {doc.to_dict()!r}")
 
@@ -207,7 +198,7 @@ def run_dump(korvel, data, rng):
         again = korvel.safe_load(text)
     except Exception as e:
         raise Finding(f"dumped text does not load ({type(e).__name__}: {e}): {text!r}") from e
-    if not same(value, again):
+    if not same_data(value, again):
         raise Finding(f"dumped text loads as other data: {text!r}")
 
 
