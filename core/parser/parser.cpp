@@ -108,6 +108,12 @@ constexpr uint32_t kQueuedComments = 16;
 
 }  // namespace
 
+void ParserImpl::fill_comment(Event& e, const detail::CommentRecord& c) const {
+  e.value = c.text;
+  e.value_in_source = !input_.incremental();
+  e.inline_comment = c.inline_comment;
+}
+
 void ParserImpl::release_comments(Token& token, bool inline_only, bool standalone_only) {
   uint64_t end = token.comment_begin + token.comment_count;
   uint64_t kept_begin = end;
@@ -122,32 +128,20 @@ void ParserImpl::release_comments(Token& token, bool inline_only, bool standalon
       taken_begin = i;
     }
   }
-  if (taken_count > kQueuedComments && !direct_used_) {
-    // The caller's event cannot hold a run: the first comment goes there.
-    while (!comment_taken(scanner_.comment(taken_begin), inline_only, standalone_only))
-      ++taken_begin;
-    const detail::CommentRecord& c = scanner_.comment(taken_begin++);
-    Event& e = emit(EventType::Comment, c.start, c.end);
-    e.value = c.text;
-    e.value_in_source = !input_.incremental();
-    e.inline_comment = c.inline_comment;
+  // Past a few, the rest wait in a run: the caller's event (when still free)
+  // takes the first, since it cannot hold a run.
+  uint64_t i = taken_begin;
+  for (; i < end && taken_count != 0; ++i) {
+    const detail::CommentRecord& c = scanner_.comment(i);
+    if (!comment_taken(c, inline_only, standalone_only)) continue;
+    if (taken_count > kQueuedComments && direct_used_) break;
+    fill_comment(emit(EventType::Comment, c.start, c.end), c);
     --taken_count;
   }
-  if (taken_count > kQueuedComments) {
+  if (taken_count != 0) {
     emit_queued();  // the run's placeholder
-    comment_runs_.push_back(
-        CommentRun{out_.size() - 1, taken_begin, end, inline_only, standalone_only});
+    comment_runs_.push_back(CommentRun{out_.size() - 1, i, end, inline_only, standalone_only});
     scanner_.keep_comments_from(comment_runs_.front().next);
-  } else {
-    for (uint64_t i = taken_begin; i < end && taken_count != 0; ++i) {
-      const detail::CommentRecord& c = scanner_.comment(i);
-      if (!comment_taken(c, inline_only, standalone_only)) continue;
-      --taken_count;
-      Event& e = emit(EventType::Comment, c.start, c.end);
-      e.value = c.text;
-      e.value_in_source = !input_.incremental();
-      e.inline_comment = c.inline_comment;
-    }
   }
   token.comment_begin = kept_begin;
   token.comment_count = kept_count;
@@ -162,9 +156,7 @@ void ParserImpl::take_from_comment_run(Event& event) {
   event.type = EventType::Comment;
   event.start = c.start;
   event.end = c.end;
-  event.value = c.text;
-  event.value_in_source = !input_.incremental();
-  event.inline_comment = c.inline_comment;
+  fill_comment(event, c);
   while (run.next < run.end &&
          !comment_taken(scanner_.comment(run.next), run.inline_only, run.standalone_only))
     ++run.next;

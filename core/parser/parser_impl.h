@@ -68,6 +68,8 @@ class ParserImpl {
     scanner_.skip();
   }
   void release_comments(detail::Token& token, bool inline_only, bool standalone_only);
+  /// The payload of a comment event (type and marks are set by the caller).
+  void fill_comment(Event& e, const detail::CommentRecord& c) const;
   /// Hands out the next comment of the run at the queue's head.
   void take_from_comment_run(Event& event);
   void drop_comment_runs();
