@@ -1535,6 +1535,7 @@ template <bool kFlow>
     cur_.index += total;
     cur_.line += 1;
     cur_.column = static_cast<uint64_t>(column);
+    line_tab_col_ = -1;  // the new line is indented by spaces alone
     content_end = end.offset;
     leading_blanks = true;
     return true;
@@ -1716,9 +1717,14 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
           while (is_blank(ch(k))) ++k;
           if (!is_breakz(ch(k)) && !flow) return fail(ErrorCode::TAB_IN_PLAIN_SCALAR, cur_);
         }
+        // The scalar may end on this line: the next token is judged by the
+        // tabs before it on its own line, not on the lines before.
+        if (leading_blanks && ch() == '\t' && line_tab_col_ < 0)
+          line_tab_col_ = static_cast<int64_t>(cur_.column);
         adv_ascii(1);
       } else {
         adv_break();
+        line_tab_col_ = -1;
         if (!leading_blanks) {
           leading_blanks = true;
           trailing_breaks = 0;

@@ -608,6 +608,20 @@ TEST(BlockScalarAtEnd, FinalBreakOnlyWhenTheInputHasOne) {
   }
 }
 
+// A tab that separates a scalar from its line's indentation says nothing of
+// the lines after it, which the scalar's own scan reached; a tab on the line
+// that ends the scalar still counts for the token after it.
+TEST(Tabs, SeparationTabBelongsToItsOwnLine) {
+  const EndCase kCases[] = {
+      {"-\n \ttext\n- 1.5\n", "+SEQ =text =1.5 -SEQ"},
+      {"-\n \ttext\n\n\n- 1.5\n", "+SEQ =text =1.5 -SEQ"},
+      {"k:\n \ttext\nj: 1\n", "+MAP =k =text =j =1 -MAP"},
+      {"-\n \ttwo\n  words\n- x\n", "+SEQ =two words =x -SEQ"},
+  };
+  for (const EndCase& c : kCases) EXPECT_EQ(events_of(c.text), c.events) << c.text;
+  EXPECT_NE(events_of("-\n \ttext\n\t- x\n").find(" !"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Directives
 // ---------------------------------------------------------------------------
