@@ -126,6 +126,10 @@ class OffsetMap {
 
   std::optional<tree::SourceRange> collection_range(const tree::SourceRange& r,
                                                     const SpliceState& splice) const {
+    // A collection both of whose ends lie inside one replacement was
+    // rewritten with it: nothing in that text marks where it is now.
+    const Placed* first = replacement_around(r.start);
+    if (first != nullptr && first == replacement_around(r.end)) return std::nullopt;
     auto s = collection_start(r.start, splice);
     if (!s) return std::nullopt;
     auto e = r.end == r.start ? s : collection_end(r.end);
@@ -134,6 +138,15 @@ class OffsetMap {
   }
 
   const std::vector<Placed>& placed() const { return placed_; }
+
+  // The replacement whose base bytes surround offset `o` (not at its edges).
+  const Placed* replacement_around(uint64_t o) const {
+    auto it = std::upper_bound(placed_.begin(), placed_.end(), o,
+                               [](uint64_t v, const Placed& p) { return v < p.base_start; });
+    if (it == placed_.begin()) return nullptr;
+    const Placed& p = *--it;
+    return !p.kept && p.base_start < o && o < p.base_end ? &p : nullptr;
+  }
 
   std::optional<tree::SourceRange> range(const tree::SourceRange& r) const {
     auto s = start(r.start);

@@ -209,6 +209,28 @@ def test_unspliceable_edits_fall_back_to_rendering_the_tree(source, edits):
     assert korvel.safe_load(text) == doc.to_dict()
 
 
+# Edit sequences with the text read after every edit: each flush moves the
+# tree's ranges onto the new text, where the next edit splices.
+FLUSHED_EACH_TIME = [
+    # a flow mapping made block and back: rewritten whole, it keeps no range
+    # that could cover its key
+    ("t: {}\n", [("_set_flow_style_path", ["t"], False), ("_set_flow_style_path", ["t"], True),
+                 ("_set_flow_style_path", ["t"], True)]),
+    ("s:\n  - 1\nt: {p: q}\n", [("_delete_path", ["t", "p"]),
+                               ("_set_flow_style_path", ["t"], False),
+                               ("_set_flow_style_path", ["t"], True),
+                               ("_set_comment_path", ["t"], "5", False)]),
+]
+
+
+@pytest.mark.parametrize("source, edits", FLUSHED_EACH_TIME)
+def test_each_flushed_text_reads_as_the_tree(source, edits):
+    doc = korvel.parse(source)
+    for name, *args in edits:
+        getattr(doc, name)(*args)
+        assert korvel.safe_load(doc.source()) == doc.to_dict(), (name, doc.source())
+
+
 def test_splicing_goes_on_after_a_flush():
     doc = korvel.parse("a: 1\n# keep\nb: 2\n")
     doc["a"] = 5
