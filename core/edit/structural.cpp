@@ -133,6 +133,39 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
   return std::nullopt;
 }
 
+// A pair whose key is empty and implicit starts its line with ":". Right
+// below a key written «? key» with no value of its own it would read as that
+// key's value: erasing the lines between them writes its key as an explicit
+// "?" instead.
+bool empty_implicit_key(const tree::Tree& t, NodeId key, std::string_view text) {
+  auto range = t.source_range(key);
+  return t.kind(key) == NodeKind::Scalar && t.scalar_text(key).empty() && range &&
+         range->start == range->end && range->start < text.size() && text[range->start] == ':';
+}
+
+TextEdit erase_pair_lines(const EditFrame& frame, const Slot& slot, tree::SourceRange lines) {
+  const tree::Tree& t = frame.tree();
+  const std::string_view text = frame.text();
+  std::span<const tree::Pair> pairs = t.pairs(slot.parent);
+  if (slot.position == 0 || slot.position + 1 >= pairs.size()) {
+    return TextEdit::erase(lines.start, lines.end);
+  }
+  const tree::Pair before = pairs[slot.position - 1];
+  auto value_range = t.source_range(before.value);
+  // A pair without a value has an empty one placed at the next token, here
+  // inside the erased lines.
+  const bool valueless = t.kind(before.value) == NodeKind::Scalar &&
+                         t.scalar_text(before.value).empty() && value_range &&
+                         value_range->start == value_range->end &&
+                         value_range->start >= lines.start;
+  if (!valueless || !empty_implicit_key(t, pairs[slot.position + 1].key, text)) {
+    return TextEdit::erase(lines.start, lines.end);
+  }
+  auto column = frame.column_of(pairs[slot.position + 1].key);
+  if (!column || (lines.start > 0 && text[lines.start - 1] != '\n')) return unspliceable();
+  return TextEdit::replace(lines.start, lines.end, std::string(*column, ' ') + "?\n");
+}
+
 // Deletes the pair or item at `path`; `slot` is scratch space, text edits go
 // to `edits`, the nodes removed are reported to `keeper`.
 std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& slot,
@@ -171,7 +204,7 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
         text = TextEdit::erase(lines->start, next_range->start);
       }
     } else if (lines) {
-      text = TextEdit::erase(lines->start, lines->end);
+      text = item ? TextEdit::erase(lines->start, lines->end) : erase_pair_lines(frame, slot, *lines);
     }
   }
   // A repeated key goes with every occurrence: one left behind would bring

@@ -141,6 +141,11 @@ SPLICED = [
     ("{\n  ? f\n}", [("_delete_path", ["f"])], "{\n  }"),
     ("{ ? f : 1, b: 2 }\n", [("_delete_path", ["f"])], "{ b: 2 }\n"),
     ("{ b: 2, ? f : 1, c: 3 }\n", [("_delete_path", ["f"])], "{ b: 2, c: 3 }\n"),
+    # a pair with an empty key written «: v» does not join a «? key» left
+    # without a value above it: its key becomes an explicit "?"
+    ("? &a a\nx: &b b\n: *a\n", [("_delete_path", ["x"])], "? &a a\n?\n: *a\n"),
+    ("- ? a\n  x: b\n  : c\n", [("_delete_path", [0, "x"])], "- ? a\n  ?\n  : c\n"),
+    ("? a\n:\nx: b\n: c\n", [("_delete_path", ["x"])], "? a\n:\n: c\n"),
 ]
 
 
