@@ -41,10 +41,12 @@ def watchdog():
     faulthandler.cancel_dump_traceback_later()
 
 
-def run_while(busy, probe, timeout=20.0):
-    """Calls `busy` on one thread and `probe` in a loop on this one until a
-    probe call raises while `busy` runs; returns (exception, seconds that
-    failing call took, median seconds of one busy call)."""
+def run_while(busy, probe, timeout=20.0, refusals=3):
+    """Calls `busy` on one thread and `probe` in a loop on this one until
+    `refusals` probe calls raised while `busy` ran; returns (the first
+    exception, seconds the quickest failing call took, median seconds of one
+    busy call). A call queued behind the busy one is slow every time; a
+    quick refusal the scheduler happened to pause once is not."""
     started = threading.Event()
     done = threading.Event()
     errors = []
@@ -71,21 +73,20 @@ def run_while(busy, probe, timeout=20.0):
     t.start()
     started.wait()
     deadline = time.monotonic() + timeout
-    caught = None
+    caught = []
     try:
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and len(caught) < refusals:
             t0 = time.perf_counter()
             try:
                 probe()
             except RuntimeError as e:
-                caught = (e, time.perf_counter() - t0)
-                break
+                caught.append((e, time.perf_counter() - t0))
     finally:
         done.set()
         t.join()
     assert errors == []
-    assert caught is not None, "the probe never met the busy call"
-    return caught + (statistics.median(durations),)
+    assert caught, "the probe never met the busy call"
+    return caught[0][0], min(seconds for _, seconds in caught), statistics.median(durations)
 
 
 @pytest.fixture(scope="module")
