@@ -317,6 +317,30 @@ std::optional<EditError> delete_path(DocumentState& doc, const Path& path) {
   return frame.commit(edits);
 }
 
+namespace {
+
+// A repeated key's pair sits where its first occurrence was written; once the
+// earlier occurrences are erased from the text, the last one reads in its own
+// place among the other pairs, and the tree follows it there.
+void take_place_of_last_occurrence(tree::Tree& t, const Slot& slot, NodeId written_key) {
+  auto at = t.source_range(written_key);
+  if (!at) return;
+  std::span<const tree::Pair> pairs = t.pairs(slot.parent);
+  size_t before = 0;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i == slot.position) continue;
+    auto range = t.source_range(pairs[i].key);
+    if (!range) return;  // an entry not in the text yet: its place is unknown
+    if (range->start < at->start) ++before;
+  }
+  if (before == slot.position) return;
+  const tree::Pair pair = pairs[slot.position];
+  t.remove_pair(slot.parent, slot.position);
+  t.insert_pair(slot.parent, before, pair.key, pair.value);
+}
+
+}  // namespace
+
 std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
                                      std::string_view new_key) {
   EditFrame frame(doc);
@@ -337,7 +361,11 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   if (!text.ok()) return text.error();
   // Earlier occurrences of a repeated key would come back under the old name.
   std::vector<TextEdit> edits;
-  if (!splice::erase_overridden_pairs(frame, old_key, edits)) edits.push_back(unspliceable());
+  if (!splice::erase_overridden_pairs(frame, old_key, edits)) {
+    edits.push_back(unspliceable());
+  } else if (!edits.empty()) {
+    take_place_of_last_occurrence(t, slot, old_key);
+  }
   edits.push_back(keeper.restore(t) ? unspliceable() : std::move(text.value()));
   return frame.commit(edits);
 }

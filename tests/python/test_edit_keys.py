@@ -218,3 +218,30 @@ def test_a_repeated_key_that_cannot_be_spliced_is_re_emitted():
     doc._delete_path(["s", 0, "g"])
     assert_consistent(doc)
     assert doc.to_dict() == {"s": [{"h": 2}]}
+
+
+# (source, path of a repeated key): renamed, only its last occurrence stays
+# in the text, and the document's order of keys is the order read back
+RENAMED_IN_ORDER = [
+    ("g: 1\nh: 2\ng: 3\ni: 4\n", ["g"]),
+    ("g: 1\ng: 2\nh: 3\ng: 4\n", ["g"]),
+    ("m:\n  g: 1\n  h: 2\n  g: 3\n  i: 4\n", ["m", "g"]),
+    (": >\n    b\ncomplex4:\n  ? >\n: b\ncomp:\n", [""]),
+]
+
+
+@pytest.mark.parametrize("source, path", RENAMED_IN_ORDER)
+def test_a_renamed_repeated_key_takes_the_place_of_its_last_occurrence(source, path):
+    doc = duplicates(source)
+    doc._rename_path(path, "k")
+    reread = korvel.safe_load(doc.source())
+    assert json_order(reread) == json_order(doc.to_dict())
+
+
+def json_order(data):
+    """The data with every mapping's keys in their order, as nested lists."""
+    if isinstance(data, dict):
+        return [[key, json_order(value)] for key, value in data.items()]
+    if isinstance(data, list):
+        return [json_order(item) for item in data]
+    return data
