@@ -228,6 +228,7 @@ void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
   frame.start = event.start.offset;
   frame.key_index = kNoNode;
   frame.print_index = kNoNode;
+  frame.lone_named = kNoNode;
   frame.printed_begin = static_cast<uint32_t>(printed_.size());
   frame.overridden_begin = static_cast<uint32_t>(overridden_.size());
   frame.last_value = kNoNode;
@@ -370,16 +371,18 @@ std::optional<uint32_t> TreeBuilder::find_scalar_duplicate(Frame& frame, NodeId 
 }
 
 void TreeBuilder::print_keys(Frame& frame) {
-  // Until now every key was a Scalar (compared by text); from here on every
-  // key is compared by print, as a Scalar's text may be a collection's.
+  // Until now every key was a Scalar (compared by text) but perhaps the
+  // first; from here on every key is compared by print, as a Scalar's text
+  // may be a collection's.
   frame.print_index = take_key_index();
   const uint32_t count = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
   KeyIndex& index = key_indexes_[frame.print_index];
   index = KeyIndex(count * 2);
   for (uint32_t i = 0; i < count; ++i) {
     NodeId key = pairs_[frame.child_begin + i].key;
-    emit::KeyPrint print = emit::print_of_text(tree_.scalar_text(key));
-    printed_.push_back(PrintedKey{key, print});
+    NodeId named = i == 0 && frame.lone_named != kNoNode ? frame.lone_named : key;
+    emit::KeyPrint print = print_of(named);
+    printed_.push_back(PrintedKey{named, print});
     index.insert(mix64(print.hash ^ print.length), i);
   }
 }
@@ -397,7 +400,17 @@ std::optional<uint32_t> TreeBuilder::find_printed_duplicate(const Frame& frame, 
 void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId named, NodeId value) {
   // PERF: a mapping whose keys are all Scalars compares texts; only one that
   // met another key pays for prints.
-  const bool by_print = frame.print_index != kNoNode || tree_.kind(key) != NodeKind::Scalar;
+  const bool by_print = frame.print_index != kNoNode || frame.lone_named != kNoNode ||
+                        tree_.kind(key) != NodeKind::Scalar;
+  if (by_print && frame.print_index == kNoNode && pairs_.size() == frame.child_begin) {
+    // PERF: the first key has nothing to compare with; it is printed when a
+    // second key comes. (A key nested in keys is the only key of each
+    // mapping around it.)
+    frame.lone_named = named;
+    pairs_.push_back(Pair{key, value});
+    frame.last_value = value;
+    return;
+  }
   emit::KeyPrint print;
   std::optional<uint32_t> existing;
   if (by_print) {

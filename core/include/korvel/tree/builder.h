@@ -110,6 +110,9 @@ class TreeBuilder {
     // entries of `printed_` start, one per pair in pair order.
     uint32_t print_index;
     uint32_t printed_begin;
+    // A mapping whose first key is not a Scalar, before it has a print
+    // index: the node that key names (kNoNode otherwise).
+    NodeId lone_named;
     // Mappings: where this frame's entries of `overridden_` start, and the
     // value of the pair completed last (not always the last of `pairs_`: a
     // repeated key completes a pair in its first position).
