@@ -99,8 +99,7 @@ std::string key_text(const tree::Tree& tree, NodeId id, const schema::SchemaHand
   return flow_key_text(tree, id, schema);
 }
 
-bool same_key_text(const tree::Tree& tree, NodeId a, NodeId b,
-                   const schema::SchemaHandle& schema) {
+bool same_key_text(const tree::Tree& tree, NodeId a, NodeId b, const schema::SchemaHandle& schema) {
   if (a == b) return true;
   if (tree.kind(a) == NodeKind::Scalar && tree.kind(b) == NodeKind::Scalar) {
     return tree.scalar_text(a) == tree.scalar_text(b);

@@ -81,8 +81,17 @@ TEST(KeyPrint, ScalarPrintIsThePrintOfItsTextAsWritten) {
 
 TEST(KeyPrint, DifferentTextsGiveDifferentPrints) {
   using std::string_view_literals::operator""sv;
-  const std::string_view texts[] = {"", "a", "b", "ab", "ba", "[a]", "['a']", "\0"sv, "\0\0"sv,
-                                    std::string_view("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")};
+  const std::string_view texts[] = {""sv,
+                                    "a"sv,
+                                    "b"sv,
+                                    "ab"sv,
+                                    "ba"sv,
+                                    "[a]"sv,
+                                    "[b]"sv,
+                                    "\0"sv,
+                                    "\0\0"sv,
+                                    "a\0"sv,
+                                    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"sv};
   for (std::string_view a : texts) {
     for (std::string_view b : texts) {
       if (a != b) {
