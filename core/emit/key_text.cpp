@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "emit/flow_key_pieces.h"
 #include "korvel/common/float_text.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/schema/resolve.h"
@@ -62,45 +63,64 @@ void append_scalar(std::string& out, const tree::Tree& tree, NodeId id,
   }
 }
 
-// A node to write, or a fixed text between nodes.
+// A node to write, a fixed text between nodes, or the end of a collection.
 struct Step {
   NodeId node = tree::kNoNode;
   bool is_key = false;
   const char* literal = nullptr;
+  bool leaves = false;  // `node` ends after `literal`
+};
+
+// Concatenates the pieces.
+class TextSink final : public detail::FlowKeySink {
+ public:
+  explicit TextSink(std::string& out) : out_(out) {}
+  bool enter(NodeId) override { return true; }
+  void leave(NodeId) override {}
+  void piece(std::string_view text) override { out_ += text; }
+
+ private:
+  std::string& out_;
 };
 
 }  // namespace
 
-std::string flow_key_text(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema) {
-  std::string out;
-  // Iterative: keys nested without limit do not grow the C stack.
+namespace detail {
+
+void write_flow_key_pieces(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema,
+                           FlowKeySink& sink) {
+  std::string scalar;  // one scalar's rendering, reused
   std::vector<Step> work{Step{id}};
   while (!work.empty()) {
     Step step = work.back();
     work.pop_back();
     if (step.literal != nullptr) {
-      out += step.literal;
+      sink.piece(step.literal);
+      if (step.leaves) sink.leave(step.node);
       continue;
     }
     NodeId n = step.node;
     switch (tree.kind(n)) {
       case NodeKind::Scalar:
+        scalar.clear();
         if (step.is_key) {
-          write_plain_key(out, tree.scalar_text(n), 0, PlainContext::Flow);
+          write_plain_key(scalar, tree.scalar_text(n), 0, PlainContext::Flow);
         } else {
-          append_scalar(out, tree, n, schema);
+          append_scalar(scalar, tree, n, schema);
         }
+        sink.piece(scalar);
         break;
       case NodeKind::Null:
-        out += "null";
+        sink.piece("null");
         break;
       case NodeKind::Alias:
-        out += '*';
-        out += tree.alias_name(n);
+        sink.piece("*");
+        sink.piece(tree.alias_name(n));
         break;
       case NodeKind::Sequence: {
-        out += '[';
-        work.push_back(Step{.literal = "]"});
+        if (!sink.enter(n)) break;
+        sink.piece("[");
+        work.push_back(Step{.node = n, .literal = "]", .leaves = true});
         std::span<const NodeId> items = tree.items(n);
         for (size_t i = items.size(); i-- > 0;) {
           work.push_back(Step{items[i]});
@@ -109,8 +129,9 @@ std::string flow_key_text(const tree::Tree& tree, NodeId id, const schema::Schem
         break;
       }
       case NodeKind::Mapping: {
-        out += '{';
-        work.push_back(Step{.literal = "}"});
+        if (!sink.enter(n)) break;
+        sink.piece("{");
+        work.push_back(Step{.node = n, .literal = "}", .leaves = true});
         std::span<const tree::Pair> pairs = tree.pairs(n);
         for (size_t i = pairs.size(); i-- > 0;) {
           work.push_back(Step{pairs[i].value});
@@ -122,6 +143,14 @@ std::string flow_key_text(const tree::Tree& tree, NodeId id, const schema::Schem
       }
     }
   }
+}
+
+}  // namespace detail
+
+std::string flow_key_text(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema) {
+  std::string out;
+  TextSink sink(out);
+  detail::write_flow_key_pieces(tree, id, schema, sink);
   return out;
 }
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "korvel/edit/text_aliases.h"
+#include "korvel/emit/key_print.h"
 #include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
-#include "korvel/tree/equality.h"
 #include "korvel/tree/merge.h"
 #include "korvel/tree/tag.h"
 #include "tree/hash.h"
@@ -18,6 +18,7 @@ namespace korvel::tree {
 
 using detail::hash_bytes;
 using detail::KeyIndex;
+using detail::mix64;
 using parser::Event;
 using parser::EventType;
 
@@ -64,7 +65,8 @@ TreeBuilder::~TreeBuilder() = default;
 void TreeBuilder::start_new_tree() {
   deepest_ = 0;
   overrode_ = false;
-  key_hashes_ = NodeHashMemo();  // node numbers start again in the new tree
+  key_prints_.clear();  // node numbers start again in the new tree
+  anchors_.clear();
   Tree fresh;
   source_slot_ = fresh.add_owner(source_.owner());
   // PERF: a generous node estimate for the first tree saves regrowth; pages
@@ -146,7 +148,11 @@ void TreeBuilder::on_event(const Event& event) {
 }
 
 void TreeBuilder::apply_anchor_and_tag(NodeId node, const Event& event) {
-  if (!event.anchor.empty()) tree_.set_anchor_ref(node, text_of(event.anchor));
+  if (!event.anchor.empty()) {
+    TextRef anchor = text_of(event.anchor);
+    tree_.set_anchor_ref(node, anchor);
+    anchors_[anchor.view()] = node;
+  }
   if (event.has_tag) {
     std::string_view handle = stored_tag_handle(event.tag_handle);
     TextRef handle_ref = handle == "!!" ? TextRef{"!!", 2, 0} : text_of(handle);
@@ -218,8 +224,12 @@ void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
   frame.mapping = mapping;
   frame.flow = event.flow;
   frame.pending_key = kNoNode;
+  frame.pending_named = kNoNode;
   frame.start = event.start.offset;
   frame.key_index = kNoNode;
+  frame.print_index = kNoNode;
+  frame.lone_named = kNoNode;
+  frame.printed_begin = static_cast<uint32_t>(printed_.size());
   frame.overridden_begin = static_cast<uint32_t>(overridden_.size());
   frame.last_value = kNoNode;
   stack_.push_back(frame);
@@ -254,6 +264,10 @@ void TreeBuilder::on_collection_end(const Event& event) {
     items_.resize(frame.child_begin);
   }
   if (frame.key_index != kNoNode) free_key_indexes_.push_back(frame.key_index);
+  if (frame.print_index != kNoNode) {
+    free_key_indexes_.push_back(frame.print_index);
+    printed_.resize(frame.printed_begin);
+  }
   uint64_t end = frame.flow              ? event.end.offset
                  : frame.child_has_range ? frame.max_child_end
                                          : event.start.offset;
@@ -284,32 +298,53 @@ void TreeBuilder::complete(NodeId node) {
     items_.push_back(node);
   } else if (!frame.has_pending_key) {
     frame.pending_key = node;
+    // An alias key names the anchor's node as the text reads here: the value
+    // may define the anchor again before the pair is complete.
+    frame.pending_named = tree_.kind(node) == NodeKind::Alias ? named_key(node) : node;
     frame.has_pending_key = true;
   } else {
     NodeId key = frame.pending_key;
     frame.has_pending_key = false;
     frame.pending_key = kNoNode;
-    insert_pair(frame, key, node);
+    insert_pair(frame, key, frame.pending_named, node);
   }
 }
 
-std::optional<uint32_t> TreeBuilder::find_duplicate(Frame& frame, NodeId key) {
+NodeId TreeBuilder::named_key(NodeId key) const {
+  auto it = anchors_.find(tree_.alias_name(key));
+  return it == anchors_.end() ? key : it->second;
+}
+
+bool TreeBuilder::is_open(NodeId node) const {
+  if (!tree_.is_collection(node)) return false;
+  // Open collections were made in stack order: their numbers increase.
+  auto it = std::lower_bound(stack_.begin(), stack_.end(), node,
+                             [](const Frame& f, NodeId n) { return f.node < n; });
+  return it != stack_.end() && it->node == node;
+}
+
+emit::KeyPrint TreeBuilder::print_of(NodeId named) {
+  // A collection still open (an alias key naming a collection around it) has
+  // no text yet; its text holds every other key of the mapping, so it is
+  // longer than any of them: only an alias naming it is the same key. The
+  // length no text has marks it.
+  if (is_open(named)) return emit::KeyPrint{named, 0, ~uint64_t{0}};
+  return key_prints_.of(tree_, named, options_.schema);
+}
+
+uint32_t TreeBuilder::take_key_index() {
+  if (free_key_indexes_.empty()) {
+    key_indexes_.emplace_back();
+    return static_cast<uint32_t>(key_indexes_.size() - 1);
+  }
+  uint32_t index = free_key_indexes_.back();
+  free_key_indexes_.pop_back();
+  return index;
+}
+
+std::optional<uint32_t> TreeBuilder::find_scalar_duplicate(Frame& frame, NodeId key) {
   Pair* pairs = pairs_.data() + frame.child_begin;
   uint32_t count = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
-  if (tree_.kind(key) != NodeKind::Scalar) {
-    // Complex keys are rare: compare by hash, then by node equality. The
-    // memo keeps keys nested in keys from being hashed again at every level.
-    if (count == 0) return std::nullopt;
-    uint64_t h = node_hash(tree_, key, key_hashes_);
-    for (uint32_t i = 0; i < count; ++i) {
-      NodeId k = pairs[i].key;
-      if (tree_.kind(k) == tree_.kind(key) && node_hash(tree_, k, key_hashes_) == h &&
-          nodes_equal(tree_, k, tree_, key)) {
-        return i;
-      }
-    }
-    return std::nullopt;
-  }
   std::string_view text = tree_.scalar_text(key);
   auto same = [&](uint32_t i) {
     NodeId k = pairs[i].key;
@@ -323,13 +358,7 @@ std::optional<uint32_t> TreeBuilder::find_duplicate(Frame& frame, NodeId key) {
       return std::nullopt;
     }
     // Large mapping: index its scalar keys once, then keep the index current.
-    if (free_key_indexes_.empty()) {
-      key_indexes_.emplace_back();
-      frame.key_index = static_cast<uint32_t>(key_indexes_.size() - 1);
-    } else {
-      frame.key_index = free_key_indexes_.back();
-      free_key_indexes_.pop_back();
-    }
+    frame.key_index = take_key_index();
     KeyIndex& index = key_indexes_[frame.key_index];
     index = KeyIndex(count * 2);
     for (uint32_t i = 0; i < count; ++i) {
@@ -341,22 +370,71 @@ std::optional<uint32_t> TreeBuilder::find_duplicate(Frame& frame, NodeId key) {
   return key_indexes_[frame.key_index].find_first(hash_bytes(text), same);
 }
 
-void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId value) {
-  std::optional<uint32_t> existing = find_duplicate(frame, key);
+void TreeBuilder::print_keys(Frame& frame) {
+  // Until now every key was a Scalar (compared by text) but perhaps the
+  // first; from here on every key is compared by print, as a Scalar's text
+  // may be a collection's.
+  frame.print_index = take_key_index();
+  const uint32_t count = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
+  KeyIndex& index = key_indexes_[frame.print_index];
+  index = KeyIndex(count * 2);
+  for (uint32_t i = 0; i < count; ++i) {
+    NodeId key = pairs_[frame.child_begin + i].key;
+    NodeId named = i == 0 && frame.lone_named != kNoNode ? frame.lone_named : key;
+    emit::KeyPrint print = print_of(named);
+    printed_.push_back(PrintedKey{named, print});
+    index.insert(mix64(print.hash ^ print.length), i);
+  }
+}
+
+std::optional<uint32_t> TreeBuilder::find_printed_duplicate(const Frame& frame, NodeId named,
+                                                            const emit::KeyPrint& print) {
+  const PrintedKey* printed = printed_.data() + frame.printed_begin;
+  auto same = [&](uint32_t i) {
+    return printed[i].print == print &&
+           emit::same_key_text(tree_, printed[i].named, named, options_.schema);
+  };
+  return key_indexes_[frame.print_index].find_first(mix64(print.hash ^ print.length), same);
+}
+
+void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId named, NodeId value) {
+  // PERF: a mapping whose keys are all Scalars compares texts; only one that
+  // met another key pays for prints.
+  const bool by_print = frame.print_index != kNoNode || frame.lone_named != kNoNode ||
+                        tree_.kind(key) != NodeKind::Scalar;
+  if (by_print && frame.print_index == kNoNode && pairs_.size() == frame.child_begin) {
+    // PERF: the first key has nothing to compare with; it is printed when a
+    // second key comes. (A key nested in keys is the only key of each
+    // mapping around it.)
+    frame.lone_named = named;
+    pairs_.push_back(Pair{key, value});
+    frame.last_value = value;
+    return;
+  }
+  emit::KeyPrint print;
+  std::optional<uint32_t> existing;
+  if (by_print) {
+    if (frame.print_index == kNoNode) print_keys(frame);
+    print = print_of(named);
+    existing = find_printed_duplicate(frame, named, print);
+  } else {
+    existing = find_scalar_duplicate(frame, key);
+  }
   if (existing) {
     Pair& pair = pairs_[frame.child_begin + *existing];
-    bool checked = !depth_exceeded_ && !options_.allow_duplicate_keys && !is_null_like(tree_, key);
+    bool checked =
+        !depth_exceeded_ && !options_.allow_duplicate_keys && !is_null_like(tree_, named);
     if (checked) {
       // The build fails: the entry stays as it is, so the error names the
-      // first key.
-      NodeId first = pair.key;
-      error_ = CoreError::duplicate_key(tree_.kind(first) == NodeKind::Scalar
-                                            ? std::string(tree_.scalar_text(first))
-                                            : emit::flow_key_text(tree_, first, options_.schema));
+      // first key (an alias naming an open collection by its own text).
+      NodeId first = by_print ? printed_[frame.printed_begin + *existing].named : pair.key;
+      if (is_open(first)) first = pair.key;
+      error_ = CoreError::duplicate_key(emit::key_text(tree_, first, options_.schema));
       return;
     }
     // The entry keeps its place and becomes the later pair, whose value
-    // reads return; the text of the pair it overrides stays on record.
+    // reads return; the text of the pair it overrides stays on record. (Its
+    // print stays: the later key is the same key.)
     overridden_.push_back(PendingOverride{*existing, text_span(tree_, pair)});
     overrode_ = true;
     pair = Pair{key, value};
@@ -366,7 +444,10 @@ void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId value) {
   uint32_t pos = static_cast<uint32_t>(pairs_.size() - frame.child_begin);
   pairs_.push_back(Pair{key, value});
   frame.last_value = value;
-  if (frame.key_index != kNoNode && tree_.kind(key) == NodeKind::Scalar) {
+  if (by_print) {
+    printed_.push_back(PrintedKey{named, print});
+    key_indexes_[frame.print_index].insert(mix64(print.hash ^ print.length), pos);
+  } else if (frame.key_index != kNoNode) {
     key_indexes_[frame.key_index].insert(hash_bytes(tree_.scalar_text(key)), pos);
   }
 }

@@ -67,6 +67,56 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"parse_error", "a: 'x", "error:parse:unclosed quote at char 3 line 1 column 3"}),
     CaseName());
 
+// Keys are the same key when they load as the same Python key: a scalar's
+// text, a collection's flow text, an alias key the key its anchor names.
+// Each text is refused; with duplicates allowed the later pair takes the
+// first one's place.
+TEST(BuildText, KeysAreTheSameWhenTheyLoadAsTheSameKey) {
+  struct Case {
+    const char* yaml;
+    const char* refused;  // the duplicate key named, or null when none
+    const char* allowed;  // the tree with duplicates allowed
+  };
+  const Case cases[] = {
+      {"? [a] # c\n: 1\n? [a]\n: 2\n", "[a]", "B{[a]: 2}"},
+      {"? [a]\n: 1\n? ['a']\n: 2\n", "[a]", "B{['a']: 2}"},
+      {"? - a\n: 1\n? [a]\n: 2\n", "[a]", "B{[a]: 2}"},
+      {"? {x: 0x1}\n: 1\n? {'x': 1}\n: 2\n", "{x: 1}", "B{{'x': 1}: 2}"},
+      {"'[a]': 1\n? [a]\n: 2\n", "[a]", "B{[a]: 2}"},
+      {"? [a]\n: 1\n'[a]': 2\n", "[a]", "B{'[a]': 2}"},
+      {"? # lala\n - seq1~\n: # lala\n - x\n? # lala\n - seq1~\n:\n", "[seq1~]", "B{B[seq1~]: }"},
+      {"? \n  - seq1\n  # lala\n: 1\n? \n  - seq1\n: 2\n", "[seq1]", "B{B[seq1]: 2}"},
+      {"k: &b b\n*b : 1\nb: 2\n", "b", "B{k: &b b, b: 2}"},
+      {"&a b: &b b\n*b : *a\n", "b", "B{&b b: &a b}"},
+      {"k: &b [b]\n? *b\n: 1\n? [b]\n: 2\n", "[b]", "B{k: &b [b], [b]: 2}"},
+      // The alias names the anchor as the text reads at the key.
+      {"&x a: 1\n*x : &x b\n", "a", "B{&x a: &x b}"},
+      // Keys nested in keys compare the same way.
+      {"? [{[a]: 1, ['a']: 2}]\n: v\n", "[a]", "B{[{['a']: 2}]: v}"},
+      // Different Python keys.
+      {"k: &b b\n*b : 1\n", nullptr, "B{k: &b b, *b: 1}"},
+      {"? [1]\n: 1\n? ['1']\n: 2\n", nullptr, "B{[1]: 1, ['1']: 2}"},
+      {"? [a]\n: 1\n? {a: }\n: 2\n", nullptr, "B{[a]: 1, {a: }: 2}"},
+      // An alias naming the collection around it: unlike any other key, but
+      // one more alias naming it.
+      {"&m {*m : 1, a: 2}", nullptr, "&m {*m: 1, a: 2}"},
+      {"&m {*m : 1, *m : 2}", "*m", "&m {*m: 2}"},
+      // Null-like keys override without error, an alias naming one too.
+      {"&n ~: 1\n*n : 2\n", nullptr, "B{&n ~: 2}"},
+  };
+  LoadOptions allow;
+  allow.allow_duplicate_keys = true;
+  for (const Case& c : cases) {
+    auto refused = build_document(std::string_view(c.yaml), LoadOptions{});
+    if (c.refused != nullptr) {
+      EXPECT_EQ(outcome(refused), std::string("error:dup:") + c.refused) << c.yaml;
+    } else {
+      EXPECT_TRUE(refused.ok()) << c.yaml;
+    }
+    EXPECT_EQ(outcome(build_document(std::string_view(c.yaml), allow)), c.allowed) << c.yaml;
+  }
+}
+
 // The parser's failure reaches the caller as data: its code and position,
 // from both entry operations.
 TEST(BuildText, ParseFailureKeepsCodeAndPosition) {

@@ -137,10 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"overridden_definition_redefined",
                   "+MAP\n=VAL :~\n=VAL &x :1\n=VAL :~\n=VAL &x :2\n=VAL :b\n=ALI *x\n-MAP", opts(),
                   "B{~: &x 2, b: *x}"},
-        // Complex keys that differ (flow vs block) are different keys.
-        BuildCase{"complex_keys_differ_by_flow",
-                  "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ\n=VAL :1\n-SEQ\n=VAL :b\n-MAP",
-                  opts(), "B{[1]: a, B[1]: b}"},
+        // Complex keys that differ only by flow vs block are one key (one
+        // flow text), allowed: the later pair in the first place.
+        BuildCase{"complex_keys_flow_and_block_are_one_key",
+                  "+MAP\n+SEQ []\n=VAL :1\n-SEQ\n=VAL :a\n+SEQ\n=VAL :1\n-SEQ\n=VAL :b\n"
+                  "=VAL :c\n=VAL :d\n-MAP",
+                  opts(true), "B{B[1]: b, c: d}"},
         // An alias is a node of its own; the anchored node keeps its anchor.
         BuildCase{"alias", "+MAP\n=VAL :a\n=VAL &x :1\n=VAL :b\n=ALI *x\n-MAP", opts(),
                   "B{a: &x 1, b: *x}"},

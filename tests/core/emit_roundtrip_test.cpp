@@ -318,8 +318,10 @@ TEST(EmitRoundTrip, KeysTagsAndAliases) {
        }},
       {"alias keys",
        [](B& b) {
+         // Each alias key in a mapping of its own: beside the key it names
+         // it would be that key again.
          return b.map({{b.anchored(b.s("a"), "x"), b.s("1")},
-                       {b.t.add_alias("x"), b.s("2")},
+                       {b.s("b"), b.map({{b.t.add_alias("x"), b.s("2")}})},
                        {b.s("f"), b.map({{b.t.add_alias("x"), b.s("3")}}, true)}});
        }},
       {"anchored and tagged keys",

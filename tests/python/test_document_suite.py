@@ -7,6 +7,10 @@ import korvel
 # Cases whose rendering does not read back as the same data, with the reason.
 KNOWN_FAILURES = {}
 
+# Cases with two keys that load as one Python key (an alias key naming the
+# other key): refused by default, so read with the later pair winning.
+REPEATED_KEYS = {"X38W"}
+
 
 def _same(value):
     """Data with NaN made comparable."""
@@ -30,17 +34,19 @@ def test_suite_sources_and_renderings(shared_dir):
         name = str(folder.relative_to(root))
         text = case.read_bytes().decode("utf-8")
         count += 1
+        options = {"allow_duplicate_keys": True} if name in REPEATED_KEYS else {}
         try:
-            doc = korvel.parse(text)
+            doc = korvel.parse(text, **options)
             if doc.source() != text:
                 failures[name] = "source changed"
                 continue
-            from_bytes = korvel.parse(case.read_bytes())
+            from_bytes = korvel.parse(case.read_bytes(), **options)
             if from_bytes.source() != text:
                 failures[name] = "source from bytes changed"
                 continue
             rendered = doc.to_yaml()
-            if _same(korvel.safe_load(rendered)) != _same(korvel.safe_load(text)):
+            if _same(korvel.safe_load(rendered, **options)) != _same(
+                    korvel.safe_load(text, **options)):
                 failures[name] = f"rendering reads back differently: {rendered!r}"
             if doc.source() != text:
                 failures[name] = "rendering changed the source"
@@ -60,8 +66,9 @@ def test_suite_streams_share_their_text(shared_dir):
         if (case.parent / "error").exists():
             continue
         text = case.read_bytes().decode("utf-8")
-        docs = korvel.parse_all_docs(text)
-        expected = korvel.safe_loads(text)
+        options = {"allow_duplicate_keys": True} if case.parent.name in REPEATED_KEYS else {}
+        docs = korvel.parse_all_docs(text, **options)
+        expected = korvel.safe_loads(text, **options)
         if len(docs) < 2:
             continue
         checked += 1

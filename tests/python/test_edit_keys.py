@@ -81,7 +81,7 @@ BESIDE_EXPLICIT_KEYS = [
     # an explicit key on the lines below its "?" does not stand at the
     # mapping's column
     ("?\n []: x\n", lambda d: d._set_path(["k"], 1), {"{[]: x}": None, "k": 1}),
-    ("?\n []: x\n", lambda d: d._set_path(["{[]: x}"], [1]), {"{[]: x}": [1]}),
+    ("?\n []: x\n", lambda d: d._set_path(["{[]: y}"], [1]), {"{[]: x}": None, "{[]: y}": [1]}),
     ("?\n  long key\n: 1\n", lambda d: d._set_path(["k"], 2), {"long key": 1, "k": 2}),
     # ...and its "?" line belongs to its pair
     ("?\n  k\n", lambda d: d._set_path(["k"], 1), {"k": 1}),

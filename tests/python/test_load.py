@@ -68,14 +68,30 @@ def test_complex_key_becomes_its_flow_text(text, key):
         assert data[key] == "v"
 
 
-@pytest.mark.parametrize("text, key", [
-    ("? [a, 1]\n: x\n? [a, 1]\n: y", "[a, 1]"),
-    ("? {x: 'y'}\n: 1\n? {x: 'y'}\n: 2", "{x: y}"),
+# Keys are one key when they load as one Python key, whatever their comments,
+# styles or spelling, and an alias key is the key its anchor names. Allowed,
+# the later value wins.
+@pytest.mark.parametrize("text, key, allowed", [
+    ("? [a, 1]\n: x\n? [a, 1]\n: y", "[a, 1]", {"[a, 1]": "y"}),
+    ("? {x: 'y'}\n: 1\n? {x: 'y'}\n: 2", "{x: y}", {"{x: y}": 2}),
+    ("? [a] # c\n: 1\n? [a]\n: 2\n", "[a]", {"[a]": 2}),
+    ("? [a]\n: 1\n? ['a']\n: 2\n", "[a]", {"[a]": 2}),
+    ("? - a\n: 1\n? [a]\n: 2\n", "[a]", {"[a]": 2}),
+    ("'[a]': 1\n? [a]\n: 2\n", "[a]", {"[a]": 2}),
+    ("? # lala\n - seq1~\n: # lala\n - x\n? # lala\n - seq1~\n:\n", "[seq1~]",
+     {"[seq1~]": None}),
+    ("? \n  - seq1\n  # lala\n: 1\n? \n  - seq1\n: 2\n", "[seq1]", {"[seq1]": 2}),
+    ("k: &b b\n*b : 1\nb: 2\n", "b", {"k": "b", "b": 2}),
+    ("&a b: &b b\n*b : *a\n", "b", {"b": "b"}),
+    ("k: &b [b]\n? *b\n: 1\n? [b]\n: 2\n", "[b]", {"k": ["b"], "[b]": 2}),
+    ("k:\n- ? [x]\n  : 1\n  ? ['x']\n  : 2\n", "[x]", {"k": [{"[x]": 2}]}),
+    ("{ &a [a, &b b]: *b, *a : [c, *b, d]}", "[a, b]", {"[a, b]": ["c", "b", "d"]}),
 ])
-def test_duplicate_complex_key_is_named_by_its_flow_text(text, key):
+def test_duplicate_complex_key_is_named_by_its_flow_text(text, key, allowed):
     with pytest.raises(korvel.YamlDuplicateKeyError) as info:
         korvel.safe_load(text)
     assert str(info.value) == f"duplicate key: {key}"
+    assert korvel.safe_load(text, allow_duplicate_keys=True) == allowed
 
 
 def test_complex_key_spelling_ignores_comments():
@@ -311,6 +327,8 @@ def test_duplicate_keys():
         korvel.safe_load("a: 1\n'a': 2")
     assert korvel.safe_load("a: 1\na: 2", allow_duplicate_keys=True) == {"a": 2}
     assert korvel.safe_load("~: 1\n~: 2") == {"~": 2}
+    # An alias key naming another key's anchor is not that key.
+    assert korvel.safe_load("k: &b b\n*b : 1\n") == {"k": "b", "b": 1}
 
 
 def test_max_depth():

@@ -14,10 +14,13 @@
 // duplicate-key rule, attaches comments and records source ranges from the
 // byte offsets of the event marks.
 //
-// Duplicate keys: two Scalar keys with the same text are the same key,
-// whatever their style, tag or comment (they become the same Python key);
-// other keys are the same under node equality. Keys that are null-like (a
-// Scalar "", "~" or "null" in any letter case) are exempt from the error, as
+// Duplicate keys: two keys are the same key when they become the same Python
+// key: a Scalar key its text, whatever its style, tag or comment; a collection
+// key its flow text (emit/key_text.h), whatever its comments, styles,
+// anchors and tags; an alias key the key its anchor names at that point in
+// the text (an alias naming a collection still open is unique, but for
+// another alias naming it). Keys whose text is null-like ("", "~" or "null"
+// in any letter case) are exempt from the error, as
 // is everything once the depth limit was exceeded or with
 // `allow_duplicate_keys`; a repeated key then keeps its first position and
 // takes the later pair, key and value (so the pair's ranges name one
@@ -40,12 +43,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "korvel/emit/key_print.h"
 #include "korvel/parser/event.h"
 #include "korvel/parser/parse_error.h"
 #include "korvel/tree/core_error.h"
-#include "korvel/tree/equality.h"
 #include "korvel/tree/load_options.h"
 #include "korvel/tree/shared_text.h"
 #include "korvel/tree/tree.h"
@@ -97,9 +101,18 @@ class TreeBuilder {
     bool has_pending_key;
     bool child_has_range;
     NodeId pending_key;
+    NodeId pending_named;  // the node whose key text `pending_key` stands for
     uint64_t start;
     uint64_t max_child_end;
     uint32_t key_index;  // into key_indexes_, kNoNode when none
+    // Mappings that met a key other than a Scalar: an index of every key's
+    // print (into key_indexes_, kNoNode when none) and where the frame's
+    // entries of `printed_` start, one per pair in pair order.
+    uint32_t print_index;
+    uint32_t printed_begin;
+    // A mapping whose first key is not a Scalar, before it has a print
+    // index: the node that key names (kNoNode otherwise).
+    NodeId lone_named;
     // Mappings: where this frame's entries of `overridden_` start, and the
     // value of the pair completed last (not always the last of `pairs_`: a
     // repeated key completes a pair in its first position).
@@ -111,6 +124,11 @@ class TreeBuilder {
   struct PendingOverride {
     uint32_t position;
     std::optional<SourceRange> range;
+  };
+  // A key of a mapping whose keys are compared by print.
+  struct PrintedKey {
+    NodeId named;  // the node whose key text the key stands for
+    emit::KeyPrint print;
   };
   struct PendingComment {
     bool present = false;
@@ -127,8 +145,15 @@ class TreeBuilder {
   void on_comment(const parser::Event& event);
   void apply_anchor_and_tag(NodeId node, const parser::Event& event);
   void complete(NodeId node);
-  void insert_pair(Frame& frame, NodeId key, NodeId value);
-  std::optional<uint32_t> find_duplicate(Frame& frame, NodeId key);
+  void insert_pair(Frame& frame, NodeId key, NodeId named, NodeId value);
+  std::optional<uint32_t> find_scalar_duplicate(Frame& frame, NodeId key);
+  std::optional<uint32_t> find_printed_duplicate(const Frame& frame, NodeId named,
+                                                 const emit::KeyPrint& print);
+  void print_keys(Frame& frame);
+  uint32_t take_key_index();
+  NodeId named_key(NodeId key) const;
+  bool is_open(NodeId node) const;
+  emit::KeyPrint print_of(NodeId named);
   void attach_inline(NodeId node, TextRef text);
   void start_new_tree();
   // Gives the aliases of `tree_` the meaning the text gives them, when
@@ -150,7 +175,10 @@ class TreeBuilder {
   std::vector<PendingOverride> overridden_;
   std::vector<detail::KeyIndex> key_indexes_;
   std::vector<uint32_t> free_key_indexes_;
-  NodeHashMemo key_hashes_;  // collection keys hashed so far (duplicate checks)
+  std::vector<PrintedKey> printed_;  // keys of open mappings compared by print, innermost last
+  emit::KeyPrints key_prints_;       // collections printed so far (duplicate checks)
+  // Anchor name -> the node that defined it last, for alias keys.
+  std::unordered_map<std::string_view, NodeId> anchors_;
 
   PendingComment pending_comment_;
   PendingComment container_comment_;

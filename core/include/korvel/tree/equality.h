@@ -30,8 +30,7 @@ bool nodes_equal(const Tree& ta, NodeId a, const Tree& tb, NodeId b);
 uint64_t node_hash(const Tree& tree, NodeId id);
 
 /// The hashes of collections already computed, by node, for a caller that
-/// hashes nodes nested in one another (a build checking keys nested in keys
-/// for duplicates): each collection is hashed once instead of once per
+/// hashes nodes nested in one another: each collection is hashed once instead of once per
 /// enclosing key. Valid while the hashed subtrees do not change.
 class NodeHashMemo {
  public:
@@ -58,10 +57,11 @@ uint64_t node_hash(const Tree& tree, NodeId id, NodeHashMemo& memo);
 /// Metadata equality (comment, anchor, tag; not the source range).
 bool metas_equal(const Tree& ta, NodeId a, const Tree& tb, NodeId b);
 
-/// The identity of mapping keys used by the loader's duplicate-key rule and
-/// by merge-key resolution: two Scalar keys are the same key when their texts
-/// are equal (whatever their style, tag or comment: they become the same
-/// Python key); any other keys are the same key under node equality.
+/// The identity of mapping keys used by merge-key resolution: two Scalar keys
+/// are the same key when their texts are equal (whatever their style, tag or
+/// comment: they become the same Python key); any other keys are the same key
+/// under node equality. (The loader's duplicate-key rule compares the keys'
+/// texts: emit/key_print.h.)
 bool same_mapping_key(const Tree& ta, NodeId a, const Tree& tb, NodeId b);
 
 /// Debug rendering of a node: variant name and fields in declaration order,
