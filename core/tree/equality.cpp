@@ -163,11 +163,8 @@ bool same_mapping_key(const Tree& ta, NodeId a, const Tree& tb, NodeId b) {
 
 namespace {
 
-uint64_t hash_subtree(const Tree& tree, NodeId id, NodeHashMemo* memo) {
+uint64_t hash_subtree(const Tree& tree, NodeId id) {
   if (!tree.is_collection(id)) return leaf_hash(tree, id);
-  if (memo != nullptr) {
-    if (const uint64_t* known = memo->find(id)) return *known;
-  }
   struct Frame {
     NodeId id;
     uint32_t next;
@@ -207,10 +204,7 @@ uint64_t hash_subtree(const Tree& tree, NodeId id, NodeHashMemo* memo) {
                                                   : tree.pairs(f.id)[f.next / 2].value)
                                : tree.items(f.id)[f.next];
       ++f.next;
-      const uint64_t* known = memo != nullptr ? memo->find(child) : nullptr;
-      if (known != nullptr) {
-        deliver(f, *known);
-      } else if (tree.is_collection(child)) {
+      if (tree.is_collection(child)) {
         stack.push_back(open(child));
       } else {
         deliver(f, leaf_hash(tree, child));
@@ -218,7 +212,6 @@ uint64_t hash_subtree(const Tree& tree, NodeId id, NodeHashMemo* memo) {
       continue;
     }
     uint64_t h = finish(f);
-    if (memo != nullptr) memo->store(f.id, h);
     stack.pop_back();
     if (stack.empty()) {
       result = h;
@@ -232,11 +225,7 @@ uint64_t hash_subtree(const Tree& tree, NodeId id, NodeHashMemo* memo) {
 }  // namespace
 
 uint64_t node_hash(const Tree& tree, NodeId id) {
-  return hash_subtree(tree, id, nullptr);
-}
-
-uint64_t node_hash(const Tree& tree, NodeId id, NodeHashMemo& memo) {
-  return hash_subtree(tree, id, &memo);
+  return hash_subtree(tree, id);
 }
 
 // ===========================================================================

@@ -29,31 +29,6 @@ bool nodes_equal(const Tree& ta, NodeId a, const Tree& tb, NodeId b);
 /// Hash consistent with `nodes_equal` (mapping hash is order-insensitive).
 uint64_t node_hash(const Tree& tree, NodeId id);
 
-/// The hashes of collections already computed, by node, for a caller that
-/// hashes nodes nested in one another: each collection is hashed once instead of once per
-/// enclosing key. Valid while the hashed subtrees do not change.
-class NodeHashMemo {
- public:
-  const uint64_t* find(NodeId id) const {
-    return id < known_.size() && known_[id] ? &hashes_[id] : nullptr;
-  }
-  void store(NodeId id, uint64_t hash) {
-    if (id >= known_.size()) {
-      known_.resize(id + 1, false);
-      hashes_.resize(id + 1, 0);
-    }
-    known_[id] = true;
-    hashes_[id] = hash;
-  }
-
- private:
-  std::vector<bool> known_;
-  std::vector<uint64_t> hashes_;
-};
-
-/// `node_hash`, the same value, reading and filling `memo`.
-uint64_t node_hash(const Tree& tree, NodeId id, NodeHashMemo& memo);
-
 /// Metadata equality (comment, anchor, tag; not the source range).
 bool metas_equal(const Tree& ta, NodeId a, const Tree& tb, NodeId b);
 
