@@ -42,7 +42,7 @@ std::optional<MergedMiss> find_merged_miss(const DocumentState& doc,
   // The chain of a failed resolution holds the root and one node per segment
   // found: the segment after them is the one that missed, under the last.
   std::vector<NodeId> chain;
-  if (resolve_chain(t, path, chain).ok() || chain.empty()) return std::nullopt;
+  if (resolve_chain(t, path, chain, &doc.schema()).ok() || chain.empty()) return std::nullopt;
   const size_t segment = chain.size() - 1;
   const NodeId parent = chain.back();
   if (segment >= path.size() || !path[segment].is_key() || t.kind(parent) != NodeKind::Mapping) {
@@ -68,7 +68,10 @@ std::optional<EditError> write_override(splice::EditFrame& frame, std::span<cons
   tree::Tree& t = frame.tree();
   // The key is missing from its mapping as written: a set appends it there.
   Slot slot;
-  if (auto e = resolve_slot(t, path.first(miss.segment + 1), kSetRules, slot)) return e;
+  if (auto e = resolve_slot(t, path.first(miss.segment + 1), kSetRules, slot, ChainUse::Keep,
+                            &frame.doc().schema())) {
+    return e;
+  }
   const auto pos = miss.view.find_key_text(slot.parent, path[miss.segment].key);
   if (slot.kind != SlotKind::NewPair || !pos) {
     return EditError::of(EditErrorCode::Internal, "no merged entry to override");

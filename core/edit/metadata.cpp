@@ -59,9 +59,12 @@ void apply(tree::Tree& t, NodeId node, const MetadataChange& change) {
 
 }  // namespace
 
-EditResult<std::optional<tree::CommentView>> comment_at(const tree::Tree& t, const Path& path) {
+EditResult<std::optional<tree::CommentView>> comment_at(const tree::Tree& t, const Path& path,
+                                                        const schema::SchemaHandle& schema) {
   Slot slot;
-  if (auto e = resolve_slot(t, path, kReadRules, slot, ChainUse::Skip)) return std::move(*e);
+  if (auto e = resolve_slot(t, path, kReadRules, slot, ChainUse::Skip, &schema)) {
+    return std::move(*e);
+  }
   if (slot.node == kNoNode) return std::optional<tree::CommentView>();
   if (auto own = t.comment(slot.node)) return own;
   // An alias carries no comment, not even its key's.
@@ -82,7 +85,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
-  if (auto e = resolve_slot(t, path, kMetadataRules, slot)) {
+  if (auto e = resolve_slot(t, path, kMetadataRules, slot, ChainUse::Keep, &doc.schema())) {
     return refuse_merged(doc, path, std::move(*e));
   }
   if (slot.node == kNoNode) {

@@ -3,6 +3,7 @@
 #include "korvel/edit/slot.h"
 
 #include "edit/edit_names.h"
+#include "korvel/edit/loaded_key.h"
 
 namespace korvel::edit {
 
@@ -26,7 +27,8 @@ std::optional<size_t> item_position(int64_t index, size_t size, bool end_allowed
 // Places `segment` into `parent`: sets the slot's kind, parent, position, key,
 // node and new key, or gives the rules' failure.
 std::optional<EditError> place(const tree::Tree& t, NodeId parent, const PathSegment& segment,
-                               const SlotRules& rules, Slot& slot) {
+                               const SlotRules& rules, Slot& slot,
+                               const schema::SchemaHandle* schema) {
   const NodeKind kind = t.kind(parent);
   if (kind == NodeKind::Alias) return failure(rules.alias_parent, &segment);
   slot.parent = parent;
@@ -35,8 +37,8 @@ std::optional<EditError> place(const tree::Tree& t, NodeId parent, const PathSeg
   if (segment.is_key()) {
     if (kind != NodeKind::Mapping) return failure(rules.wrong_parent, &segment);
     // PERF: the first pair whose key is a Scalar with this text, through the
-    // mapping's hash index once it is large.
-    if (auto pos = t.find_key_text(parent, segment.key)) {
+    // mapping's hash index once it is large; other keys only when there are.
+    if (auto pos = find_loaded_key(t, parent, segment.key, schema)) {
       const tree::Pair pair = t.pairs(parent)[*pos];
       slot.kind = SlotKind::Pair;
       slot.position = *pos;
@@ -64,7 +66,8 @@ std::optional<EditError> place(const tree::Tree& t, NodeId parent, const PathSeg
 // `rules`.
 template <bool kKeepChain>
 std::optional<EditError> resolve(const tree::Tree& t, std::span<const PathSegment> path,
-                                 const SlotRules& rules, Slot& slot) {
+                                 const SlotRules& rules, Slot& slot,
+                                 const schema::SchemaHandle* schema) {
   slot.kind = SlotKind::Root;
   slot.parent = kNoNode;
   slot.position = 0;
@@ -83,10 +86,10 @@ std::optional<EditError> resolve(const tree::Tree& t, std::span<const PathSegmen
     }
     const size_t parents = path.size() - 1;
     for (size_t j = 0; j < parents; ++j) {
-      if (auto e = place(t, slot.node, path[j], kReadRules, slot)) return e;
+      if (auto e = place(t, slot.node, path[j], kReadRules, slot, schema)) return e;
       if constexpr (kKeepChain) slot.chain.push_back(slot.node);
     }
-    if (auto e = place(t, slot.node, path.back(), rules, slot)) return e;
+    if (auto e = place(t, slot.node, path.back(), rules, slot, schema)) return e;
     slot.depth = parents;
     if (slot.node == kNoNode) return std::nullopt;  // a new pair: nothing there yet
   }
@@ -101,19 +104,20 @@ std::optional<EditError> resolve(const tree::Tree& t, std::span<const PathSegmen
 }  // namespace
 
 std::optional<EditError> resolve_slot(const tree::Tree& tree, std::span<const PathSegment> path,
-                                      const SlotRules& rules, Slot& slot, ChainUse chain) {
-  if (chain == ChainUse::Keep) return resolve<true>(tree, path, rules, slot);
-  return resolve<false>(tree, path, rules, slot);
+                                      const SlotRules& rules, Slot& slot, ChainUse chain,
+                                      const schema::SchemaHandle* schema) {
+  if (chain == ChainUse::Keep) return resolve<true>(tree, path, rules, slot, schema);
+  return resolve<false>(tree, path, rules, slot, schema);
 }
 
 std::optional<EditError> resolve_insertion(const tree::Tree& tree,
                                            std::span<const PathSegment> path,
                                            std::optional<int64_t> index, const SlotRules& rules,
-                                           Slot& slot) {
+                                           Slot& slot, const schema::SchemaHandle* schema) {
   const PathSegment at = PathSegment::make_index(index.value_or(0));
   const PathSegment* segment = index ? &at : nullptr;
   if (tree.root() == kNoNode) return failure(rules.no_root, path.empty() ? segment : &path.front());
-  if (auto e = resolve<true>(tree, path, kReadRules, slot)) return e;
+  if (auto e = resolve<true>(tree, path, kReadRules, slot, schema)) return e;
   const NodeId seq = slot.node;
   if (tree.kind(seq) == NodeKind::Alias) return failure(rules.alias_parent, segment);
   if (tree.kind(seq) != NodeKind::Sequence) return failure(rules.wrong_parent, segment);

@@ -8,6 +8,7 @@
 #include "edit/empty_root.h"
 #include "edit/flow_entries.h"
 #include "korvel/edit/anchor_keeper.h"
+#include "korvel/edit/loaded_key.h"
 #include "korvel/edit/merged_path.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/slot.h"
@@ -93,12 +94,12 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
   };
   const size_t first_edit = edits.size();
 
-  std::optional<EditError> missed = resolve_slot(t, path, kSetRules, slot);
+  std::optional<EditError> missed = resolve_slot(t, path, kSetRules, slot, ChainUse::Keep, &frame.doc().schema());
   if (missed && missed->code == EditErrorCode::MissingPathAt) {
     if (auto miss = find_merged_miss(frame.doc(), path)) {
       before_override.emplace(t);
       if (auto o = write_override(frame, path, *miss, edits)) return fail(*o);
-      missed = resolve_slot(t, path, kSetRules, slot);
+      missed = resolve_slot(t, path, kSetRules, slot, ChainUse::Keep, &frame.doc().schema());
     }
   }
   if (auto e = missed) {
@@ -171,7 +172,7 @@ TextEdit erase_pair_lines(const EditFrame& frame, const Slot& slot, tree::Source
 std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& slot,
                                      std::vector<TextEdit>& edits, AnchorKeeper& keeper) {
   tree::Tree& t = frame.tree();
-  if (auto e = resolve_slot(t, path, kDeleteRules, slot)) {
+  if (auto e = resolve_slot(t, path, kDeleteRules, slot, ChainUse::Keep, &frame.doc().schema())) {
     return refuse_merged(frame.doc(), path, std::move(*e));
   }
   const bool item = slot.kind == SlotKind::Item;
@@ -273,7 +274,7 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
   tree::Tree& t = frame.tree();
   Slot slot;
   std::vector<TextEdit> edits;
-  std::optional<EditError> missed = resolve_insertion(t, path, index, kInsertRules, slot);
+  std::optional<EditError> missed = resolve_insertion(t, path, index, kInsertRules, slot, &doc.schema());
   // A sequence its mapping only has through a merge key: the mapping gets a
   // copy of its own to insert into (undone on failure).
   std::optional<tree::Tree> before_override;
@@ -281,7 +282,7 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
     if (auto miss = find_merged_miss(frame.doc(), path)) {
       before_override.emplace(t);
       if (auto o = write_override(frame, path, *miss, edits)) return o;
-      missed = resolve_insertion(t, path, index, kInsertRules, slot);
+      missed = resolve_insertion(t, path, index, kInsertRules, slot, &doc.schema());
     }
   }
   auto fail = [&](EditError e) -> std::optional<EditError> {
@@ -346,11 +347,13 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
-  if (auto e = resolve_slot(t, path, kRenameRules, slot)) {
+  if (auto e = resolve_slot(t, path, kRenameRules, slot, ChainUse::Keep, &doc.schema())) {
     return refuse_merged(doc, path, std::move(*e));
   }
   if (t.kind(slot.key) != NodeKind::Scalar) return code(EditErrorCode::CannotRenameComplexKey);
-  if (t.find_key_text(slot.parent, new_key)) return code(EditErrorCode::RenameKeyExists);
+  if (find_loaded_key(t, slot.parent, new_key, &doc.schema())) {
+    return code(EditErrorCode::RenameKeyExists);
+  }
   const NodeId old_key = slot.key;
   AnchorKeeper keeper;
   keeper.before_removal(t, slot.key);
@@ -373,7 +376,7 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
 std::optional<EditError> move_path(DocumentState& doc, const Path& src, const Path& dst) {
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
-  auto source = resolve_path(t, src);
+  auto source = resolve_path(t, src, &doc.schema());
   // Moving a merged key away from its mapping is a deletion there.
   if (!source.ok()) return refuse_merged(doc, src, source.error());
   if (source.value() == kNoNode) return code(EditErrorCode::MissingPath);
@@ -417,7 +420,7 @@ std::optional<EditError> sort_keys_path(DocumentState& doc, const Path& path) {
   EditFrame frame(doc);
   tree::Tree& t = frame.tree();
   Slot slot;
-  if (auto e = resolve_slot(t, path, kSortRules, slot)) {
+  if (auto e = resolve_slot(t, path, kSortRules, slot, ChainUse::Keep, &doc.schema())) {
     return refuse_merged(doc, path, std::move(*e));
   }
   if (slot.node == kNoNode || t.kind(slot.node) != NodeKind::Mapping) {

@@ -622,6 +622,18 @@ std::optional<size_t> Tree::find_key_text(NodeId map, std::string_view text) con
   return *hit;
 }
 
+bool Tree::has_non_scalar_key(NodeId map) const {
+  std::span<const Pair> ps = pairs(map);
+  if (ps.size() < kIndexThreshold || !index_) {
+    for (const Pair& p : ps) {
+      if (nodes_[p.key].kind != NodeKind::Scalar) return true;
+    }
+    return false;
+  }
+  // The index holds every Scalar key.
+  return index_->get(*this, map).size() != ps.size();
+}
+
 std::optional<size_t> Tree::find_plain_key(NodeId map, std::string_view text) const {
   std::span<const Pair> ps = pairs(map);
   auto matches = [&](NodeId k) {

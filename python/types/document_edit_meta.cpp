@@ -43,12 +43,12 @@ PyObject* read_property(const char* function, PyObject* self, PyObject* const* a
     SharedAccess access(doc->access);
     const tree::Tree& t = doc->state.view();
     if (property == Property::Comment) {
-      auto comment = edit::comment_at(t, path);
+      auto comment = edit::comment_at(t, path, doc->state.schema());
       if (!comment.ok()) raise_path_error(comment.error());
       if (comment.value()) return new_str(comment.value()->text);
       Py_RETURN_NONE;
     }
-    auto resolved = edit::resolve_path(t, path);
+    auto resolved = edit::resolve_path(t, path, &doc->state.schema());
     if (!resolved.ok()) raise_path_error(resolved.error());
     const tree::NodeId node = resolved.value();
     if (node == tree::kNoNode) Py_RETURN_NONE;  // the empty document

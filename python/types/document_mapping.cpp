@@ -8,6 +8,7 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "convert/to_python.h"
+#include "korvel/edit/loaded_key.h"
 #include "korvel/i18n/translate.h"
 #include "types/document_convert.h"
 #include "types/document_object.h"
@@ -27,10 +28,12 @@ bool root_is(const tree::Tree& tree, NodeKind kind) {
   return tree.root() != tree::kNoNode && tree.kind(tree.root()) == kind;
 }
 
-// The value of the root mapping's pair for `key`, or kNoNode.
-NodeId find_root_value(const tree::Tree& tree, std::string_view key) {
+// The value of the root mapping's pair for `key` (the key as the loaded data
+// shows it), or kNoNode.
+NodeId find_root_value(const DocumentObject* doc, std::string_view key) {
+  const tree::Tree& tree = doc->state.view();
   if (!root_is(tree, NodeKind::Mapping)) return tree::kNoNode;
-  auto pos = tree.find_key_text(tree.root(), key);
+  auto pos = edit::find_loaded_key(tree, tree.root(), key, &doc->state.schema());
   return pos ? tree.pairs(tree.root())[*pos].value : tree::kNoNode;
 }
 
@@ -47,7 +50,7 @@ PyObject* document_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
     std::string_view key = to_utf8("get", "key", key_obj);
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    NodeId value = find_root_value(doc->state.view(), key);
+    NodeId value = find_root_value(doc, key);
     if (value == tree::kNoNode) return Py_NewRef(default_obj ? default_obj : Py_None);
     return convert(doc, value).release();
   });
@@ -61,7 +64,7 @@ PyObject* document_subscript(PyObject* self, PyObject* key) {
     if (root_is(tree, NodeKind::Mapping)) {
       if (!PyUnicode_Check(key)) raise_yaml_type_error("key-not-string");
       std::string_view text = to_utf8("__getitem__", "key", key);
-      NodeId value = find_root_value(tree, text);
+      NodeId value = find_root_value(doc, text);
       if (value == tree::kNoNode) {
         raise(PyExc_KeyError, i18n::translate("key-not-found", {{"key", text}}));
       }
@@ -96,7 +99,7 @@ int document_contains(PyObject* self, PyObject* key) {
     std::string_view text = to_utf8("__contains__", "key", key);
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    return find_root_value(doc->state.view(), text) != tree::kNoNode ? 1 : 0;
+    return find_root_value(doc, text) != tree::kNoNode ? 1 : 0;
   });
 }
 

@@ -129,7 +129,7 @@ PyObject* document_copy_path(PyObject* self, PyObject* const* args, Py_ssize_t n
     edit::Path path = segments_from_python("_copy_path", segments_obj);
     DocumentObject* doc = as_document(self);
     SharedAccess access(doc->access);
-    auto resolved = edit::resolve_path(doc->state.view(), path);
+    auto resolved = edit::resolve_path(doc->state.view(), path, &doc->state.schema());
     if (!resolved.ok()) raise_path_error(resolved.error());
     // A copy is independent of the document's schema: always the core schema.
     return node_to_python(doc->state.view(), schema::BuiltinSchema::Core, resolved.value(),

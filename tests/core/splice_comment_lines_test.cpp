@@ -252,7 +252,7 @@ class CommentAtPath : public ::testing::TestWithParam<CommentAtCase> {};
 TEST_P(CommentAtPath, OwnCommentOrTheKeys) {
   const CommentAtCase& c = GetParam();
   korvel::edit::DocumentState doc = korvel::testing::open_document(c.text);
-  auto comment = korvel::edit::comment_at(doc.tree(), c.path);
+  auto comment = korvel::edit::comment_at(doc.tree(), c.path, doc.schema());
   ASSERT_TRUE(comment.ok());
   ASSERT_EQ(comment.value().has_value(), c.expected.has_value());
   if (c.expected) {
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SpliceCommentLines, CommentAtFailsAsResolution) {
   korvel::edit::DocumentState doc = korvel::testing::open_document("a: 1\n");
-  auto comment = korvel::edit::comment_at(doc.tree(), {k("x")});
+  auto comment = korvel::edit::comment_at(doc.tree(), {k("x")}, doc.schema());
   ASSERT_FALSE(comment.ok());
   EXPECT_EQ(comment.error().text(), "missing-path:x");
 }

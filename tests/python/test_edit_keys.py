@@ -245,3 +245,44 @@ def json_order(data):
     if isinstance(data, list):
         return [json_order(item) for item in data]
     return data
+
+
+# (source, edit, expected source, None when the edit is refused): a path names
+# a key as the loaded data shows it, so an alias key or a collection key is
+# addressed by that string and an edit never adds a second key that loads the
+# same
+LOADED_KEYS = [
+    ("&a a: &b b\n*b : *a\n", ("_set_path", ["b"], 5), "&a a: &b b\n*b : 5\n"),
+    ("&a a: &b b\n*b : *a\n", ("_delete_path", ["b"]), "&a a: &b b\n"),
+    ("? [a, 1]\n: x\nk: v\n", ("_set_path", ["[a, 1]"], "y"), "? [a, 1]\n: y\nk: v\n"),
+    ("? {x: 1}\n: x\nk: v\n", ("_set_path", ["{x: 1}", 0], 2), None),
+    ("? - a\n: x\nk: v\n", ("_set_comment_path", ["[a]"], "c", False), "? - a\n: x  # c\nk: v\n"),
+]
+
+
+@pytest.mark.parametrize("source, edit, expected", LOADED_KEYS)
+def test_paths_address_keys_as_loaded(source, edit, expected):
+    doc = korvel.parse(source)
+    name, *args = edit
+    try:
+        getattr(doc, name)(*args)
+    except korvel.YamlEditError:
+        assert expected is None
+    else:
+        assert doc.source() == expected
+    assert korvel.safe_load(doc.source()) == doc.to_dict()
+
+
+@pytest.mark.parametrize("source, key", [
+    ("&a a: &b b\n*b : *a\n", "b"),
+    ("? [a, 1]\n: x\nk: v\n", "[a, 1]"),
+    ("k: v\n? [!!int 0x1F, 'q']\n: x\n", "[31, q]"),
+])
+def test_reads_and_renames_see_keys_as_loaded(source, key):
+    doc = korvel.parse(source)
+    value = doc.to_dict()[key]
+    assert doc[key] == doc.get(key) == doc._copy_path([key]) == value
+    assert key in doc
+    other = next(k for k in doc.to_dict() if k != key)
+    with pytest.raises(korvel.YamlEditError, match="rename-key-exists"):
+        doc._rename_path([other], key)

@@ -81,8 +81,9 @@ std::pair<std::string, std::string> parse_tag_text(std::string_view text);
 /// gives a full-line comment above a key to the key («# about b\nb: 2»), and
 /// one after a key whose value starts on the next line too («a:  # c»); to a
 /// reader both describe the value. Absent for an Alias and for the root of an
-/// empty document. Fails as path resolution does (resolve.h).
-[[nodiscard]] EditResult<std::optional<tree::CommentView>> comment_at(const tree::Tree& tree,
-                                                                      const Path& path);
+/// empty document. Fails as path resolution does (resolve.h), keys found
+/// as the loaded data shows them under `schema`.
+[[nodiscard]] EditResult<std::optional<tree::CommentView>> comment_at(
+    const tree::Tree& tree, const Path& path, const schema::SchemaHandle& schema);
 
 }  // namespace korvel::edit

@@ -83,6 +83,7 @@
 #include "korvel/edit/edit_error.h"
 #include "korvel/edit/path.h"
 #include "korvel/edit/value_node.h"
+#include "korvel/schema/schema.h"
 #include "korvel/splice/edit_frame.h"
 #include "korvel/tree/tree.h"
 
@@ -211,10 +212,13 @@ enum class ChainUse : uint8_t { Keep, Skip };
 /// Resolves `path` in `tree` into `slot` (all of whose fields it sets) under
 /// `rules`. Returns the edit's error when the path misses; `slot.chain` then
 /// holds the longest existing prefix.
+/// Keys are found as `find_loaded_key` finds them under `schema` (the
+/// document's); without one, Scalar keys only.
 [[nodiscard]] std::optional<EditError> resolve_slot(const tree::Tree& tree,
                                                     std::span<const PathSegment> path,
                                                     const SlotRules& rules, Slot& slot,
-                                                    ChainUse chain = ChainUse::Keep);
+                                                    ChainUse chain = ChainUse::Keep,
+                                                    const schema::SchemaHandle* schema = nullptr);
 
 /// The NewItem slot before item `index` (negative counts from the end; the
 /// length and an absent index mean the end) of the sequence `path` names.
@@ -224,7 +228,8 @@ enum class ChainUse : uint8_t { Keep, Skip };
 [[nodiscard]] std::optional<EditError> resolve_insertion(const tree::Tree& tree,
                                                          std::span<const PathSegment> path,
                                                          std::optional<int64_t> index,
-                                                         const SlotRules& rules, Slot& slot);
+                                                         const SlotRules& rules, Slot& slot,
+                                                         const schema::SchemaHandle* schema = nullptr);
 
 // ---- replacement --------------------------------------------------------------
 

@@ -360,6 +360,8 @@ class Tree {
   /// Position of the first pair whose key is a Scalar with text `text`
   /// (any style, tag or comment). O(1) on average for indexed mappings.
   std::optional<size_t> find_key_text(NodeId map, std::string_view text) const;
+  /// Whether a key of `map` is not a Scalar (O(1) for indexed mappings).
+  bool has_non_scalar_key(NodeId map) const;
   /// Position of the pair whose key equals the Plain Scalar `text` with
   /// chomping Clip and no metadata, under node equality (equality.h).
   std::optional<size_t> find_plain_key(NodeId map, std::string_view text) const;
