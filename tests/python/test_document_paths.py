@@ -39,7 +39,9 @@ def test_copy_path_values(text, path, expected):
     (NESTED, [0], "cannot-descend-into-scalar:0"),
     (NESTED, ["zz"], "missing-path:zz"),
     ("1: x\n", [1], "cannot-descend-into-scalar:1"),
-    ("? [1, 2]\n: x\n", ["[1, 2]"], "missing-path:[1, 2]"),
+    # a collection key is named by its flow text, as the loaded data shows it
+    ("? [1, 2]\n: x\n", ["[1, 3]"], "missing-path:[1, 3]"),
+    ("? [1, 2]\n: x\n", ["[1, 2]", 0], "cannot-descend-into-scalar:0"),
     ("m: &m {k: v}\nr: *m\n", ["r", "k"], "cannot-descend-into-scalar:k"),
     ("b: &b {x: 1}\nc:\n  <<: *b\n", ["c", "x"], None),  # merged in for reading
     ("x\n", ["a"], "cannot-descend-into-scalar:a"),
