@@ -1715,7 +1715,9 @@ bool Scanner::scan_plain_scalar_general(PlainRun& run) {
           // A tab inside the indentation of a continuation line.
           size_t k = 0;
           while (is_blank(ch(k))) ++k;
-          if (!is_breakz(ch(k)) && !flow) return fail(ErrorCode::TAB_IN_PLAIN_SCALAR, cur_);
+          // A comment line ends the scalar: its tab only separates.
+          if (!is_breakz(ch(k)) && ch(k) != '#' && !flow)
+            return fail(ErrorCode::TAB_IN_PLAIN_SCALAR, cur_);
         }
         // The scalar may end on this line: the next token is judged by the
         // tabs before it on its own line, not on the lines before.

@@ -617,6 +617,10 @@ TEST(Tabs, SeparationTabBelongsToItsOwnLine) {
       {"-\n \ttext\n\n\n- 1.5\n", "+SEQ =text =1.5 -SEQ"},
       {"k:\n \ttext\nj: 1\n", "+MAP =k =text =j =1 -MAP"},
       {"-\n \ttwo\n  words\n- x\n", "+SEQ =two words =x -SEQ"},
+      // a comment line indented by a tab ends the scalar above it
+      {"- 1.5\n\t#X\n", "+SEQ =1.5 -SEQ #X"},
+      {"k: v\n\t# c\nj: 1\n", "+MAP =k =v #c =j =1 -MAP"},
+      {"- a\n  b\n\t# c\n", "+SEQ =a b -SEQ #c"},
   };
   for (const EndCase& c : kCases) EXPECT_EQ(events_of(c.text), c.events) << c.text;
   EXPECT_NE(events_of("-\n \ttext\n\t- x\n").find(" !"), std::string::npos);
