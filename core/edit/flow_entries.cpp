@@ -162,6 +162,16 @@ EditResult<TextEdit> append_flow_pair_text(const EditFrame& frame, const Slot& s
   return edit;
 }
 
+namespace {
+
+bool starts_with_document_marker(std::string_view rest) {
+  if (!rest.starts_with("---") && !rest.starts_with("...")) return false;
+  return rest.size() == 3 || rest[3] == ' ' || rest[3] == '\t' || rest[3] == '\n' ||
+         rest[3] == '\r';
+}
+
+}  // namespace
+
 TextEdit erase_flow_entry_text(const EditFrame& frame, const Slot& slot) {
   const tree::Tree& t = frame.tree();
   if (!collection_in_text(frame, slot)) return unspliceable();
@@ -206,6 +216,12 @@ TextEdit erase_flow_entry_text(const EditFrame& frame, const Slot& slot) {
   if (slot.position + 1 < size) {
     auto next = entry(slot.position + 1);
     if (!next || !plain_gap(text, own->end, next->start)) return unspliceable();
+    // A plain «---» or «...» moved to the start of a line would read as a
+    // document marker: a space keeps it where it was, inside the collection.
+    const bool line_start = own->start == 0 || text[own->start - 1] == '\n';
+    if (line_start && starts_with_document_marker(text.substr(next->start))) {
+      return TextEdit::replace(own->start, next->start, " ");
+    }
     return TextEdit::erase(own->start, next->start);
   }
   auto before = entry(slot.position - 1);

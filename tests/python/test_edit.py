@@ -146,6 +146,12 @@ SPLICED = [
     ("? &a a\nx: &b b\n: *a\n", [("_delete_path", ["x"])], "? &a a\n?\n: *a\n"),
     ("- ? a\n  x: b\n  : c\n", [("_delete_path", [0, "x"])], "- ? a\n  ?\n  : c\n"),
     ("? a\n:\nx: b\n: c\n", [("_delete_path", ["x"])], "? a\n:\n: c\n"),
+    # a plain «---» or «...» item does not move to the start of a line, where
+    # it would read as a document marker
+    ("[\n\"double\n quoted\", ---\n'single',\nx]\n", [("_delete_path", [0])],
+     "[\n ---\n'single',\nx]\n"),
+    ("[\na, ...\n]\n", [("_delete_path", [0])], "[\n ...\n]\n"),
+    ("{\nk: v, ---: 1}\n", [("_delete_path", ["k"])], "{\n---: 1}\n"),
 ]
 
 
