@@ -184,8 +184,13 @@ void note_rewritten_pair(const EditFrame& frame, const Slot& slot, NodeId value,
   if (start != std::string_view::npos && written[start] == '\n') {
     start = written.find_first_not_of(' ', start + 1);
   }
+  // A block scalar owns its lines to the end, blank or white-space lines and
+  // the last line break included, as a parse gives its range: a later edit
+  // replacing it must not leave any of them behind.
   size_t end = written.size();
-  while (end > 0 && (written[end - 1] == '\n' || written[end - 1] == ' ')) --end;
+  if (t.kind(value) != NodeKind::Scalar) {
+    while (end > 0 && (written[end - 1] == '\n' || written[end - 1] == ' ')) --end;
+  }
   if (start == std::string_view::npos || start >= end) return;
   edit.written.push_back(WrittenNode{value, start, end - start});
 }

@@ -94,7 +94,8 @@ std::optional<EditError> set_node(EditFrame& frame, const Path& path, NodeId val
   };
   const size_t first_edit = edits.size();
 
-  std::optional<EditError> missed = resolve_slot(t, path, kSetRules, slot, ChainUse::Keep, &frame.doc().schema());
+  std::optional<EditError> missed =
+      resolve_slot(t, path, kSetRules, slot, ChainUse::Keep, &frame.doc().schema());
   if (missed && missed->code == EditErrorCode::MissingPathAt) {
     if (auto miss = find_merged_miss(frame.doc(), path)) {
       before_override.emplace(t);
@@ -155,10 +156,9 @@ TextEdit erase_pair_lines(const EditFrame& frame, const Slot& slot, tree::Source
   auto value_range = t.source_range(before.value);
   // A pair without a value has an empty one placed at the next token, here
   // inside the erased lines.
-  const bool valueless = t.kind(before.value) == NodeKind::Scalar &&
-                         t.scalar_text(before.value).empty() && value_range &&
-                         value_range->start == value_range->end &&
-                         value_range->start >= lines.start;
+  const bool valueless =
+      t.kind(before.value) == NodeKind::Scalar && t.scalar_text(before.value).empty() &&
+      value_range && value_range->start == value_range->end && value_range->start >= lines.start;
   if (!valueless || !empty_implicit_key(t, pairs[slot.position + 1].key, text)) {
     return TextEdit::erase(lines.start, lines.end);
   }
@@ -205,7 +205,8 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
         text = TextEdit::erase(lines->start, next_range->start);
       }
     } else if (lines) {
-      text = item ? TextEdit::erase(lines->start, lines->end) : erase_pair_lines(frame, slot, *lines);
+      text =
+          item ? TextEdit::erase(lines->start, lines->end) : erase_pair_lines(frame, slot, *lines);
     }
   }
   // A repeated key goes with every occurrence: one left behind would bring
@@ -274,7 +275,8 @@ std::optional<EditError> insert_at(DocumentState& doc, const Path& path,
   tree::Tree& t = frame.tree();
   Slot slot;
   std::vector<TextEdit> edits;
-  std::optional<EditError> missed = resolve_insertion(t, path, index, kInsertRules, slot, &doc.schema());
+  std::optional<EditError> missed =
+      resolve_insertion(t, path, index, kInsertRules, slot, &doc.schema());
   // A sequence its mapping only has through a merge key: the mapping gets a
   // copy of its own to insert into (undone on failure).
   std::optional<tree::Tree> before_override;

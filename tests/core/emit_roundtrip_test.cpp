@@ -22,6 +22,7 @@
 
 #include "data_comparison.h"
 #include "korvel/emit/emitter.h"
+#include "korvel/emit/key_print.h"
 #include "korvel/schema/resolve.h"
 #include "korvel/tree/build.h"
 #include "korvel/tree/tag.h"
@@ -449,6 +450,7 @@ class RandomTree {
       n = roll < 78 ? b.t.add_mapping(flow) : b.t.add_sequence(flow);
     }
     decorate(b, n);
+    open_.push_back(n);
     if (b.t.kind(n) == NodeKind::Mapping) {
       std::set<std::string> keys;
       size_t count = pick(5);
@@ -457,29 +459,22 @@ class RandomTree {
         bool any_node = pick(12) == 0;
         NodeId k = any_node ? node(b, depth + 1) : scalar(b);
         if (!any_node && pick(8) == 0) decorate(b, k);
-        // Unique by text (the reader merges scalar keys of equal text; every
-        // key is written so that its text reads back).
-        bool fresh = true;
+        // Unique as loaded (the reader merges keys that load as one string;
+        // every key is written so that its text reads back).
         NodeId probed = k;
         if (b.t.kind(k) == NodeKind::Alias) {
           // An alias key is the key it stands for.
           for (const auto& [name, target] : anchors_) {
             if (name == b.t.alias_name(k)) probed = target;
           }
-          // A collection may still be growing (an alias to an ancestor).
-          if (b.t.is_collection(probed)) probed = k;
+          // An ancestor is still growing: the alias stays its own key.
+          if (std::find(open_.begin(), open_.end(), probed) != open_.end()) probed = k;
         }
-        if (b.t.kind(probed) == NodeKind::Alias) {
-          fresh = keys.insert("*" + std::string(b.t.alias_name(probed))).second;
-        } else if (b.t.is_collection(probed)) {
-          // Equal collections are one key: tell them apart by their text in
-          // flow form, which leaves out comments as a key does.
-          NodeId probe = b.t.add_sequence(true);
-          b.t.append_item(probe, probed);
-          fresh = keys.insert("#" + korvel::emit::emit_document(b.t, probe).value()).second;
-        } else if (b.t.kind(probed) == NodeKind::Scalar) {
-          fresh = keys.insert("=" + std::string(b.t.scalar_text(probed))).second;
-        }
+        // Keys that load as one string are one key: a collection's flow text
+        // leaves out its comments, tags and anchors and resolves its scalars.
+        const bool fresh =
+            keys.insert(korvel::emit::key_text(b.t, probed, korvel::schema::BuiltinSchema::Core))
+                .second;
         if (!fresh) {
           anchors_.resize(anchors_before);  // defined in a key that is dropped
           continue;
@@ -490,6 +485,7 @@ class RandomTree {
       size_t count = pick(5);
       for (size_t i = 0; i < count; ++i) b.t.append_item(n, node(b, depth + 1));
     }
+    open_.pop_back();
     return n;
   }
 
@@ -530,6 +526,7 @@ class RandomTree {
 
   std::mt19937 rng_;
   std::vector<std::pair<std::string, NodeId>> anchors_;
+  std::vector<NodeId> open_;  // the nodes being built, outermost first
 };
 
 TEST(EmitRoundTrip, RandomTrees) {

@@ -231,6 +231,11 @@ FLUSHED_EACH_TIME = [
                                ("_set_flow_style_path", ["t"], False),
                                ("_set_flow_style_path", ["t"], True),
                                ("_set_comment_path", ["t"], "5", False)]),
+    # a block scalar written again keeps all its lines, white-space lines at
+    # its end included, in the range the next edit replaces
+    (": >\n >\n  \n", [("_remove_anchor_path", [""]), ("_set_anchor_path", [""], "b1")]),
+    ("k:\n  a: |\n    x\n     \n  b: 2\n", [("_remove_anchor_path", ["k", "a"]),
+                                            ("_set_anchor_path", ["k", "a"], "b1")]),
 ]
 
 

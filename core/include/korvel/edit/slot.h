@@ -225,11 +225,9 @@ enum class ChainUse : uint8_t { Keep, Skip };
 /// The path resolves as a reader's; its node is the parent under `rules`
 /// (`no_root`, `alias_parent`, `wrong_parent`, `index_out_of_range`), and a
 /// tree without a root fails with `no_root` even for the empty path.
-[[nodiscard]] std::optional<EditError> resolve_insertion(const tree::Tree& tree,
-                                                         std::span<const PathSegment> path,
-                                                         std::optional<int64_t> index,
-                                                         const SlotRules& rules, Slot& slot,
-                                                         const schema::SchemaHandle* schema = nullptr);
+[[nodiscard]] std::optional<EditError> resolve_insertion(
+    const tree::Tree& tree, std::span<const PathSegment> path, std::optional<int64_t> index,
+    const SlotRules& rules, Slot& slot, const schema::SchemaHandle* schema = nullptr);
 
 // ---- replacement --------------------------------------------------------------
 
