@@ -47,7 +47,8 @@ WriterCall parse_call(const char* name, const char* target_name, PyObject* const
   auto flag = [&](const char* param, PyObject* obj) {
     return obj != nullptr && to_bool(name, param, obj);
   };
-  return {target, iterable,
+  return {target,
+          iterable,
           {flag("explicit_start", start), flag("explicit_end", end), flag("sort_keys", sort)}};
 }
 
@@ -135,7 +136,8 @@ std::string item_text(PyObject* item, bool sort_keys) {
 // waits, then raises it again. The item's exception gives way to a failure of
 // handing on; the iterator's does not.
 template <class Sink>
-[[noreturn]] void hand_on_before_failure(Sink& sink, stream::DocumentJoiner& joiner, bool iterator_failed) {
+[[noreturn]] void hand_on_before_failure(Sink& sink, stream::DocumentJoiner& joiner,
+                                         bool iterator_failed) {
   if (!joiner.has_pending()) throw PythonError{};
   PyObject* failure = PyErr_GetRaisedException();
   try {
@@ -174,8 +176,7 @@ void write_documents(Sink& sink, PyObject* iterable, const Flags& flags) {
 
 }  // namespace
 
-PyObject* yaml_dump_stream(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                           PyObject* kwnames) {
+PyObject* yaml_dump_stream(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     WriterCall call = parse_call("dump_stream", "file_obj", args, nargs, kwnames);
     Ref write = Ref::steal(PyObject_GetAttrString(call.target, "write"));

@@ -1,19 +1,19 @@
 // Joining the documents of a written stream: separators, markers, final line
 // breaks and batches.
+#include "korvel/stream/document_joiner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "korvel/stream/document_joiner.h"
-
 namespace korvel::stream {
 namespace {
 
 // Every document added, then the end; the text of every batch taken.
-std::vector<std::string> join(const std::vector<std::string_view>& documents, bool start,
-                              bool end, size_t batch_bytes = DocumentJoiner::kBatchBytes) {
+std::vector<std::string> join(const std::vector<std::string_view>& documents, bool start, bool end,
+                              size_t batch_bytes = DocumentJoiner::kBatchBytes) {
   DocumentJoiner joiner(start, end, batch_bytes);
   std::vector<std::string> batches;
   for (std::string_view document : documents) {
