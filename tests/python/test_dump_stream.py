@@ -117,22 +117,23 @@ def failing_iterator():
 
 
 def deep_document():
+    # Parsed under a higher limit than the writer's 1000 levels.
+    deep = korvel.parse("x: " + "[" * 1001 + "]" * 1001 + "\n", max_depth=2000)
     yield {"a": 1}
     yield {"b": 2}
-    yield korvel.parse("x: " + "[" * 1001 + "]" * 1001 + "\n")
+    yield deep
 
 
 @pytest.mark.parametrize("items, error, message", [
     (failing_item, korvel.YamlTypeError, UNSUPPORTED),
     (failing_iterator, ValueError, "iterator broke"),
-    (deep_document, korvel.YamlMaxDepthError, None),
+    (deep_document, korvel.YamlMaxDepthError, "Maximum YAML depth exceeded (max=1000)"),
 ])
 def test_failure_leaves_the_documents_before_it(tmp_path, items, error, message):
     out = Recorder()
     with pytest.raises(error) as caught:
         korvel.YAML().dump_stream(out, items(), explicit_end=True)
-    if message is not None:
-        assert str(caught.value) == message
+    assert str(caught.value) == message
     assert out.calls == ["a: 1\n---\nb: 2\n"]
     path = tmp_path / "out.yaml"
     path.write_text("an older and longer text\n" * 10)
