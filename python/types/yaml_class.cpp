@@ -10,6 +10,7 @@
 #include "load/load_request.h"
 #include "load/pipeline.h"
 #include "load/schema_lookup.h"
+#include "stream/stream_writer.h"
 
 namespace korvel::py {
 
@@ -183,6 +184,19 @@ PyMethodDef yaml_methods[] = {
     {"parse_all_docs", fastcall(yaml_parse_all_docs), METH_FASTCALL | METH_KEYWORDS,
      "parse_all_docs($self, /, yaml)\n--\n\n"
      "Parse multi-document YAML and return a list of `YamlDocument`."},
+    // Streaming writers.
+    {"dump_stream", fastcall(yaml_dump_stream), METH_FASTCALL | METH_KEYWORDS,
+     "dump_stream($self, /, file_obj, iterable, explicit_start=False, explicit_end=False, "
+     "sort_keys=False)\n--\n\n"
+     "Streaming writer: serialize documents to `file_obj` (write(str)), constant memory."},
+    {"dump_file", fastcall(yaml_dump_file), METH_FASTCALL | METH_KEYWORDS,
+     "dump_file($self, /, path, iterable, explicit_start=False, explicit_end=False, "
+     "sort_keys=False)\n--\n\n"
+     "Streaming writer: serialize documents to `path` through its own file handle,\n"
+     "constant memory, without blocking the interpreter while the file is written.\n\n"
+     "The file is created or truncated first and written as the documents come:\n"
+     "after a failing item it holds exactly the documents before it. Unlike the\n"
+     "module function dump_file, the write is not atomic."},
     {nullptr, nullptr, 0, nullptr},
 };
 
