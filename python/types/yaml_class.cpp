@@ -10,6 +10,7 @@
 #include "load/load_request.h"
 #include "load/pipeline.h"
 #include "load/schema_lookup.h"
+#include "stream/yaml_stream.h"
 
 namespace korvel::py {
 
@@ -161,6 +162,24 @@ PyObject* yaml_parse_file(PyObject* self, PyObject* const* args, Py_ssize_t narg
   });
 }
 
+// The lazy streams: none of the instance's settings applies to event records.
+PyObject* yaml_load_stream(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"file_obj"}};
+    auto [file_obj] = parse_arguments("load_stream", kParams, args, nargs, kwnames);
+    return open_stream_over_file_object(file_obj).release();
+  });
+}
+
+PyObject* yaml_load_stream_file(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) {
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"path"}};
+    auto [path_obj] = parse_arguments("load_stream_file", kParams, args, nargs, kwnames);
+    return open_stream_over_file(to_path("load_stream_file", "path", path_obj)).release();
+  });
+}
+
 PyCFunction fastcall(PyObject* (*fn)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn));
 }
@@ -183,6 +202,13 @@ PyMethodDef yaml_methods[] = {
     {"parse_all_docs", fastcall(yaml_parse_all_docs), METH_FASTCALL | METH_KEYWORDS,
      "parse_all_docs($self, /, yaml)\n--\n\n"
      "Parse multi-document YAML and return a list of `YamlDocument`."},
+    {"load_stream", fastcall(yaml_load_stream), METH_FASTCALL | METH_KEYWORDS,
+     "load_stream($self, /, file_obj)\n--\n\n"
+     "Lazy event iterator: incrementally read from `file_obj` (read() returns str or bytes)."},
+    {"load_stream_file", fastcall(yaml_load_stream_file), METH_FASTCALL | METH_KEYWORDS,
+     "load_stream_file($self, /, path)\n--\n\n"
+     "Lazy event iterator over the file at `path`, read in chunks through its own file handle "
+     "without blocking the interpreter."},
     {nullptr, nullptr, 0, nullptr},
 };
 
