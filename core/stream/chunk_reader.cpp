@@ -99,8 +99,9 @@ std::string byte_list(std::string_view bytes) {
 }
 
 ChunkReader::ChunkReader(std::unique_ptr<ByteSupplier> supplier,
-                         std::shared_ptr<ReaderErrorSlot> errors)
-    : supplier_(std::move(supplier)), errors_(std::move(errors)) {
+                         std::shared_ptr<ReaderErrorSlot> errors, Options options)
+    : options_(options), supplier_(std::move(supplier)), errors_(std::move(errors)) {
+  encoding_known_ = !options_.decode_wide_unicode;
   ready_.reserve(kChunkSize);
   chunk_.reserve(kChunkSize);
 }
@@ -130,11 +131,26 @@ void ChunkReader::refill() {
     fail(std::move(*failure));
     return;
   }
-  if (chunk_.empty()) {
-    at_end_ = true;
-    return;
+  const bool end = chunk_.empty();
+  std::string_view bytes = chunk_;
+  if (!encoding_known_) {
+    // Four bytes tell every mark apart (UTF-32LE begins as UTF-16LE does).
+    head_.append(chunk_);
+    if (!end && head_.size() < 4) return;
+    encoding_known_ = true;
+    if (std::optional<WideEncoding> encoding = wide_encoding_of(head_)) decoder_.emplace(*encoding);
+    bytes = head_;
   }
-  accept(chunk_);
+  if (decoder_) {
+    decoded_.clear();
+    const bool decoded = decoder_->decode(bytes, end, decoded_);
+    accept(decoded_);
+    if (!decoded) fail("input decoding error: " + decoder_->error());
+  } else if (!bytes.empty()) {
+    accept(bytes);
+  }
+  head_.clear();
+  if (end) at_end_ = true;
 }
 
 void ChunkReader::accept(std::string_view bytes) {

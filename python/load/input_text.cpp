@@ -12,7 +12,7 @@
 #include "binding/exceptions.h"
 #include "binding/threads.h"
 #include "korvel/i18n/translate.h"
-#include "load/wide_unicode.h"
+#include "korvel/common/wide_unicode.h"
 
 namespace korvel::py {
 

@@ -46,10 +46,11 @@ struct ReadOutcome {
 };
 
 // Reads everything, in small pieces as the parser might.
-ReadOutcome read_all(std::vector<std::string> chunks, std::optional<std::string> failure = {}) {
+ReadOutcome read_all(std::vector<std::string> chunks, std::optional<std::string> failure = {},
+                     ChunkReader::Options options = {}) {
   auto slot = std::make_shared<ReaderErrorSlot>();
   ChunkReader reader(std::make_unique<ScriptedSupplier>(std::move(chunks), std::move(failure)),
-                     slot);
+                     slot, options);
   ReadOutcome out;
   char buffer[3];
   while (size_t n = reader.read(buffer, sizeof buffer)) out.bytes.append(buffer, n);
@@ -90,6 +91,44 @@ TEST(ChunkReader, Cases) {
     EXPECT_EQ(out.failure, c.failure) << c.name;
     EXPECT_EQ(out.slot, c.failure) << c.name;
   }
+}
+
+// Splits `bytes` into pieces of `size` bytes.
+std::vector<std::string> pieces(std::string_view bytes, size_t size) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < bytes.size(); i += size) out.emplace_back(bytes.substr(i, size));
+  return out;
+}
+
+TEST(ChunkReader, TranscodesWideUnicodeWhenAsked) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+    std::optional<std::string> failure;
+  };
+  const Case cases[] = {
+      {"UTF-16LE", "\xff\xfe" "a\0:\0 \0\xe9\0"s, "\xef\xbb\xbf" "a: \xc3\xa9", {}},
+      {"UTF-16BE with a pair", "\xfe\xff\0x\xd8\x3d\xde\x00"s, "\xef\xbb\xbfx\xf0\x9f\x98\x80", {}},
+      {"UTF-32LE", "\xff\xfe\0\0k\0\0\0"s, "\xef\xbb\xbfk", {}},
+      {"UTF-32BE", "\0\0\xfe\xff\0\0\0k"s, "\xef\xbb\xbfk", {}},
+      {"UTF-8 passes through", "a: \xc3\xa9"s, "a: \xc3\xa9", {}},
+      {"short UTF-8", "a"s, "a", {}},
+      {"lone low surrogate", "\xff\xfe" "a\0\x00\xdc"s, "\xef\xbb\xbf" "a",
+       "input decoding error: unpaired UTF-16 surrogate at byte 4"},
+      {"cut code unit", "\xfe\xff\0a\0"s, "\xef\xbb\xbf" "a",
+       "input decoding error: truncated UTF-16 code unit at byte 4"},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : {size_t{1}, size_t{3}, c.bytes.size()}) {
+      ReadOutcome out = read_all(pieces(c.bytes, size), {}, {.decode_wide_unicode = true});
+      EXPECT_EQ(out.bytes, c.utf8) << c.name << " in pieces of " << size;
+      EXPECT_EQ(out.failure, c.failure) << c.name << " in pieces of " << size;
+    }
+  }
+  // Without the option the same bytes are not UTF-8.
+  EXPECT_EQ(read_all({"\xff\xfe" "a\0"s}).failure, "Invalid UTF-8: [255, 254, 97, 0]");
 }
 
 TEST(ChunkReader, AsksForWholeChunksAndTakesLargerOnes) {

@@ -18,6 +18,11 @@
 //     Failed to read file: <system text>       a file read failed
 //
 // and whatever a supplier reports of its own (a Python file object's read).
+//
+// Optionally the reader also takes UTF-16 and UTF-32 input, recognised by its
+// byte order mark as the whole-file readers recognise it, and transcodes it to
+// UTF-8 chunk by chunk; a decoding failure then reads "input decoding error:
+// unpaired UTF-16 surrogate at byte 6" (the byte counted in the whole input).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "korvel/common/wide_unicode.h"
 #include "korvel/parser/parser.h"
 #include "korvel/result.h"
 
@@ -99,9 +105,18 @@ Utf8Prefix check_utf8_prefix(std::string_view bytes);
 /// list them.
 std::string byte_list(std::string_view bytes);
 
+struct ChunkReaderOptions {
+  /// Recognise a UTF-16 or UTF-32 byte order mark and transcode; off, the
+  /// input must be UTF-8.
+  bool decode_wide_unicode = false;
+};
+
 class ChunkReader final : public parser::InputSource {
  public:
-  ChunkReader(std::unique_ptr<ByteSupplier> supplier, std::shared_ptr<ReaderErrorSlot> errors);
+  using Options = ChunkReaderOptions;
+
+  ChunkReader(std::unique_ptr<ByteSupplier> supplier, std::shared_ptr<ReaderErrorSlot> errors,
+              Options options = {});
 
   /// Hands out up to `capacity` checked bytes; 0 at the end of the input or
   /// after a failure (never an error of the parser's).
@@ -116,6 +131,7 @@ class ChunkReader final : public parser::InputSource {
   void accept(std::string_view bytes);
   void fail(std::string message);
 
+  Options options_;
   std::unique_ptr<ByteSupplier> supplier_;
   std::shared_ptr<ReaderErrorSlot> errors_;
   /// Checked bytes not handed out yet start at `ready_begin_`.
@@ -127,6 +143,13 @@ class ChunkReader final : public parser::InputSource {
   std::string chunk_;
   bool at_end_ = false;
   std::optional<std::string> failure_;
+  /// With `decode_wide_unicode`: the first bytes, kept until there are
+  /// enough to recognise a byte order mark; then the decoder, if one is
+  /// needed, and the UTF-8 it made of the last chunk.
+  bool encoding_known_ = false;
+  std::string head_;
+  std::optional<WideDecoder> decoder_;
+  std::string decoded_;
 };
 
 }  // namespace korvel::stream
