@@ -72,7 +72,8 @@ bool WideDecoder::decode(std::string_view bytes, bool at_end, std::string& out) 
   };
   while (i < b.size()) {
     if (b.size() - i < width) {
-      if (at_end) return fail(utf16 ? "truncated UTF-16 code unit" : "truncated UTF-32 code unit", i);
+      if (at_end)
+        return fail(utf16 ? "truncated UTF-16 code unit" : "truncated UTF-32 code unit", i);
       break;
     }
     uint32_t cp = unit_at(b, i, width, big_endian);

@@ -115,9 +115,9 @@ class RecordCollector {
 
 std::string_view event_kind_name(EventKind kind) {
   static constexpr std::array<std::string_view, 11> kNames = {
-      "stream_start",  "stream_end", "document_start", "document_end",
-      "scalar",        "mapping_start", "mapping_end",  "sequence_start",
-      "sequence_end",  "alias",      "comment",
+      "stream_start", "stream_end",    "document_start", "document_end",
+      "scalar",       "mapping_start", "mapping_end",    "sequence_start",
+      "sequence_end", "alias",         "comment",
   };
   return kNames[static_cast<size_t>(kind)];
 }

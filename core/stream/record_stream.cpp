@@ -42,9 +42,8 @@ RecordStream::Step RecordStream::next() {
         break;
       case EventType::Alias: {
         auto it = anchor_names_.find(event.anchor_id);
-        step.record.value = it != anchor_names_.end()
-                                ? it->second
-                                : "alias_" + std::to_string(event.anchor_id);
+        step.record.value =
+            it != anchor_names_.end() ? it->second : "alias_" + std::to_string(event.anchor_id);
         break;
       }
       case EventType::DocumentEnd:

@@ -41,8 +41,7 @@ PyObject* parse_stream(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         depth_obj ? to_u64("parse_stream", "max_depth", depth_obj) : uint64_t{1000};
     InputText input = text_from_str_or_bytes(yaml);
     const std::string_view text = input.is_owned ? input.owned.view() : input.borrowed;
-    auto collected =
-        run_detached([&] { return stream::collect_event_records(text, max_depth); });
+    auto collected = run_detached([&] { return stream::collect_event_records(text, max_depth); });
     if (!collected.ok()) raise_core_error(collected.error(), max_depth);
     std::vector<stream::EventRecord> records = std::move(collected).value();
     if (on_event == nullptr || on_event == Py_None) {

@@ -73,14 +73,25 @@ TEST(ChunkReader, Cases) {
   const ReaderCase cases[] = {
       {"plain text", {"a: 1\n", "b: 2\n"}, {}, "a: 1\nb: 2\n", {}},
       {"character split across chunks", {"\xc3", "\xa9"}, {}, "\xc3\xa9", {}},
-      {"four-byte character in three chunks", {"x\xf0\x9f", "\x98", "\x80y"}, {}, "x\xf0\x9f\x98\x80y",
+      {"four-byte character in three chunks",
+       {"x\xf0\x9f", "\x98", "\x80y"},
+       {},
+       "x\xf0\x9f\x98\x80y",
        {}},
-      {"invalid byte", {"a\xff" "b"}, {}, "a", "Invalid UTF-8: [255, 98]"},
+      {"invalid byte",
+       {"a\xff"
+        "b"},
+       {},
+       "a",
+       "Invalid UTF-8: [255, 98]"},
       {"invalid after a carried byte", {"a\xc3", "(z"}, {}, "a", "Invalid UTF-8: [195, 40, 122]"},
       {"surrogate", {"\xed\xa0\x80"}, {}, "", "Invalid UTF-8: [237, 160, 128]"},
       {"overlong", {"ok\xc0\xaf"}, {}, "ok", "Invalid UTF-8: [192, 175]"},
       {"input ends inside a character", {"ab\xc3"}, {}, "ab", "Invalid UTF-8 (truncated): [195]"},
-      {"supplier failure after data", {"a: 1\n"}, "file read failed: ValueError: boom", "a: 1\n",
+      {"supplier failure after data",
+       {"a: 1\n"},
+       "file read failed: ValueError: boom",
+       "a: 1\n",
        "file read failed: ValueError: boom"},
       {"supplier failure wins over a cut character", {"a\xe2\x82"}, "boom", "a", "boom"},
       {"empty input", {}, {}, "", {}},
@@ -109,15 +120,26 @@ TEST(ChunkReader, TranscodesWideUnicodeWhenAsked) {
     std::optional<std::string> failure;
   };
   const Case cases[] = {
-      {"UTF-16LE", "\xff\xfe" "a\0:\0 \0\xe9\0"s, "\xef\xbb\xbf" "a: \xc3\xa9", {}},
+      {"UTF-16LE",
+       "\xff\xfe"
+       "a\0:\0 \0\xe9\0"s,
+       "\xef\xbb\xbf"
+       "a: \xc3\xa9",
+       {}},
       {"UTF-16BE with a pair", "\xfe\xff\0x\xd8\x3d\xde\x00"s, "\xef\xbb\xbfx\xf0\x9f\x98\x80", {}},
       {"UTF-32LE", "\xff\xfe\0\0k\0\0\0"s, "\xef\xbb\xbfk", {}},
       {"UTF-32BE", "\0\0\xfe\xff\0\0\0k"s, "\xef\xbb\xbfk", {}},
       {"UTF-8 passes through", "a: \xc3\xa9"s, "a: \xc3\xa9", {}},
       {"short UTF-8", "a"s, "a", {}},
-      {"lone low surrogate", "\xff\xfe" "a\0\x00\xdc"s, "\xef\xbb\xbf" "a",
+      {"lone low surrogate",
+       "\xff\xfe"
+       "a\0\x00\xdc"s,
+       "\xef\xbb\xbf"
+       "a",
        "input decoding error: unpaired UTF-16 surrogate at byte 4"},
-      {"cut code unit", "\xfe\xff\0a\0"s, "\xef\xbb\xbf" "a",
+      {"cut code unit", "\xfe\xff\0a\0"s,
+       "\xef\xbb\xbf"
+       "a",
        "input decoding error: truncated UTF-16 code unit at byte 4"},
   };
   for (const Case& c : cases) {
@@ -128,16 +150,19 @@ TEST(ChunkReader, TranscodesWideUnicodeWhenAsked) {
     }
   }
   // Without the option the same bytes are not UTF-8.
-  EXPECT_EQ(read_all({"\xff\xfe" "a\0"s}).failure, "Invalid UTF-8: [255, 254, 97, 0]");
+  EXPECT_EQ(read_all({"\xff\xfe"
+                      "a\0"s})
+                .failure,
+            "Invalid UTF-8: [255, 254, 97, 0]");
 }
 
 TEST(ChunkReader, AsksForWholeChunksAndTakesLargerOnes) {
   std::vector<size_t> asked;
   const std::string big(kChunkSize * 2 + 7, 'x');
   auto slot = std::make_shared<ReaderErrorSlot>();
-  ChunkReader reader(std::make_unique<ScriptedSupplier>(std::vector<std::string>{big},
-                                                        std::nullopt, &asked),
-                     slot);
+  ChunkReader reader(
+      std::make_unique<ScriptedSupplier>(std::vector<std::string>{big}, std::nullopt, &asked),
+      slot);
   std::string got;
   std::vector<char> buffer(1000);
   while (size_t n = reader.read(buffer.data(), buffer.size())) got.append(buffer.data(), n);
@@ -194,8 +219,7 @@ TEST(FileSupplier, ReadsAFileAndReportsAMissingOne) {
   auto directory = FileSupplier::open("/tmp");
   ASSERT_TRUE(directory.ok());
   std::string ignored;
-  EXPECT_EQ(directory.value()->supply(ignored, kChunkSize),
-            "Failed to read file: Is a directory");
+  EXPECT_EQ(directory.value()->supply(ignored, kChunkSize), "Failed to read file: Is a directory");
 }
 
 // The lazy records: "type value &anchor" per step, and how the steps end.
@@ -233,27 +257,26 @@ std::vector<std::string> steps(std::vector<std::string> chunks,
 
 TEST(RecordStream, DocumentsAcrossChunksWithoutComments) {
   EXPECT_EQ(steps({"a: 1 # c\n-", "--\n# x\nb: 2\n"}),
-            (std::vector<std::string>{
-                "stream_start", "document_start", "mapping_start", "scalar a", "scalar 1",
-                "mapping_end", "document_end", "document_start", "mapping_start", "scalar b",
-                "scalar 2", "mapping_end", "document_end", "stream_end", "end"}));
+            (std::vector<std::string>{"stream_start", "document_start", "mapping_start", "scalar a",
+                                      "scalar 1", "mapping_end", "document_end", "document_start",
+                                      "mapping_start", "scalar b", "scalar 2", "mapping_end",
+                                      "document_end", "stream_end", "end"}));
 }
 
 TEST(RecordStream, AnchorsNamedByIdAndForgottenAtDocumentEnd) {
   // The parser gives each definition a fresh id; aliases report the name of
   // their anchor.
   EXPECT_EQ(steps({"x: &a 1\ny: *a\n"}),
-            (std::vector<std::string>{"stream_start", "document_start", "mapping_start",
-                                      "scalar x", "scalar 1 &anchor_1", "scalar y",
-                                      "alias anchor_1", "mapping_end", "document_end",
-                                      "stream_end", "end"}));
+            (std::vector<std::string>{"stream_start", "document_start", "mapping_start", "scalar x",
+                                      "scalar 1 &anchor_1", "scalar y", "alias anchor_1",
+                                      "mapping_end", "document_end", "stream_end", "end"}));
 }
 
 TEST(RecordStream, ReaderFailureComesOnceAfterTheRecords) {
   EXPECT_EQ(steps({"a: 1\n"}, "file read failed: ValueError: boom"),
-            (std::vector<std::string>{"stream_start", "document_start", "mapping_start",
-                                      "scalar a", "scalar 1", "mapping_end", "document_end",
-                                      "stream_end", "reader failed: file read failed: ValueError: boom"}));
+            (std::vector<std::string>{"stream_start", "document_start", "mapping_start", "scalar a",
+                                      "scalar 1", "mapping_end", "document_end", "stream_end",
+                                      "reader failed: file read failed: ValueError: boom"}));
   EXPECT_EQ(steps({"- a\n- \xff"}),
             (std::vector<std::string>{"stream_start", "document_start", "sequence_start",
                                       "scalar a", "scalar ", "sequence_end", "document_end",
@@ -261,10 +284,10 @@ TEST(RecordStream, ReaderFailureComesOnceAfterTheRecords) {
 }
 
 TEST(RecordStream, ParseFailureHidesTheReaderFailure) {
-  EXPECT_EQ(steps({"[1, \xff"}),
-            (std::vector<std::string>{"stream_start", "document_start", "sequence_start",
-                                      "scalar 1",
-                                      "parse failed: unexpected EOF while parsing a flow sequence"}));
+  EXPECT_EQ(
+      steps({"[1, \xff"}),
+      (std::vector<std::string>{"stream_start", "document_start", "sequence_start", "scalar 1",
+                                "parse failed: unexpected EOF while parsing a flow sequence"}));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Event records of a whole text: kinds, fields, positions, comment placement,
 // the depth limit and failures.
-#include "korvel/stream/event_record.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "korvel/stream/event_record.h"
 
 namespace korvel::stream {
 namespace {
@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"x: &a 1\ny: *a",
                  {"mapping_start @0:0", "scalar 'x' plain @0:0", "scalar '1' plain &a @0:3",
                   "scalar 'y' plain @1:0", "alias 'a' @1:3", "mapping_end @2:0"}},
-        BodyCase{"&a [1]", {"sequence_start &a @0:0", "scalar '1' plain @0:4", "sequence_end @0:5"}},
+        BodyCase{"&a [1]",
+                 {"sequence_start &a @0:0", "scalar '1' plain @0:4", "sequence_end @0:5"}},
         // Tags in their text form.
         BodyCase{"!!str x", {"scalar 'x' plain !!str @0:0"}},
         BodyCase{"!loc {}", {"mapping_start !loc @0:0", "mapping_end @0:6"}},
@@ -81,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every scalar style.
         BodyCase{"['a', \"b\", c]",
                  {"sequence_start @0:0", "scalar 'a' single_quoted @0:1",
-                  "scalar 'b' double_quoted @0:6", "scalar 'c' plain @0:11",
-                  "sequence_end @0:12"}},
+                  "scalar 'b' double_quoted @0:6", "scalar 'c' plain @0:11", "sequence_end @0:12"}},
         BodyCase{"- |\n  lit\n- >\n  fold\n",
                  {"sequence_start @0:0", "scalar 'lit\n' literal @0:2",
                   "scalar 'fold\n' folded @2:2", "sequence_end @4:0"}},
@@ -133,8 +133,8 @@ struct DepthCase {
 
 TEST(EventRecords, DepthLimit) {
   const DepthCase cases[] = {
-      {"a: [1]", 1, true},  {"a: [1]", 2, false}, {"x", 0, false},
-      {"[]", 0, true},      {"[[], []]", 2, false}, {"[[[]]]", 2, true},
+      {"a: [1]", 1, true}, {"a: [1]", 2, false},   {"x", 0, false},
+      {"[]", 0, true},     {"[[], []]", 2, false}, {"[[[]]]", 2, true},
   };
   for (const DepthCase& c : cases) {
     auto result = collect_event_records(c.text, c.max_depth);

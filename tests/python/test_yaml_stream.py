@@ -111,12 +111,12 @@ READ_FAILED = ["stream_start", "document_start", "mapping_start", "scalar a", "s
     ((b"a: 1\n", [1, 300]), "Expected str or bytes from file object read()"),
     ((b"a: 1\n", "\ud800"), "Expected str or bytes from file object read()"),
     ((b"a: 1\n\xff", b"b"), "Invalid UTF-8: [255]"),
-    ((b"a: 1\n\xffb"), "Invalid UTF-8: [255, 98]"),
+    ((b"a: 1\n\xffb",), "Invalid UTF-8: [255, 98]"),
     ((b"a: 1\n\xc3",), "Invalid UTF-8 (truncated): [195]"),
 ])
 def test_reader_failures_come_once_after_the_records(answers, message):
-    answers = answers if isinstance(answers, tuple) else (answers,)
-    assert drain(stream_of(*answers)) == READ_FAILED + [f"YamlParseError: YAML parse error: {message}"]
+    failure = f"YamlParseError: YAML parse error: {message}"
+    assert drain(stream_of(*answers)) == READ_FAILED + [failure]
 
 
 def test_an_exception_whose_str_fails_is_still_reported():
