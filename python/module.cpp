@@ -7,6 +7,8 @@
 #include "binding/exceptions.h"
 #include "binding/ref.h"
 #include "functions/functions.h"
+#include "stream/stream_functions.h"
+#include "stream/stream_iterator.h"
 #include "types/document.h"
 #include "types/yaml_class.h"
 
@@ -46,9 +48,14 @@ int module_exec(PyObject* module) {
   if (yaml == nullptr || PyModule_AddObjectRef(module, "YAML", yaml) < 0) return -1;
   PyObject* document = document_type();
   if (document == nullptr || PyModule_AddObjectRef(module, "YamlDocument", document) < 0) return -1;
+  PyObject* iterator = stream_iterator_type();
+  if (iterator == nullptr || PyModule_AddObjectRef(module, "StreamIterator", iterator) < 0) {
+    return -1;
+  }
   Ref public_module_name = Ref::steal(PyUnicode_FromString("korvel"));
   if (!public_module_name) return -1;
-  PyMethodDef* tables[] = {kDumpFunctions, kLanguageFunctions, kLoadFunctions, kParseFunctions};
+  PyMethodDef* tables[] = {kDumpFunctions, kLanguageFunctions, kLoadFunctions, kParseFunctions,
+                           kStreamFunctions};
   for (PyMethodDef* table : tables) {
     if (add_functions(module, table, public_module_name.get()) < 0) return -1;
   }

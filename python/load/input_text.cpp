@@ -11,8 +11,8 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
+#include "korvel/common/wide_unicode.h"
 #include "korvel/i18n/translate.h"
-#include "load/wide_unicode.h"
 
 namespace korvel::py {
 

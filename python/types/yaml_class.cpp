@@ -11,6 +11,7 @@
 #include "load/pipeline.h"
 #include "load/schema_lookup.h"
 #include "stream/stream_writer.h"
+#include "stream/yaml_stream.h"
 
 namespace korvel::py {
 
@@ -162,6 +163,24 @@ PyObject* yaml_parse_file(PyObject* self, PyObject* const* args, Py_ssize_t narg
   });
 }
 
+// The lazy streams: none of the instance's settings applies to event records.
+PyObject* yaml_load_stream(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"file_obj"}};
+    auto [file_obj] = parse_arguments("load_stream", kParams, args, nargs, kwnames);
+    return open_stream_over_file_object(file_obj).release();
+  });
+}
+
+PyObject* yaml_load_stream_file(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) {
+  return guarded([&] {
+    static constexpr Param kParams[] = {{"path"}};
+    auto [path_obj] = parse_arguments("load_stream_file", kParams, args, nargs, kwnames);
+    return open_stream_over_file(to_path("load_stream_file", "path", path_obj)).release();
+  });
+}
+
 PyCFunction fastcall(PyObject* (*fn)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn));
 }
@@ -197,6 +216,13 @@ PyMethodDef yaml_methods[] = {
      "The file is created or truncated first and written as the documents come:\n"
      "after a failing item it holds exactly the documents before it. Unlike the\n"
      "module function dump_file, the write is not atomic."},
+    {"load_stream", fastcall(yaml_load_stream), METH_FASTCALL | METH_KEYWORDS,
+     "load_stream($self, /, file_obj)\n--\n\n"
+     "Lazy event iterator: incrementally read from `file_obj` (read() returns str or bytes)."},
+    {"load_stream_file", fastcall(yaml_load_stream_file), METH_FASTCALL | METH_KEYWORDS,
+     "load_stream_file($self, /, path)\n--\n\n"
+     "Lazy event iterator over the file at `path`, read in chunks through its own file handle "
+     "without blocking the interpreter."},
     {nullptr, nullptr, 0, nullptr},
 };
 
