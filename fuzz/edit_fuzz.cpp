@@ -24,6 +24,7 @@
 #include "korvel/edit/path.h"
 #include "korvel/edit/structural.h"
 #include "korvel/tree/build.h"
+#include "korvel/tree/equality.h"
 
 namespace {
 
@@ -181,6 +182,13 @@ MetadataChange make_change(Script& s) {
   return c;
 }
 
+std::string quoted(std::string_view text);
+
+// A value as the report shows it: its debug rendering (kind, texts, styles).
+std::string describe(const Value& v) {
+  return korvel::tree::debug_render(v.tree, v.node);
+}
+
 std::optional<EditError> apply_edit(DocumentState& doc, Script& s, std::string& log) {
   uint8_t op = s.next();
   Path path = make_path(s, doc.tree());
@@ -189,18 +197,18 @@ std::optional<EditError> apply_edit(DocumentState& doc, Script& s, std::string& 
   switch (op % 9) {
     case 0: {
       Value v = make_value(s);
-      log += "set " + where + "\n";
+      log += "set " + where + " " + describe(v) + "\n";
       return korvel::edit::set_path(doc, path, v.view(), op & 16);
     }
     case 1: {
       Value v = make_value(s);
       int64_t index = static_cast<int8_t>(s.next()) % 4;
-      log += "insert " + where + " @" + std::to_string(index) + "\n";
+      log += "insert " + where + " @" + std::to_string(index) + " " + describe(v) + "\n";
       return korvel::edit::insert_path(doc, path, index, v.view());
     }
     case 2: {
       Value v = make_value(s);
-      log += "append " + where + "\n";
+      log += "append " + where + " " + describe(v) + "\n";
       return korvel::edit::append_path(doc, path, v.view());
     }
     case 3:
@@ -221,7 +229,9 @@ std::optional<EditError> apply_edit(DocumentState& doc, Script& s, std::string& 
       return korvel::edit::sort_keys_path(doc, path);
     default: {
       MetadataChange c = make_change(s);
-      log += "metadata " + std::to_string(int(c.kind)) + " " + where + " " + c.text + "\n";
+      log += "metadata " + std::to_string(int(c.kind)) + " " + where + " " + quoted(c.text) +
+             (c.flag ? " flag" : "") + " style " + std::to_string(int(c.style)) + " chomping " +
+             std::to_string(int(c.chomping)) + "\n";
       return korvel::edit::set_metadata(doc, path, c);
     }
   }

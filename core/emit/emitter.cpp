@@ -538,11 +538,26 @@ class Emitter {
     return entry_at_column(key, value, column, depth);
   }
 
+  bool empty_plain(NodeId node) const {
+    return tree_.kind(node) == NodeKind::Scalar && tree_.style(node) == ScalarStyle::Plain &&
+           tree_.scalar_text(node).empty() && !detail::has_properties(tree_, node);
+  }
+
   // The rest of a block mapping entry whose implicit key starts here, at
   // `column`: the key, ":" and the value, on the key's line or below it.
   [[nodiscard]] bool entry_at_column(NodeId key, NodeId value, size_t column, size_t depth) {
     write_key(key, PlainContext::Block);
     write_key_colon(key);
+    if (empty_plain(value) && has_standalone_comment(value) && !own_comment(key)) {
+      // An empty value has no line for a comment to stand above: below its
+      // key the comment would read as one after the mapping, or as the next
+      // key's. It goes after the ":", where it reads back as the key's, which
+      // is where a reader looks for the comment of a value without one.
+      write_inline_comment(own_comment(value)->text);
+      lead_written_ = value;
+      out_.push_back('\n');
+      return true;
+    }
     if (value_on_same_line(value)) {
       out_.push_back(' ');
       return emit_node(value, 0, false, depth, column);

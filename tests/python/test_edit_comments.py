@@ -82,6 +82,14 @@ KEPT_ONCE = [
      "foo: |\n\n\n"),
     ("foo: |\n  x\nbar: 1\n \t \nba2: 1\n", [("_delete_path", ["bar"])],
      "foo: |\n  x\n\nba2: 1\n"),
+    # an empty value's own-line comment goes after its key's ":": below the
+    # key it would read as a comment after the mapping, and a document
+    # rendered again would keep it there and write it once more
+    ("a: 1\ne:\n", [("_set_comment_path", ["e"], "5")], "a: 1\ne:  # 5\n"),
+    ("---\nx: 1\n...\n---\nk: 1\ne:\n",
+     [("_set_comment_path", ["e"], "5"), ("_sort_keys_path", []),
+      ("_set_path", ["e"], "5"), ("_set_scalar_style_path", ["e"], "literal")],
+     "---\nx: 1\n...\n---\ne:\n  # 5\n  |-\n  5\nk: 1\n"),
 ]
 
 
