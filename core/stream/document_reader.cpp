@@ -60,9 +60,16 @@ DocumentReader::Step DocumentReader::end_of_stream() {
   if (documents_given_ > 0 || input_.blank()) return Step{};
   tree::CoreResult<std::vector<tree::Tree>> last = builder_.finish_documents(std::nullopt);
   if (!last.ok()) return fail(last.error());
+  return document(std::move(std::move(last).value().front()));
+}
+
+DocumentReader::Step DocumentReader::document(tree::Tree tree) {
+  ++documents_given_;
   Step step;
   step.kind = Step::Kind::Document;
-  step.tree = std::move(std::move(last).value().front());
+  step.tree = std::move(tree);
+  step.tagged_marks = std::move(tagged_marks_);
+  tagged_marks_.clear();
   return step;
 }
 
@@ -71,17 +78,16 @@ DocumentReader::Step DocumentReader::next() {
   parser::Event event;
   while (parser_.next(event)) {
     if (event.type == EventType::StreamEnd) return end_of_stream();
+    if (event.has_tag && event.type == EventType::Scalar) [[unlikely]] {
+      tagged_marks_.push_back(event.start);
+    }
     builder_.on_event(event);
     if (event.type != EventType::DocumentEnd || !builder_.has_document()) continue;
     // The input may have ended early where the document did.
     if (reader_->failure() && !next_document_starts()) return reader_failure();
-    tree::CoreResult<tree::Tree> document = builder_.take_document();
-    if (!document.ok()) return fail(document.error());
-    ++documents_given_;
-    Step step;
-    step.kind = Step::Kind::Document;
-    step.tree = std::move(document).value();
-    return step;
+    tree::CoreResult<tree::Tree> taken = builder_.take_document();
+    if (!taken.ok()) return fail(taken.error());
+    return document(std::move(taken).value());
   }
   if (reader_->failure()) return reader_failure();
   if (parser_.error()) return fail(tree::CoreError::from_parser(*parser_.error()));

@@ -7,6 +7,7 @@
 #include "binding/core_error.h"
 #include "binding/error.h"
 #include "binding/threads.h"
+#include "convert/string_cache.h"
 #include "convert/to_python.h"
 
 namespace korvel::py {
@@ -22,6 +23,9 @@ struct DocumentIteratorObject {
   std::unique_ptr<stream::DocumentReader> reader;
   schema::SchemaHandle schema;
   uint64_t max_depth;
+  /// Shared by the documents' conversions: they repeat each other's keys
+  /// and values. Holds strings, so it is dropped attached.
+  std::unique_ptr<StringCache> strings;
 };
 
 std::atomic<PyObject*> g_iterator_type{nullptr};
@@ -47,7 +51,7 @@ PyObject* iterator_next(PyObject* self) {
       return nullptr;
     }
     try {
-      return tree_to_python(step.tree, it->schema).release();
+      return document_to_python(step.tree, it->schema, *it->strings, step.tagged_marks).release();
     } catch (...) {
       it->reader.reset();
       throw;
@@ -74,6 +78,7 @@ void iterator_dealloc(PyObject* self) {
   // No access can be held here: every call holds a reference to the object.
   it->reader.~unique_ptr();
   it->schema.~SchemaHandle();
+  it->strings.~unique_ptr();
   it->access.~AccessCounter();
   type->tp_free(self);
   Py_DECREF(type);
@@ -123,12 +128,14 @@ PyObject* document_iterator_type() {
 Ref wrap_document_iterator(std::unique_ptr<stream::DocumentReader> reader,
                            schema::SchemaHandle schema, uint64_t max_depth) {
   auto* type = reinterpret_cast<PyTypeObject*>(require(document_iterator_type()));
+  auto strings = std::make_unique<StringCache>(StringCache::KeepCopies::Yes);
   PyObject* self = require(type->tp_alloc(type, 0));
   DocumentIteratorObject* it = as_iterator(self);
   new (&it->access) AccessCounter();
   new (&it->reader) std::unique_ptr<stream::DocumentReader>(std::move(reader));
   new (&it->schema) schema::SchemaHandle(std::move(schema));
   it->max_depth = max_depth;
+  new (&it->strings) std::unique_ptr<StringCache>(std::move(strings));
   return Ref::steal(self);
 }
 

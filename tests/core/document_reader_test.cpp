@@ -88,8 +88,8 @@ TEST(DocumentReader, GivesTheDocumentsOfAWholeTextBuildInAnyChunking) {
   };
   for (const std::string& text : texts) {
     for (size_t piece : {size_t{1}, size_t{3}, size_t{64}}) {
-      SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(text) << " piece "
-                                      << piece);
+      SCOPED_TRACE(testing::Message()
+                   << "text " << testing::PrintToString(text) << " piece " << piece);
       Outcome outcome = read_documents(text, piece);
       EXPECT_FALSE(outcome.error);
       EXPECT_EQ(outcome.documents, whole_text_documents(text));
@@ -131,9 +131,11 @@ TEST(DocumentReader, FailsAtTheDocumentTheFailureIsIn) {
       {"a: 1\n---\n[[[x]]]\n", {}, 1, tree::CoreError::Kind::MaxDepthExceeded, ""},
       // The cut document is not given; one that ended before the cut is.
       {"a: 1\n---\nb: 2\n", "boom", 1, tree::CoreError::Kind::Parse, "YAML parse error: boom"},
-      {"a: 1\n---\nb: 2\n---\n", "boom", 2, tree::CoreError::Kind::Parse,
-       "YAML parse error: boom"},
-      {"a: 1\n---\nb: \xff", {}, 1, tree::CoreError::Kind::Parse,
+      {"a: 1\n---\nb: 2\n---\n", "boom", 2, tree::CoreError::Kind::Parse, "YAML parse error: boom"},
+      {"a: 1\n---\nb: \xff",
+       {},
+       1,
+       tree::CoreError::Kind::Parse,
        "YAML parse error: Invalid UTF-8: [255]"},
       {"", "boom", 0, tree::CoreError::Kind::Parse, "YAML parse error: boom"},
   };
@@ -174,6 +176,22 @@ TEST(DocumentReader, GivesADocumentBeforeReadingTheWholeInput) {
                         tree::LoadOptions{});
   ASSERT_EQ(reader.next().kind, DocumentReader::Step::Kind::Document);
   EXPECT_LT(calls, 5);
+}
+
+// The text is gone once a document is handed over: the marks of its tagged
+// scalars say where they stood.
+TEST(DocumentReader, GivesTheMarksOfTaggedScalars) {
+  DocumentReader reader(
+      std::make_unique<PieceSupplier>("a: 1\n---\n- !!int 7\n- x\n- !t y\n", 3, std::nullopt,
+                                      nullptr),
+      tree::LoadOptions{});
+  DocumentReader::Step first = reader.next();
+  EXPECT_TRUE(first.tagged_marks.empty());
+  DocumentReader::Step second = reader.next();
+  ASSERT_EQ(second.tagged_marks.size(), 2u);
+  EXPECT_EQ(second.tagged_marks[0].offset, 11u);
+  EXPECT_EQ(second.tagged_marks[1].line, 5u);
+  EXPECT_EQ(second.tagged_marks[1].column, 2u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "korvel/parser/parser.h"
 #include "korvel/stream/chunk_reader.h"
@@ -44,6 +45,9 @@ class DocumentReader {
     };
     Kind kind = Kind::End;
     tree::Tree tree;
+    /// The start marks of the document's tagged scalars, in text order: the
+    /// text is gone, so this is where a scalar its tag cannot read stands.
+    std::vector<parser::Mark> tagged_marks;
     tree::CoreError error;
   };
 
@@ -77,12 +81,14 @@ class DocumentReader {
   // with another document, which proves the one that ended whole.
   bool next_document_starts();
   Step end_of_stream();
+  Step document(tree::Tree tree);
 
   tree::LoadOptions options_;
   std::unique_ptr<ChunkReader> reader_;
   BlankWatch input_;
   parser::Parser parser_;
   tree::TreeBuilder builder_;
+  std::vector<parser::Mark> tagged_marks_;
   uint64_t documents_given_ = 0;
   bool finished_ = false;
 };
