@@ -522,6 +522,17 @@ CoreResult<Tree> TreeBuilder::finish(const std::optional<parser::ParseError>& pa
   return result;
 }
 
+CoreResult<Tree> TreeBuilder::take_document() {
+  if (auto error = final_error(std::nullopt)) return std::move(*error);
+  Tree result = std::move(documents_.front());
+  documents_.erase(documents_.begin());
+  if (resolves_merge_keys()) {
+    resolve_merge_keys(result);
+    result.set_built_depth_bound(std::nullopt);  // merged copies may sit deeper
+  }
+  return result;
+}
+
 CoreResult<std::vector<Tree>> TreeBuilder::finish_documents(
     const std::optional<parser::ParseError>& parse_failure) {
   if (auto error = final_error(parse_failure)) return std::move(*error);

@@ -41,12 +41,12 @@ std::string quoted_excerpt(std::string_view text) {
 }
 
 [[noreturn]] void raise_unreadable(const tree::Tree& tree, tree::NodeId id,
-                                   const tree::TagView& tag, std::string_view source) {
+                                   const tree::TagView& tag, const SourcePositions& positions) {
   std::string message = "YAML parse error: the text " + quoted_excerpt(tree.scalar_text(id)) +
                         " is not a valid " + tag.text();
   std::optional<tree::SourceRange> range = tree.source_range(id);
-  if (!source.empty() && range && range->start <= source.size()) {
-    message += " " + position_at(source, range->start).describe();
+  if (std::optional<TextPosition> position = range ? positions.at(range->start) : std::nullopt) {
+    message += " " + position->describe();
   }
   raise(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", message}}));
 }
@@ -55,14 +55,14 @@ std::string quoted_excerpt(std::string_view text) {
 
 std::optional<schema::ScalarValue> tagged_scalar_value(const tree::Tree& tree, tree::NodeId id,
                                                        const schema::SchemaHandle& schema,
-                                                       std::string_view source) {
+                                                       const SourcePositions& positions) {
   std::optional<tree::TagView> tag = tree.tag(id);
   if (!tag) return std::nullopt;
   schema::StandardTag standard = schema::standard_tag(tag->handle, tag->suffix);
   if (standard == schema::StandardTag::Other) return std::nullopt;
   std::optional<schema::ScalarValue> value =
       schema::read_tagged(schema, standard, tree.scalar_text(id));
-  if (!value) raise_unreadable(tree, id, *tag, source);
+  if (!value) raise_unreadable(tree, id, *tag, positions);
   return value;
 }
 

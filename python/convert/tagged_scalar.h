@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "convert/source_positions.h"
 #include "korvel/schema/scalar_value.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/tree.h"
@@ -14,9 +15,9 @@ namespace korvel::py {
 /// type, or nullopt when the node has no such tag (the schema's resolution
 /// of plain scalars stands). Raises YamlParseError (throws PythonError) when
 /// the text cannot be read as the tag's type, naming the tag, the text and,
-/// when `source` is the text the tree's ranges point into, the position.
+/// when `positions` know it, the position.
 std::optional<schema::ScalarValue> tagged_scalar_value(const tree::Tree& tree, tree::NodeId id,
                                                        const schema::SchemaHandle& schema,
-                                                       std::string_view source);
+                                                       const SourcePositions& positions);
 
 }  // namespace korvel::py

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/string_cache.h"
 #include "convert/strings.h"
 #include "convert/tagged_scalar.h"
 #include "korvel/emit/key_text.h"
@@ -20,59 +21,6 @@ namespace {
 
 using tree::NodeId;
 using tree::NodeKind;
-
-// Keys and short values repeat across the records of a document: each
-// distinct short text becomes one `str` (immutable, so sharing it is safe),
-// shared by every place that uses it. PERF: a direct-mapped cache; a
-// collision just makes a fresh string.
-class StringCache {
- public:
-  static constexpr size_t kMaxLength = 64;
-  static constexpr size_t kSlots = 1024;
-
-  StringCache() = default;
-  StringCache(const StringCache&) = delete;
-  StringCache& operator=(const StringCache&) = delete;
-  ~StringCache() {
-    for (Slot& slot : slots_) Py_XDECREF(slot.str);
-  }
-
-  PyObject* get(std::string_view text) {
-    if (text.size() > kMaxLength) return new_str(text);
-    Slot& slot = slots_[slot_of(text)];
-    if (slot.str != nullptr && slot.text == text) return Py_NewRef(slot.str);
-    PyObject* str = new_str(text);
-    Py_XSETREF(slot.str, Py_NewRef(str));
-    slot.text = text;  // a view into the tree, which outlives the conversion
-    return str;
-  }
-
- private:
-  struct Slot {
-    std::string_view text;
-    PyObject* str = nullptr;
-  };
-
-  // PERF: eight bytes per step; a byte-at-a-time hash cost more than the
-  // lookup it serves.
-  static size_t slot_of(std::string_view text) {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const char* p = text.data();
-    size_t n = text.size();
-    uint64_t hash = n * kMul;
-    for (; n >= 8; p += 8, n -= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      hash = (hash ^ word) * kMul;
-      hash ^= hash >> 29;
-    }
-    uint64_t tail = 0;
-    for (size_t i = 0; i < n; ++i) tail |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    hash = (hash ^ tail) * kMul;
-    return static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1);
-  }
-  std::array<Slot, kSlots> slots_{};
-};
 
 PyObject* python_value(const schema::ScalarValue& value, std::string_view text,
                        StringCache& strings) {
@@ -94,15 +42,13 @@ PyObject* python_value(const schema::ScalarValue& value, std::string_view text,
   return strings.get(text);
 }
 
-// `source`: the text the tree's ranges point into, for error positions
-// (empty when unknown).
 PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema,
-                       StringCache& strings, std::string_view source) {
+                       StringCache& strings, const SourcePositions& positions) {
   std::string_view text = tree.scalar_text(id);
   // PERF: only a node with metadata can carry a tag; untagged scalars pay
   // this one test.
   if (tree.has_meta(id)) [[unlikely]] {
-    if (auto tagged = tagged_scalar_value(tree, id, schema, source)) {
+    if (auto tagged = tagged_scalar_value(tree, id, schema, positions)) {
       return python_value(*tagged, text, strings);
     }
   }
@@ -143,8 +89,8 @@ struct Frame {
 class Converter {
  public:
   Converter(const tree::Tree& tree, const schema::SchemaHandle& schema, StringCache& strings,
-            std::string_view source, std::span<const AnchorSeed> seeds = {})
-      : tree_(tree), schema_(schema), source_(source), strings_(strings) {
+            const SourcePositions& positions, std::span<const AnchorSeed> seeds = {})
+      : tree_(tree), schema_(schema), positions_(positions), strings_(strings) {
     for (const AnchorSeed& seed : seeds) {
       anchors_.seed(seed.name, seed.value);
       anchored_[seed.name] = seed.node;
@@ -217,7 +163,7 @@ class Converter {
       case NodeKind::Alias:
         return anchors_.resolve(tree_.alias_name(id));
       case NodeKind::Scalar: {
-        PyObject* value = scalar_value(tree_, id, schema_, strings_, source_);
+        PyObject* value = scalar_value(tree_, id, schema_, strings_, positions_);
         finish_anchor(id, value);
         return value;
       }
@@ -265,7 +211,7 @@ class Converter {
       // A key that defines an anchor makes its resolved value available to
       // later aliases, even though the key itself stays a string.
       if (auto name = tree_.anchor(key)) {
-        Ref resolved = Ref::steal(scalar_value(tree_, key, schema_, strings_, source_));
+        Ref resolved = Ref::steal(scalar_value(tree_, key, schema_, strings_, positions_));
         anchors_.define(*name, resolved.get());
         anchored_[*name] = key;
       }
@@ -307,7 +253,7 @@ class Converter {
 
   const tree::Tree& tree_;
   const schema::SchemaHandle& schema_;
-  std::string_view source_;
+  SourcePositions positions_;
   std::vector<Frame> stack_;
   std::optional<tree::ReferencedAnchors> referenced_;  // made at the first collection key
   AnchorTable anchors_;
@@ -328,7 +274,13 @@ Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, N
   NodeId start = node == tree::kNoNode ? tree.root() : node;
   if (start == tree::kNoNode) return Ref::borrow(Py_None);
   StringCache strings;
-  return Converter(tree, schema, strings, source, seeds).run(start);
+  return Converter(tree, schema, strings, SourcePositions{source, {}}, seeds).run(start);
+}
+
+Ref document_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
+                       StringCache& strings, std::span<const parser::Mark> tagged_marks) {
+  if (tree.root() == tree::kNoNode) return Ref::borrow(Py_None);
+  return Converter(tree, schema, strings, SourcePositions{{}, tagged_marks}).run(tree.root());
 }
 
 Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema,
@@ -339,8 +291,9 @@ Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandl
   StringCache strings;
   for (size_t i = 0; i < trees.size(); ++i) {
     NodeId root = trees[i].root();
-    Ref value = root == tree::kNoNode ? Ref::borrow(Py_None)
-                                      : Converter(trees[i], schema, strings, source).run(root);
+    Ref value = root == tree::kNoNode
+                    ? Ref::borrow(Py_None)
+                    : Converter(trees[i], schema, strings, SourcePositions{source, {}}).run(root);
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
   }
   return list;

@@ -63,6 +63,11 @@ PyMethodDef kStreamFunctions[] = {
                     "parse_stream($module, /, yaml, on_event=None, max_depth=1000)\n--\n\n"
                     "Event-stream parsing. With `on_event` callback, consumes events and returns "
                     "`None`. Otherwise returns a lazy `StreamIterator`."),
+    fastcall_method("safe_load_iter", safe_load_iter,
+                    "safe_load_iter($module, /, source, schema='core', max_depth=1000, "
+                    "allow_duplicate_keys=False)\n--\n\n"
+                    "Yield the documents of a YAML file (a path or a file object with `read`) "
+                    "one at a time, each as `safe_loads` gives it, reading the input in chunks."),
     {nullptr, nullptr, 0, nullptr},
 };
 

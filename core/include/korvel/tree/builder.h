@@ -87,6 +87,15 @@ class TreeBuilder {
   [[nodiscard]] CoreResult<std::vector<Tree>> finish_documents(
       const std::optional<parser::ParseError>& parse_failure);
 
+  /// A stream build read one document at a time: whether a document ended
+  /// since the last `take_document`.
+  bool has_document() const { return !documents_.empty(); }
+  /// The oldest document that ended (see `has_document`), its merge keys
+  /// resolved as `finish_documents` resolves them; or the build's failure so
+  /// far (as `finish_documents` ranks them, without a parser failure). The
+  /// builder then forgets the document.
+  [[nodiscard]] CoreResult<Tree> take_document();
+
   /// `finish` resolves merge keys: the options ask for it and a "<<" scalar
   /// was seen. The trees then hold copies of nodes away from where the text
   /// has them.
