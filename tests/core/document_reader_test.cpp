@@ -181,10 +181,9 @@ TEST(DocumentReader, GivesADocumentBeforeReadingTheWholeInput) {
 // The text is gone once a document is handed over: the marks of its tagged
 // scalars say where they stood.
 TEST(DocumentReader, GivesTheMarksOfTaggedScalars) {
-  DocumentReader reader(
-      std::make_unique<PieceSupplier>("a: 1\n---\n- !!int 7\n- x\n- !t y\n", 3, std::nullopt,
-                                      nullptr),
-      tree::LoadOptions{});
+  DocumentReader reader(std::make_unique<PieceSupplier>("a: 1\n---\n- !!int 7\n- x\n- !t y\n", 3,
+                                                        std::nullopt, nullptr),
+                        tree::LoadOptions{});
   DocumentReader::Step first = reader.next();
   EXPECT_TRUE(first.tagged_marks.empty());
   DocumentReader::Step second = reader.next();
