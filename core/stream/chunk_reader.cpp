@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "korvel/common/utf8_sequence.h"
+
 namespace korvel::stream {
 
 void ReaderErrorSlot::store(std::string message) {
@@ -59,24 +61,8 @@ Utf8Prefix check_utf8_prefix(std::string_view bytes) {
       ++i;
       continue;
     }
-    // The sequence's length and the range its second byte must fall in,
-    // which rules out overlong forms, surrogates and code points above
-    // U+10FFFF at the earliest byte.
-    size_t width = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (first >= 0xC2 && first <= 0xDF) {
-      width = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      width = 3;
-      if (first == 0xE0) low = 0xA0;
-      if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      width = 4;
-      if (first == 0xF0) low = 0x90;
-      if (first == 0xF4) high = 0x8F;
-    } else {
-      return {i, Utf8Prefix::Tail::Invalid};
-    }
+    const auto [width, low, high] = utf8_sequence_rule(first);
+    if (width == 0) return {i, Utf8Prefix::Tail::Invalid};
     for (size_t k = 1; k < width; ++k) {
       if (i + k >= n) return {i, Utf8Prefix::Tail::Incomplete};
       const unsigned char byte = p[i + k];

@@ -11,6 +11,7 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
+#include "korvel/common/utf8_sequence.h"
 #include "korvel/common/wide_unicode.h"
 #include "korvel/i18n/translate.h"
 
@@ -67,24 +68,8 @@ std::string utf8_error_detail(std::string_view bytes) {
       ++i;
       continue;
     }
-    // The number of bytes the sequence should have, and the range the
-    // second byte must be in (which rules out overlong forms, surrogates
-    // and code points above U+10FFFF).
-    size_t width = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (first >= 0xC2 && first <= 0xDF) {
-      width = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      width = 3;
-      if (first == 0xE0) low = 0xA0;
-      if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      width = 4;
-      if (first == 0xF0) low = 0x90;
-      if (first == 0xF4) high = 0x8F;
-    } else {
-      return invalid(1);
-    }
+    const auto [width, low, high] = utf8_sequence_rule(first);
+    if (width == 0) return invalid(1);
     if (i + 1 >= n) return incomplete();
     if (p[i + 1] < low || p[i + 1] > high) return invalid(1);
     for (size_t k = 2; k < width; ++k) {
