@@ -211,7 +211,8 @@ std::optional<EditError> delete_node(EditFrame& frame, const Path& path, Slot& s
   }
   // A repeated key goes with every occurrence: one left behind would bring
   // its value back.
-  if (!item && text.spliceable && !splice::erase_overridden_pairs(frame, slot.key, edits)) {
+  if (!item && text.spliceable &&
+      !splice::erase_overridden_pairs(frame, slot.parent, slot.key, edits)) {
     text = unspliceable();
   }
   if (item) {
@@ -366,7 +367,7 @@ std::optional<EditError> rename_path(DocumentState& doc, const Path& path,
   if (!text.ok()) return text.error();
   // Earlier occurrences of a repeated key would come back under the old name.
   std::vector<TextEdit> edits;
-  if (!splice::erase_overridden_pairs(frame, old_key, edits)) {
+  if (!splice::erase_overridden_pairs(frame, slot.parent, old_key, edits)) {
     edits.push_back(unspliceable());
   } else if (!edits.empty()) {
     take_place_of_last_occurrence(t, slot, old_key);

@@ -7,6 +7,7 @@
 #include "binding/core_error.h"
 #include "binding/error.h"
 #include "binding/threads.h"
+#include "binding/type_once.h"
 #include "convert/string_cache.h"
 #include "convert/to_python.h"
 
@@ -111,16 +112,7 @@ PyType_Spec iterator_spec = {
 };
 
 PyObject* document_iterator_type() {
-  if (PyObject* existing = g_iterator_type.load(std::memory_order_acquire)) return existing;
-  PyObject* candidate = PyType_FromSpec(&iterator_spec);
-  if (candidate == nullptr) return nullptr;
-  PyObject* seen = nullptr;
-  if (!g_iterator_type.compare_exchange_strong(seen, candidate, std::memory_order_acq_rel,
-                                               std::memory_order_acquire)) {
-    Py_DECREF(candidate);  // another thread won; nobody saw ours
-    return seen;
-  }
-  return candidate;
+  return type_once(g_iterator_type, iterator_spec);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "binding/error.h"
 #include "binding/threads.h"
+#include "binding/type_once.h"
 #include "stream/record_dict.h"
 
 namespace korvel::py {
@@ -93,16 +94,7 @@ std::atomic<PyObject*> g_iterator_type{nullptr};
 }  // namespace
 
 PyObject* stream_iterator_type() {
-  if (PyObject* existing = g_iterator_type.load(std::memory_order_acquire)) return existing;
-  PyObject* candidate = PyType_FromSpec(&iterator_spec);
-  if (candidate == nullptr) return nullptr;
-  PyObject* seen = nullptr;
-  if (!g_iterator_type.compare_exchange_strong(seen, candidate, std::memory_order_acq_rel,
-                                               std::memory_order_acquire)) {
-    Py_DECREF(candidate);  // another thread won; nobody saw ours
-    return seen;
-  }
-  return candidate;
+  return type_once(g_iterator_type, iterator_spec);
 }
 
 Ref wrap_stream_iterator(std::vector<stream::EventRecord> records) {

@@ -9,6 +9,7 @@
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
+#include "binding/type_once.h"
 #include "korvel/i18n/translate.h"
 #include "korvel/stream/record_stream.h"
 #include "stream/file_object_supplier.h"
@@ -179,16 +180,7 @@ PyType_Spec stream_spec = {
 };
 
 PyObject* yaml_stream_type() {
-  if (PyObject* existing = g_stream_type.load(std::memory_order_acquire)) return existing;
-  PyObject* candidate = PyType_FromSpec(&stream_spec);
-  if (candidate == nullptr) return nullptr;
-  PyObject* seen = nullptr;
-  if (!g_stream_type.compare_exchange_strong(seen, candidate, std::memory_order_acq_rel,
-                                             std::memory_order_acquire)) {
-    Py_DECREF(candidate);  // another thread won; nobody saw ours
-    return seen;
-  }
-  return candidate;
+  return type_once(g_stream_type, stream_spec);
 }
 
 Ref wrap_stream(std::unique_ptr<stream::ByteSupplier> supplier) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "binding/error.h"
+#include "binding/type_once.h"
 #include "types/document_edit.h"
 #include "types/document_object.h"
 
@@ -239,16 +240,7 @@ std::atomic<PyObject*> g_document_type{nullptr};
 }  // namespace
 
 PyObject* document_type() {
-  if (PyObject* existing = g_document_type.load(std::memory_order_acquire)) return existing;
-  PyObject* candidate = PyType_FromSpec(&document_spec);
-  if (candidate == nullptr) return nullptr;
-  PyObject* seen = nullptr;
-  if (!g_document_type.compare_exchange_strong(seen, candidate, std::memory_order_acq_rel,
-                                               std::memory_order_acquire)) {
-    Py_DECREF(candidate);  // another thread won; nobody saw ours
-    return seen;
-  }
-  return candidate;
+  return type_once(g_document_type, document_spec);
 }
 
 Ref wrap_document(edit::DocumentState state) {

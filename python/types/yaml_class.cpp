@@ -7,6 +7,7 @@
 
 #include "binding/args.h"
 #include "binding/exceptions.h"
+#include "binding/type_once.h"
 #include "load/load_request.h"
 #include "load/pipeline.h"
 #include "load/schema_lookup.h"
@@ -244,16 +245,7 @@ PyType_Spec yaml_spec = {
 }  // namespace
 
 PyObject* yaml_type() {
-  if (PyObject* existing = g_yaml_type.load(std::memory_order_acquire)) return existing;
-  PyObject* candidate = PyType_FromSpec(&yaml_spec);
-  if (candidate == nullptr) return nullptr;
-  PyObject* seen = nullptr;
-  if (!g_yaml_type.compare_exchange_strong(seen, candidate, std::memory_order_acq_rel,
-                                           std::memory_order_acquire)) {
-    Py_DECREF(candidate);
-    return seen;
-  }
-  return candidate;
+  return type_once(g_yaml_type, yaml_spec);
 }
 
 }  // namespace korvel::py

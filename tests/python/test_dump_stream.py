@@ -226,6 +226,7 @@ def test_path_forms(tmp_path):
         assert pathlib.Path(path).read_text() == "---\nk: v\n"
 
 
+@pytest.mark.threads
 def test_document_in_use_by_another_call():
     """A document another thread holds is refused at once; the documents
     before it are written."""
@@ -263,6 +264,7 @@ def test_document_in_use_by_another_call():
 
 
 @pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="no FIFOs")
+@pytest.mark.threads
 def test_file_is_written_without_holding_other_threads(tmp_path):
     # Opening a FIFO waits for its reader: the reader's thread must run.
     faulthandler.dump_traceback_later(60, exit=True)

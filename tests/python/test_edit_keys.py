@@ -170,6 +170,11 @@ REPEATED_EDITS = [
     ("~: &x 1\n~: 2\nb: *x\nc: 3\n", ("_delete_path", ["b"]), "~: 2\nc: 3\n"),
     ("~: &x 1\n~: 2\nb: *x\nc: 3\n", ("_set_path", ["c"], 9), "~: &x 1\n~: 2\nb: *x\nc: 9\n"),
     ("~: 1\nb: &x 5\n~: *x\nc: 3\n", ("_delete_path", ["b"]), "~: &x 5\nc: 3\n"),
+    # in a flow mapping the separators do not follow lines: the mapping is
+    # written again
+    ("{ a: 1,\n  b: 2,\n  a: 3 }\n", ("_rename_path", ["a"], "k"), "{k: 3, b: 2}\n"),
+    ("{\n : x\r,\n  !!str : b,\n}\n", ("_rename_path", [""], "k"), "{k: b}\n"),
+    ("{ a: 1,\n  b: 2,\n  a: 3 }\n", ("_delete_path", ["a"]), "{b: 2}\n"),
     # the other keys are edited as before
     ("g: 1\nh: 2\ng: 3\n", ("_set_path", ["h"], 9), "g: 1\nh: 9\ng: 3\n"),
     ("g: 1\nh: 2\ng: 3\n", ("_delete_path", ["h"]), "g: 1\ng: 3\n"),

@@ -223,6 +223,7 @@ class BlockingReader:
         return text
 
 
+@pytest.mark.threads
 def test_a_second_caller_is_refused_at_once_while_a_read_waits():
     reader = BlockingReader(b"a: 1\n---\nb: 2\n")
     iterator = korvel.safe_load_iter(reader)

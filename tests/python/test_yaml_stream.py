@@ -270,6 +270,7 @@ class BlockingReader:
         return text
 
 
+@pytest.mark.threads
 def test_a_second_caller_is_refused_at_once_while_a_read_waits():
     reader = BlockingReader(b"a: 1\n")
     stream = korvel.YAML().load_stream(reader)
@@ -292,6 +293,7 @@ def test_a_second_caller_is_refused_at_once_while_a_read_waits():
     assert len(list(stream)) == 7
 
 
+@pytest.mark.threads
 def test_read_can_wait_for_another_thread():
     # The stream's read() waits on an event that only another thread sets:
     # that thread must be able to run while the stream is parsing.
@@ -313,6 +315,7 @@ def test_read_can_wait_for_another_thread():
     setter.join()
 
 
+@pytest.mark.threads
 def test_many_threads_on_one_stream_never_crash():
     text = "".join(f"k{i}: [a, {i}]\n" for i in range(5000))
     expected = len(list(korvel.YAML().load_stream(io.StringIO(text))))

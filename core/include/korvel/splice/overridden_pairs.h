@@ -21,11 +21,13 @@
 namespace korvel::splice {
 
 /// Appends to `edits` the erasures of the earlier occurrences of the pair
-/// whose key is `key`, each with the full-line comments above it. Returns
-/// false, leaving `edits` as it was, when one of them cannot be spliced (no
-/// splice state, an occurrence without a recorded range, or one whose key
-/// does not open its line): the edit must then re-emit the document.
-[[nodiscard]] bool erase_overridden_pairs(const EditFrame& frame, tree::NodeId key,
-                                          std::vector<TextEdit>& edits);
+/// of mapping `map` whose key is `key`, each with the full-line comments
+/// above it. Returns false, leaving `edits` as it was, when one of them
+/// cannot be spliced (no splice state, an occurrence without a recorded
+/// range, one whose key does not open its line, or one in a flow mapping,
+/// whose separators do not follow lines): the edit must then re-emit the
+/// document.
+[[nodiscard]] bool erase_overridden_pairs(const EditFrame& frame, tree::NodeId map,
+                                          tree::NodeId key, std::vector<TextEdit>& edits);
 
 }  // namespace korvel::splice
