@@ -28,6 +28,7 @@ struct Visit {
   NodeId node;
   Slot slot;
   bool in_flow = false;  // written in flow form (its own style or an ancestor's)
+  bool in_key = false;   // inside a mapping key: its order is part of the key
 };
 
 // Children in emission order (mappings written in block form sorted by key
@@ -40,7 +41,8 @@ void push_children(const Tree& t, const Visit& parent, std::vector<Visit>& stack
   if (t.kind(n) == NodeKind::Sequence) {
     auto items = t.items(n);
     for (size_t i = items.size(); i-- > 0;) {
-      stack.push_back({items[i], {Slot::Kind::Item, n, static_cast<uint32_t>(i)}, in_flow});
+      stack.push_back(
+          {items[i], {Slot::Kind::Item, n, static_cast<uint32_t>(i)}, in_flow, parent.in_key});
     }
     return;
   }
@@ -48,7 +50,7 @@ void push_children(const Tree& t, const Visit& parent, std::vector<Visit>& stack
   auto pairs = t.pairs(n);
   order.resize(pairs.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (sorted && !in_flow) {
+  if (sorted && !in_flow && !parent.in_key) {
     auto text = [&](uint32_t i) {
       NodeId k = pairs[i].key;
       return t.kind(k) == NodeKind::Scalar ? t.scalar_text(k) : std::string_view();
@@ -58,8 +60,8 @@ void push_children(const Tree& t, const Visit& parent, std::vector<Visit>& stack
   }
   for (size_t j = order.size(); j-- > 0;) {
     uint32_t i = order[j];
-    stack.push_back({pairs[i].value, {Slot::Kind::Value, n, i}, in_flow});
-    stack.push_back({pairs[i].key, {Slot::Kind::Key, n, i}, in_flow});
+    stack.push_back({pairs[i].value, {Slot::Kind::Value, n, i}, in_flow, parent.in_key});
+    stack.push_back({pairs[i].key, {Slot::Kind::Key, n, i}, in_flow, true});
   }
 }
 
@@ -171,14 +173,15 @@ void make_anchor_names_unique(Tree& t, NodeId root) {
 
 // Orders the pairs of every mapping written in block form by key text,
 // stably (a block mapping inside a flow collection is written in flow form
-// and keeps its order).
+// and keeps its order; so does one inside a key, whose order is part of the
+// key).
 void sort_block_mappings(Tree& t, NodeId root) {
   std::vector<std::pair<NodeId, bool>> stack{{root, false}};
   std::vector<Pair> pairs;
   while (!stack.empty()) {
-    auto [n, parent_in_flow] = stack.back();
+    auto [n, keeps_order] = stack.back();
     stack.pop_back();
-    bool in_flow = parent_in_flow || (t.is_collection(n) && t.flow_style(n));
+    bool in_flow = keeps_order || (t.is_collection(n) && t.flow_style(n));
     if (t.kind(n) == NodeKind::Sequence) {
       for (NodeId i : t.items(n)) stack.push_back({i, in_flow});
     } else if (t.kind(n) == NodeKind::Mapping) {
@@ -192,7 +195,7 @@ void sort_block_mappings(Tree& t, NodeId root) {
         t.set_pairs(n, pairs);
       }
       for (const Pair& p : pairs) {
-        stack.push_back({p.key, in_flow});
+        stack.push_back({p.key, true});
         stack.push_back({p.value, in_flow});
       }
     }

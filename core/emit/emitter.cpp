@@ -77,6 +77,7 @@ class Emitter {
   void omit_leading_comment_of(NodeId entry) { omitted_lead_ = entry; }
 
   [[nodiscard]] bool document(NodeId root) {
+    starts_ = {{root, false}};
     if (options_.explicit_start) out_.append("---\n");
     if (root == tree::kNoNode) {
       if (options_.max_depth == 0) return false;
@@ -90,10 +91,12 @@ class Emitter {
   }
 
   [[nodiscard]] bool sequence_item(NodeId item, size_t column, size_t depth) {
+    starts_ = {{item, false}};
     return begin_item('-', item, column, depth + 1, column) && run();
   }
 
   [[nodiscard]] bool mapping_entry(NodeId key, NodeId value, size_t column, size_t depth) {
+    starts_ = {{key, true}, {value, false}};
     return block_entry(key, value, column, depth + 1) && run();
   }
 
@@ -402,7 +405,7 @@ class Emitter {
   // Copies the mapping's pairs into `sorted_` in key order and returns where
   // they start; kNoOrder when keys are not sorted.
   size_t order_for(NodeId map) {
-    if (!options_.sort_keys) return kNoOrder;
+    if (!options_.sort_keys || in_key(map)) return kNoOrder;
     size_t base = sorted_.size();
     auto pairs = tree_.pairs(map);
     sorted_.insert(sorted_.end(), pairs.begin(), pairs.end());
@@ -412,6 +415,34 @@ class Emitter {
     std::stable_sort(sorted_.begin() + static_cast<std::ptrdiff_t>(base), sorted_.end(),
                      [&](const Pair& a, const Pair& b) { return key_text(a) < key_text(b); });
     return base;
+  }
+
+  // A mapping inside a mapping key keeps its order: the order is part of the
+  // key a reader sees (its flow text), and sorting it could make two keys
+  // one.
+  bool in_key(NodeId map) {
+    if (inside_keys_.empty()) mark_keys();
+    return map < inside_keys_.size() && inside_keys_[map];
+  }
+  void mark_keys() {
+    inside_keys_.assign(tree_.node_count(), false);
+    std::vector<std::pair<NodeId, bool>> stack;
+    for (const auto& start : starts_) {
+      if (start.first != tree::kNoNode) stack.push_back(start);
+    }
+    while (!stack.empty()) {
+      auto [n, in_key] = stack.back();
+      stack.pop_back();
+      inside_keys_[n] = in_key;
+      if (tree_.kind(n) == NodeKind::Sequence) {
+        for (NodeId item : tree_.items(n)) stack.push_back({item, in_key});
+      } else if (tree_.kind(n) == NodeKind::Mapping) {
+        for (const Pair& p : tree_.pairs(n)) {
+          stack.push_back({p.key, true});
+          stack.push_back({p.value, in_key});
+        }
+      }
+    }
   }
 
   Pair pair_at(NodeId map, size_t order, uint32_t index) const {
@@ -721,6 +752,10 @@ class Emitter {
   // consulted before the next item begins), and the entry whose comment the
   // caller keeps.
   NodeId lead_written_ = tree::kNoNode;
+  // Where the nodes written start (and whether inside a key), and, once a
+  // sorted mapping asked, which nodes lie inside a mapping key.
+  std::vector<std::pair<NodeId, bool>> starts_;
+  std::vector<bool> inside_keys_;
   NodeId omitted_lead_ = tree::kNoNode;
 };
 

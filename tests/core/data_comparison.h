@@ -134,8 +134,9 @@ inline std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId 
   };
   std::unordered_map<NodeId, NodeId> targets_a, targets_b;
   // Mappings of `a` written in flow form (their own style or an ancestor's)
-  // keep their order under sorting; an alias does not change where its
-  // target is written.
+  // keep their order under sorting, as do those inside a mapping key (the
+  // order is part of the key); an alias does not change where its target is
+  // written.
   std::unordered_set<NodeId> flow_written;
   if (sorted) {
     targets_a = alias_targets(a, ra);
@@ -151,7 +152,7 @@ inline std::string compare_data(const Tree& a, NodeId ra, const Tree& b, NodeId 
         for (NodeId i : a.items(n)) walk.push_back({i, flow});
       } else {
         for (const Pair& p : a.pairs(n)) {
-          walk.push_back({p.key, flow});
+          walk.push_back({p.key, true});
           walk.push_back({p.value, flow});
         }
       }

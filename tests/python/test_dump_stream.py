@@ -103,6 +103,15 @@ def test_documents_are_written_from_their_trees(tmp_path):
     assert calls == ["b: 5  # first\na: 2\n---\nd: 1\nc: 2\n"]
 
 
+def test_sorting_keeps_the_order_inside_a_key(tmp_path):
+    # a key's order is part of the key it loads as: sorted, two keys would be
+    # one
+    doc = korvel.parse("? b: 1\n  a: 2\n: x\n? a: 2\n  b: 1\n: y\nz: 0\n")
+    calls, _ = written(tmp_path, lambda: iter([doc]), sort_keys=True)
+    assert korvel.safe_load(calls[0]) == doc.to_dict()
+    assert list(korvel.safe_load(calls[0])) == ["{b: 1, a: 2}", "{a: 2, b: 1}", "z"]
+
+
 def failing_item():
     yield {"a": 1}
     yield {"b": 2}
