@@ -1,5 +1,7 @@
 #include "korvel/edit/metadata.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "edit/edit_names.h"
@@ -8,6 +10,7 @@
 #include "korvel/edit/anchor_name.h"
 #include "korvel/edit/merged_path.h"
 #include "korvel/edit/slot.h"
+#include "korvel/tree/tag.h"
 
 namespace korvel::edit {
 
@@ -22,7 +25,28 @@ std::pair<std::string, std::string> parse_tag_text(std::string_view text) {
 
 namespace {
 
-void apply(tree::Tree& t, NodeId node, const MetadataChange& change) {
+// Whether a %TAG directive of `text` gives `handle` ("!" or "!!") a prefix
+// of its own: a tag written with that handle would then mean another tag.
+bool redeclares_handle(std::string_view text, std::string_view handle) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.starts_with("%TAG")) {
+      line.remove_prefix(4);
+      const size_t name = line.find_first_not_of(" \t");
+      if (name != std::string_view::npos && name > 0) {
+        line.remove_prefix(name);
+        const size_t stop = line.find_first_of(" \t");
+        if (line.substr(0, stop) == handle) return true;
+      }
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+void apply(tree::Tree& t, NodeId node, const MetadataChange& change,
+           const std::optional<tree::SharedText>& source) {
   using Kind = MetadataChange::Kind;
   switch (change.kind) {
     case Kind::SetComment:
@@ -33,6 +57,12 @@ void apply(tree::Tree& t, NodeId node, const MetadataChange& change) {
       return;
     case Kind::SetTag: {
       auto [handle, suffix] = parse_tag_text(change.text);
+      if ((handle == "!!" || handle == "!") && source &&
+          redeclares_handle(source->view(), handle)) {
+        // Written verbatim, the tag keeps its meaning under the directive.
+        suffix = (handle == "!!" ? std::string(tree::kStandardTagPrefix) : handle) + suffix;
+        handle.clear();
+      }
       t.set_tag(node, tree::TagView{handle, suffix});
       return;
     }
@@ -103,7 +133,7 @@ std::optional<EditError> set_metadata(DocumentState& doc, const Path& path,
   // its lines are rendered, so a failed rendering changes nothing.
   NodeId copy = t.copy_from(t, slot.node, tree::CopyRanges::Keep);
   keeper.copied(t, slot.node, copy);
-  apply(t, copy, change);
+  apply(t, copy, change, doc.source());
   if (change.kind == MetadataChange::Kind::ScalarStyle ||
       change.kind == MetadataChange::Kind::Chomping) {
     settle_scalar_presentation(doc, t, slot, slot.node, copy,

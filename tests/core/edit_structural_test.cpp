@@ -193,6 +193,28 @@ TEST(MetadataEdits, RerenderOnlyThePair) {
   EXPECT_EQ(flushed(doc), "a: !!str x\nb: 2  # keep\n");
 }
 
+// A %TAG directive that gives "!!" or "!" a prefix of its own would change
+// what a shorthand tag means: an edit's tag is written verbatim there.
+TEST(MetadataEdits, TagsKeepTheirMeaningUnderTagDirectives) {
+  const struct {
+    const char* source;
+    const char* tag;
+    const char* expected;
+  } kCases[] = {
+      {"%TAG !! m!my-\n--- a\n", "!!str", "%TAG !! m!my-\n--- !<tag:yaml.org,2002:str> a\n"},
+      {"%TAG ! tag:x,2000:\n--- a\n", "!t", "%TAG ! tag:x,2000:\n--- !<!t> a\n"},
+      {"%TAG !e! tag:x,2000:\n--- a\n", "!!str", "%TAG !e! tag:x,2000:\n--- !!str a\n"},
+  };
+  for (const auto& c : kCases) {
+    DocumentState doc = parse(c.source);
+    korvel::edit::MetadataChange change;
+    change.kind = korvel::edit::MetadataChange::Kind::SetTag;
+    change.text = c.tag;
+    ASSERT_FALSE(korvel::edit::set_metadata(doc, {}, change).has_value()) << c.source;
+    EXPECT_EQ(flushed(doc), c.expected) << c.source;
+  }
+}
+
 TEST(MetadataEdits, TagTexts) {
   const struct {
     const char* text;
