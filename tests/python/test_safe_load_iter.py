@@ -7,6 +7,7 @@ import threading
 import pytest
 
 import korvel
+from blocking_reader import BlockingReader
 
 TEXTS = [
     "",
@@ -204,23 +205,6 @@ def test_iterator_protocol_and_close(tmp_path):
         class Sub(type(iterator)):
             pass
     assert not hasattr(korvel, type(iterator).__name__)
-
-
-class BlockingReader:
-    """read() waits until `release` is set; `entered` tells that it did."""
-
-    def __init__(self, text):
-        self.text = text
-        self.entered = threading.Event()
-        self.release = threading.Event()
-
-    def read(self, size):
-        if self.text is None:
-            return b""
-        self.entered.set()
-        assert self.release.wait(30)
-        text, self.text = self.text, None
-        return text
 
 
 @pytest.mark.threads

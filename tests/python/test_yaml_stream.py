@@ -10,6 +10,7 @@ import weakref
 import pytest
 
 import korvel
+from blocking_reader import BlockingReader
 
 KEYS = ["line", "column", "type", "value", "style", "anchor", "tag"]
 
@@ -251,23 +252,6 @@ def test_class_is_final_and_not_constructible():
     assert cls.close.__doc__ == "提前终止：停止读取后续 chunk。幂等。"
     assert korvel.YAML.load_stream.__doc__ == (
         "Lazy event iterator: incrementally read from `file_obj` (read() returns str or bytes).")
-
-
-class BlockingReader:
-    """read() waits until `release` is set; `entered` tells that it did."""
-
-    def __init__(self, text):
-        self.text = text
-        self.entered = threading.Event()
-        self.release = threading.Event()
-
-    def read(self, size):
-        if self.text is None:
-            return b""
-        self.entered.set()
-        assert self.release.wait(30)
-        text, self.text = self.text, None
-        return text
 
 
 @pytest.mark.threads
