@@ -7,7 +7,7 @@ import threading
 import pytest
 
 import korvel
-from blocking_reader import BlockingReader
+from stream_readers import BlockingReader, Reader
 
 TEXTS = [
     "",
@@ -22,25 +22,6 @@ TEXTS = [
     "k: \"\\u00e9t\\u00e9\"\n--- 'it''s'\n--- \u00e9t\u00e9 \U0001F600\n",
     "? [a, b]\n: complex key\n---\n!!str 12\n",
 ]
-
-
-class Reader:
-    """A file object whose read() answers from a script: each item is
-    returned as it is, or raised when it is an exception; then b"".
-    Counts its calls."""
-
-    def __init__(self, *answers):
-        self.answers = list(answers)
-        self.calls = 0
-
-    def read(self, size):
-        self.calls += 1
-        if not self.answers:
-            return b""
-        answer = self.answers.pop(0)
-        if isinstance(answer, BaseException):
-            raise answer
-        return answer
 
 
 def sources(text, tmp_path):
@@ -163,9 +144,9 @@ def test_the_first_document_comes_before_the_input_is_read():
     pieces = [b"first: 1\n"] + [b"---\nmore: %d\n" % i for i in range(100)]
     reader = Reader(*pieces)
     iterator = korvel.safe_load_iter(reader)
-    assert reader.calls == 0
+    assert len(reader.sizes) == 0
     assert next(iterator) == {"first": 1}
-    assert reader.calls < len(pieces)
+    assert len(reader.sizes) < len(pieces)
     assert sum(1 for _ in iterator) == 100
 
 

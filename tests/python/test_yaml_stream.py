@@ -10,27 +10,9 @@ import weakref
 import pytest
 
 import korvel
-from blocking_reader import BlockingReader
+from stream_readers import BlockingReader, Reader
 
 KEYS = ["line", "column", "type", "value", "style", "anchor", "tag"]
-
-
-class Reader:
-    """A file object whose read() answers from a script: each item is
-    returned as it is, or raised when it is an exception; then b""."""
-
-    def __init__(self, *answers):
-        self.answers = list(answers)
-        self.sizes = []
-
-    def read(self, size):
-        self.sizes.append(size)
-        if not self.answers:
-            return b""
-        answer = self.answers.pop(0)
-        if isinstance(answer, BaseException):
-            raise answer
-        return answer
 
 
 def drain(stream):
