@@ -13,6 +13,7 @@
 #include "binding/function.h"
 #include "binding/int_digit_limit.h"
 #include "binding/threads.h"
+#include "binding/write_all.h"
 #include "convert/from_python.h"
 #include "convert/strings.h"
 #include "functions/functions.h"
@@ -45,14 +46,8 @@ PyObject* from_dict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 
 // Writes all of `text` to the open file `fd`, then, with `sync`, syncs it.
 // Returns 0, or the errno of the failure.
-int write_all(int fd, std::string_view text, bool sync) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;  // a write that makes no progress is an error
-    done += static_cast<size_t>(n);
-  }
+int write_and_sync(int fd, std::string_view text, bool sync) {
+  if (const int error = write_all(fd, text)) return error;
   while (sync && ::fsync(fd) != 0) {
     if (errno != EINTR) return errno;
   }
@@ -80,7 +75,7 @@ int replace_file(const std::string& path, std::string_view text) {
       fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
-    const int error = write_all(fd, text, false);
+    const int error = write_and_sync(fd, text, false);
     ::close(fd);
     return error;
   }
@@ -99,7 +94,7 @@ int replace_file(const std::string& path, std::string_view text) {
   }
   int error = 0;
   if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-  if (error == 0) error = write_all(fd, text, true);
+  if (error == 0) error = write_and_sync(fd, text, true);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temp.c_str());

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "binding/write_all.h"
+
 namespace korvel::py {
 
 FileSink::~FileSink() {
@@ -24,14 +26,7 @@ int FileSink::open(const std::string& path) {
 }
 
 int FileSink::write_through(std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;  // a write that makes no progress is an error
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  return write_all(fd_, text);
 }
 
 int FileSink::write(std::string_view text) {
