@@ -35,16 +35,10 @@ bool is_comment(std::string_view line) {
   return first != std::string_view::npos && line[first] == '#';
 }
 
-// The block scalar indicator a line ends with, before a comment: «|» or
-// «>», then at most a chomping sign and an indentation digit. Whether it
-// names the indentation is in `explicit_indent`.
-bool ends_in_block_indicator(std::string_view line, bool& explicit_indent) {
-  for (size_t at = 1; at < line.size(); ++at) {
-    if (line[at] == '#' && (line[at - 1] == ' ' || line[at - 1] == '\t')) {
-      line = line.substr(0, at);
-      break;
-    }
-  }
+// Whether `line` (trimmed of a comment) ends in a block scalar indicator:
+// «|» or «>», then at most a chomping sign and an indentation digit. Whether
+// it names the indentation is in `explicit_indent`.
+bool ends_in_indicator_token(std::string_view line, bool& explicit_indent) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
   const size_t space = line.find_last_of(" \t");
   const std::string_view token = space == std::string_view::npos ? line : line.substr(space + 1);
@@ -61,6 +55,21 @@ bool ends_in_block_indicator(std::string_view line, bool& explicit_indent) {
     }
   }
   return true;
+}
+
+// The block scalar indicator a line ends with, before a comment. A « #» may
+// stand inside a quoted key as well as start the comment, so every place
+// the comment may start is tried: taking a line for an opener wrongly only
+// moves comment lines left, where they stay comments.
+bool ends_in_block_indicator(std::string_view line, bool& explicit_indent) {
+  if (ends_in_indicator_token(line, explicit_indent)) return true;
+  for (size_t at = 1; at < line.size(); ++at) {
+    if (line[at] == '#' && (line[at - 1] == ' ' || line[at - 1] == '\t') &&
+        ends_in_indicator_token(line.substr(0, at), explicit_indent)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The block scalar whose body `before` ends in: the indentation of the line

@@ -312,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BelowBlockCase{"literal", "a: |-\n  x\n", "  # c\nb: 1\n", "# c\nb: 1\n"},
         BelowBlockCase{"folded_with_a_comment", "a: >- # n\n  x\n", "  # c\n", "# c\n"},
+        BelowBlockCase{"hash_inside_a_quoted_key", "\"a #b\": |-\n  5\n", "  # c\n", "# c\n"},
+        BelowBlockCase{"hash_in_a_key_and_a_comment", "'a #b': | # n\n  5\n", "  # c\n",
+                       "# c\n"},
         BelowBlockCase{"body_without_lines", "a: |\n", "  # c\n", "# c\n"},
         BelowBlockCase{"named_indentation", "a: |2\n    x\n", "   # c\n", "# c\n"},
         BelowBlockCase{"nested_item", "k:\n  - a: |\n      x\n", "      # c\n", "  # c\n"},
