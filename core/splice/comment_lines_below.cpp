@@ -1,5 +1,7 @@
 #include "korvel/splice/comment_lines_below.h"
 
+#include <algorithm>
+
 namespace korvel::splice {
 
 namespace {
@@ -74,6 +76,12 @@ bool ends_in_block_indicator(std::string_view line, bool& explicit_indent) {
 
 // The block scalar whose body `before` ends in: the indentation of the line
 // that opens it, and the least indentation its body lines have.
+//
+// Lines of a body may look like openers themselves («  |»), and a body may
+// stand left of its opener line («k:\n  >\n x»): every line that ends in an
+// indicator and has all lines below it in its body is a candidate, and the
+// highest one wins, as the others are lines of its body. The walk stops at a
+// line of column 0 that opens nothing.
 struct OpenBlock {
   size_t opener = 0;
   size_t body = 0;
@@ -82,32 +90,33 @@ struct OpenBlock {
 std::optional<OpenBlock> block_scalar_ending(std::string_view before) {
   size_t shallowest = std::string_view::npos;  // of the lines below the one at hand
   size_t nearest_below = std::string_view::npos;
+  std::optional<OpenBlock> found;
   size_t pos = before.size();
   while (pos > 0) {
     const size_t eol = pos - 1;
-    const size_t found = eol == 0 ? std::string_view::npos : before.rfind('\n', eol - 1);
-    const size_t start = found == std::string_view::npos ? 0 : found + 1;
+    const size_t found_break = eol == 0 ? std::string_view::npos : before.rfind('\n', eol - 1);
+    const size_t start = found_break == std::string_view::npos ? 0 : found_break + 1;
     pos = start;
     std::string_view line = before.substr(start, eol - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (is_blank(line)) continue;
     const size_t indent = indent_of(line);
-    if (indent < shallowest) {
-      // Every line below it is deeper: this one opens them, as a block
-      // scalar or as anything else.
-      bool explicit_indent = false;
-      if (!is_comment(line) && ends_in_block_indicator(line, explicit_indent)) {
-        // Without body lines, or with the indentation named, any line
-        // deeper than the opener may be the body.
-        const bool named = explicit_indent || nearest_below == std::string_view::npos;
-        return OpenBlock{indent, named ? indent + 1 : nearest_below};
+    bool explicit_indent = false;
+    if (!is_comment(line) && ends_in_block_indicator(line, explicit_indent)) {
+      // Without body lines, or with the indentation named, any line deeper
+      // than the opener may be the body.
+      const bool named = explicit_indent || nearest_below == std::string_view::npos;
+      const size_t body = named ? indent + 1 : nearest_below;
+      if (shallowest == std::string_view::npos || shallowest >= body) {
+        found = OpenBlock{indent, body};
       }
-      if (indent == 0) return std::nullopt;
-      shallowest = indent;
+    } else if (indent == 0) {
+      break;
     }
+    shallowest = std::min(shallowest, indent);
     nearest_below = indent;
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace
@@ -158,7 +167,8 @@ std::optional<MovedCommentLines> move_comment_lines_clear(std::string_view befor
       if (in_body) moving = indent >= block->body;
       in_body = false;
       if (moving && indent >= block->body) {
-        moved.append(block->opener, ' ');
+        // Left of the body, which may stand left of its opener.
+        moved.append(std::min(block->opener, block->body > 0 ? block->body - 1 : 0), ' ');
         moved.append(line.bytes.substr(indent));
         moved.append(ending);
         changed = true;

@@ -1,24 +1,24 @@
 #include "korvel/stream/document_reader.h"
 
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "korvel/schema/resolve.h"
+#include "korvel/parser/parser.h"
+#include "korvel/tree/build.h"
 
 namespace korvel::stream {
 
-using parser::EventType;
-
-size_t DocumentReader::BlankWatch::read(char* buffer, size_t capacity) {
-  const size_t count = reader_.read(buffer, capacity);
-  // PERF: only the input's first bytes are looked at, up to the first that
-  // is not white space.
-  if (blank_ && count > 0) {
-    blank_ = schema::trim_unicode_space(std::string_view(buffer, count)).empty();
+void shift_error_position(tree::CoreError& error, const PieceStart& start) {
+  using Source = tree::CoreError::ParseSource;
+  if (error.kind != tree::CoreError::Kind::Parse ||
+      (error.source != Source::Parser && error.source != Source::Value)) {
+    return;
   }
-  return count;
+  parser::Mark& mark = error.parser_error.mark;
+  mark.offset += start.offset;
+  mark.index += start.index;
+  mark.line += start.lines;
 }
 
 DocumentReader::DocumentReader(std::unique_ptr<ByteSupplier> supplier,
@@ -26,72 +26,106 @@ DocumentReader::DocumentReader(std::unique_ptr<ByteSupplier> supplier,
     : options_(options),
       reader_(std::make_unique<ChunkReader>(std::move(supplier), nullptr,
                                             ChunkReaderOptions{.decode_wide_unicode = true})),
-      input_(*reader_),
-      parser_(input_),
-      // No whole text: every text is copied into the trees.
-      builder_(tree::SharedText(), options_, /*collect_documents=*/true) {}
+      splitter_(*reader_) {}
 
 DocumentReader::Step DocumentReader::fail(tree::CoreError error) {
   finished_ = true;
+  ready_.clear();
   Step step;
   step.kind = Step::Kind::Failed;
   step.error = std::move(error);
   return step;
 }
 
-DocumentReader::Step DocumentReader::reader_failure() {
-  return fail(tree::CoreError::parse("YAML parse error: " + *reader_->failure()));
-}
-
-bool DocumentReader::next_document_starts() {
+std::optional<tree::CoreError> DocumentReader::parse_failure(std::string_view text) const {
+  parser::Parser parser(text);
   parser::Event event;
-  while (parser_.next(event)) {
-    if (event.type == EventType::DocumentStart) return true;
-    if (event.type != EventType::Comment) return false;
-    builder_.on_event(event);  // a comment between documents waits for the next node
+  while (parser.next(event)) {
   }
-  return false;
+  if (!parser.error()) return std::nullopt;
+  tree::CoreError error = tree::CoreError::from_parser(*parser.error());
+  shift_error_position(error, start_);
+  return error;
 }
 
-DocumentReader::Step DocumentReader::end_of_stream() {
-  finished_ = true;
-  if (reader_->failure()) return reader_failure();
-  // The input had content but no document ended: its last root, or Null.
-  if (documents_given_ > 0 || input_.blank()) return Step{};
-  tree::CoreResult<std::vector<tree::Tree>> last = builder_.finish_documents(std::nullopt);
-  if (!last.ok()) return fail(last.error());
-  return document(std::move(std::move(last).value().front()));
-}
-
-DocumentReader::Step DocumentReader::document(tree::Tree tree) {
-  ++documents_given_;
-  Step step;
-  step.kind = Step::Kind::Document;
-  step.tree = std::move(tree);
-  step.tagged_marks = std::move(tagged_marks_);
-  tagged_marks_.clear();
-  return step;
+std::optional<tree::CoreError> DocumentReader::build_next_piece() {
+  for (;;) {
+    std::optional<DocumentSplitter::Piece> piece = splitter_.next();
+    const std::optional<std::string>& failure = reader_->failure();
+    // Only a piece cut once the reader stopped can be cut short.
+    const bool cut_short = failure && piece && piece->at_end;
+    if (!piece) {
+      if (failure) return tree::CoreError::parse("YAML parse error: " + *failure);
+      return std::nullopt;
+    }
+    // A piece without content after the first holds no document (comment
+    // lines after the last one), though a build would give it a Null one:
+    // it is read only for what the input may hold wrong there.
+    const bool no_documents = !piece->content && !piece->first;
+    start_ = piece->start;
+    if (no_documents) {
+      if (cut_short) {
+        after_ready_ = tree::CoreError::parse("YAML parse error: " + *failure);
+        return std::nullopt;
+      }
+      if (auto error = parse_failure(piece->text)) return error;
+      continue;
+    }
+    text_ = tree::SharedText::adopt(std::move(piece->text));
+    tree::CoreResult<std::vector<tree::Tree>> built = tree::build_documents(text_, options_);
+    if (built.ok() && built.value().empty() && !piece->first && !cut_short) {
+      // A text of white space builds without a parse: after the first piece,
+      // characters the whole input refuses may stand there.
+      if (auto error = parse_failure(text_.view())) return error;
+      continue;
+    }
+    if (cut_short) {
+      // The documents that ended before the failure are given; the last
+      // one may have been cut short where the input failed.
+      if (built.ok() && !built.value().empty()) built.value().pop_back();
+      if (built.ok()) {
+        for (tree::Tree& each : built.value()) ready_.push_back(std::move(each));
+      }
+      after_ready_ = tree::CoreError::parse("YAML parse error: " + *failure);
+      return std::nullopt;
+    }
+    if (!built.ok() && piece->before_marker) {
+      // The whole input shows the marker line after the piece: a failure
+      // that meets it there (a quoted scalar or a flow collection cut by
+      // it) is told as the whole input tells it.
+      std::string extended(text_.view());
+      extended.append(splitter_.marker_line());
+      auto with_marker = tree::build_documents(std::string_view(extended), options_);
+      if (!with_marker.ok()) built = with_marker.error();
+    }
+    if (!built.ok()) {
+      tree::CoreError error = built.error();
+      shift_error_position(error, start_);
+      return error;
+    }
+    for (tree::Tree& each : built.value()) ready_.push_back(std::move(each));
+    if (!ready_.empty()) return std::nullopt;
+  }
 }
 
 DocumentReader::Step DocumentReader::next() {
   if (finished_) return Step{};
-  parser::Event event;
-  while (parser_.next(event)) {
-    if (event.type == EventType::StreamEnd) return end_of_stream();
-    if (event.has_tag && event.type == EventType::Scalar) [[unlikely]] {
-      tagged_marks_.push_back(event.start);
+  if (ready_.empty()) {
+    if (after_ready_) return fail(*std::exchange(after_ready_, std::nullopt));
+    if (std::optional<tree::CoreError> error = build_next_piece()) return fail(std::move(*error));
+    if (ready_.empty()) {
+      if (after_ready_) return fail(*std::exchange(after_ready_, std::nullopt));
+      finished_ = true;
+      return Step{};
     }
-    builder_.on_event(event);
-    if (event.type != EventType::DocumentEnd || !builder_.has_document()) continue;
-    // The input may have ended early where the document did.
-    if (reader_->failure() && !next_document_starts()) return reader_failure();
-    tree::CoreResult<tree::Tree> taken = builder_.take_document();
-    if (!taken.ok()) return fail(taken.error());
-    return document(std::move(taken).value());
   }
-  if (reader_->failure()) return reader_failure();
-  if (parser_.error()) return fail(tree::CoreError::from_parser(*parser_.error()));
-  return end_of_stream();
+  Step step;
+  step.kind = Step::Kind::Document;
+  step.tree = std::move(ready_.front());
+  ready_.pop_front();
+  step.text = text_;
+  step.start = start_;
+  return step;
 }
 
 }  // namespace korvel::stream

@@ -187,12 +187,10 @@ void TreeBuilder::check_integer_digits(const Event& event) {
   if (value.kind != schema::ScalarValue::Kind::BigInt || value.base != 10) return;
   uint64_t digits = value.digits.size() - (value.digits[0] == '-' ? 1 : 0);
   if (digits <= options_.max_integer_digits) return;
-  const parser::Mark& at = event.start;
   integer_error_ = CoreError::refused_value(
       "integer of " + std::to_string(digits) + " digits exceeds the limit of " +
-      std::to_string(options_.max_integer_digits) +
-      " digits for integer string conversion at char " + std::to_string(at.index) + " line " +
-      std::to_string(at.line) + " column " + std::to_string(at.column));
+          std::to_string(options_.max_integer_digits) + " digits for integer string conversion",
+      event.start);
 }
 
 void TreeBuilder::on_alias(const Event& event) {

@@ -6,6 +6,7 @@
 
 #include "binding/error.h"
 #include "binding/exceptions.h"
+#include "korvel/common/text_position.h"
 #include "korvel/i18n/translate.h"
 
 namespace korvel::py {
@@ -20,8 +21,11 @@ std::string parse_failure_text(const tree::CoreError& error) {
       return "YAML parse error: " + error.parser_error.describe();
     case Source::TextTooLarge:
       return "YAML parse error: a scalar, comment or name exceeds 4 GiB";
-    case Source::Value:
-      return "YAML parse error: " + error.detail;
+    case Source::Value: {
+      const parser::Mark& at = error.parser_error.mark;
+      return "YAML parse error: " + error.detail + " " +
+             TextPosition{at.index, at.line, at.column}.describe();
+    }
     case Source::Detail:
       break;
   }

@@ -274,13 +274,13 @@ Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, N
   NodeId start = node == tree::kNoNode ? tree.root() : node;
   if (start == tree::kNoNode) return Ref::borrow(Py_None);
   StringCache strings;
-  return Converter(tree, schema, strings, SourcePositions{source, {}}, seeds).run(start);
+  return Converter(tree, schema, strings, SourcePositions{source}, seeds).run(start);
 }
 
 Ref document_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
-                       StringCache& strings, std::span<const parser::Mark> tagged_marks) {
+                       StringCache& strings, const SourcePositions& positions) {
   if (tree.root() == tree::kNoNode) return Ref::borrow(Py_None);
-  return Converter(tree, schema, strings, SourcePositions{{}, tagged_marks}).run(tree.root());
+  return Converter(tree, schema, strings, positions).run(tree.root());
 }
 
 Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema,
@@ -293,7 +293,7 @@ Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandl
     NodeId root = trees[i].root();
     Ref value = root == tree::kNoNode
                     ? Ref::borrow(Py_None)
-                    : Converter(trees[i], schema, strings, SourcePositions{source, {}}).run(root);
+                    : Converter(trees[i], schema, strings, SourcePositions{source}).run(root);
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
   }
   return list;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "binding/ref.h"
-#include "korvel/parser/event.h"
+#include "convert/source_positions.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/tree.h"
 
@@ -43,13 +43,12 @@ struct AnchorSeed {
 
 class StringCache;
 
-/// `tree_to_python` of one document of an input read in chunks, whose text
-/// is no longer at hand: `tagged_marks` are the start marks of its tagged
-/// scalars, in text order, for the position of an unreadable one. `strings`
-/// serves every document of the input (convert/string_cache.h; one that
-/// keeps copies, as it outlives the trees).
+/// `tree_to_python` of one document of an input read in pieces: `positions`
+/// place its nodes in the whole input. `strings` serves every document of
+/// the input (convert/string_cache.h; one that keeps copies, as it outlives
+/// the trees).
 Ref document_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
-                       StringCache& strings, std::span<const parser::Mark> tagged_marks);
+                       StringCache& strings, const SourcePositions& positions);
 
 /// A list of `tree_to_python` of every tree of a stream, in order.
 Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema,

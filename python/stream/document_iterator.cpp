@@ -52,7 +52,8 @@ PyObject* iterator_next(PyObject* self) {
       return nullptr;
     }
     try {
-      return document_to_python(step.tree, it->schema, *it->strings, step.tagged_marks).release();
+      const SourcePositions positions{step.text.view(), step.start.index, step.start.lines};
+      return document_to_python(step.tree, it->schema, *it->strings, positions).release();
     } catch (...) {
       it->reader.reset();
       throw;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder_script.h"
+#include "korvel/common/text_position.h"
 #include "korvel/tree/build.h"
 #include "korvel/tree/tree.h"
 
@@ -198,7 +199,9 @@ TEST_P(IntegerDigitLimitTest, RefusesOnlyLongDecimalIntegers) {
   ASSERT_FALSE(built.ok());
   EXPECT_EQ(built.error().kind, CoreError::Kind::Parse);
   EXPECT_EQ(built.error().source, CoreError::ParseSource::Value);
-  EXPECT_EQ(built.error().detail, c.error);
+  const korvel::parser::Mark& at = built.error().parser_error.mark;
+  const korvel::TextPosition position{at.index, at.line, at.column};
+  EXPECT_EQ(built.error().detail + " " + position.describe(), c.error);
 }
 
 using korvel::schema::BuiltinSchema;

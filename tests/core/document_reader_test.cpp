@@ -85,6 +85,19 @@ TEST(DocumentReader, GivesTheDocumentsOfAWholeTextBuildInAnyChunking) {
       "base: &b {x: 1}\nuse:\n  <<: *b\n  y: 2\n---\nplain: 1\n",
       "%YAML 1.2\n--- |\n  block\n  text\n...\n# tail\n",
       "k: \"\\u00e9t\\u00e9\"\n--- 'it''s'\n--- \xc3\xa9t\xc3\xa9\n",
+      // Lines that end no document: directives and comments wait for the
+      // «---» they go with; a stray «...»; comment lines after the last one.
+      "a\n...\n# c\n%YAML 1.2\n%TAG !e! tag:e,2000:\n--- !e!x b\n...\n...\n# tail\n\n",
+      "# c\n...\n--- a\n...\n---\n",
+      "a\n...\nb\n...\nc\n",
+      // A root block scalar's lines may stand at column 0, and a marker ends it.
+      "--- |\n%not a directive\n# not a comment\n--- >\n...x\n---x\n",
+      "\"two\n  lines\"\n--- plain\n  continued\n---\t# tab\n",
+      // Line breaks the scan does not see: "\r", and a byte order mark before
+      // a marker.
+      "a: 1\r---\rb: 2\r...\r# c\r%YAML 1.2\r--- c\r",
+      "a: 1\r\n---\r\nb: 2\r\n...\r\n",
+      "\xef\xbb\xbf--- a\n\xef\xbb\xbf--- b\n",
   };
   for (const std::string& text : texts) {
     for (size_t piece : {size_t{1}, size_t{3}, size_t{64}}) {
@@ -168,6 +181,31 @@ TEST(DocumentReader, MarksCountTheWholeInput) {
             std::vector({expected.offset, expected.index, expected.line, expected.column}));
 }
 
+// Every failure with a position names it in the whole input, whatever
+// line breaks and characters come before.
+TEST(DocumentReader, FailurePositionsCountTheWholeInput) {
+  const std::vector<std::string> texts = {
+      "a: 1\r\n---\r\nb: \xc3\xa9\r\n---\r\nc: [1, 2\r\n",
+      "\xef\xbb\xbf" "a: \xc3\xa9\n...\n# \xc3\xa9\n--- \"x\n",
+      "a\r---\rb\n---\n- x\n- &a y\n- *b\n",
+      "a: 1\n---\n- 1\n- " + std::string(40, '9') + "\n",
+  };
+  tree::LoadOptions options;
+  options.max_integer_digits = 30;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    Outcome outcome = read_documents(text, 7, std::nullopt, options);
+    auto whole = tree::build_documents(text, options);
+    ASSERT_TRUE(outcome.error);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(outcome.error->source, whole.error().source);
+    const parser::Mark& got = outcome.error->parser_error.mark;
+    const parser::Mark& expected = whole.error().parser_error.mark;
+    EXPECT_EQ(std::vector({got.offset, got.index, got.line, got.column}),
+              std::vector({expected.offset, expected.index, expected.line, expected.column}));
+  }
+}
+
 TEST(DocumentReader, GivesADocumentBeforeReadingTheWholeInput) {
   std::string text = "first: 1\n";
   for (int i = 0; i < 50; ++i) text += "---\nmore: " + std::to_string(i) + "\n";
@@ -178,19 +216,19 @@ TEST(DocumentReader, GivesADocumentBeforeReadingTheWholeInput) {
   EXPECT_LT(calls, 5);
 }
 
-// The text is gone once a document is handed over: the marks of its tagged
-// scalars say where they stood.
-TEST(DocumentReader, GivesTheMarksOfTaggedScalars) {
-  DocumentReader reader(std::make_unique<PieceSupplier>("a: 1\n---\n- !!int 7\n- x\n- !t y\n", 3,
+// Each tree points into the text it was built from, whose start in the
+// input is told.
+TEST(DocumentReader, GivesEachDocumentWithItsTextAndItsStart) {
+  DocumentReader reader(std::make_unique<PieceSupplier>("a: 1\n---\n- \xc3\xa9\n- x\n", 3,
                                                         std::nullopt, nullptr),
                         tree::LoadOptions{});
   DocumentReader::Step first = reader.next();
-  EXPECT_TRUE(first.tagged_marks.empty());
+  EXPECT_EQ(first.text.view(), "a: 1\n");
   DocumentReader::Step second = reader.next();
-  ASSERT_EQ(second.tagged_marks.size(), 2u);
-  EXPECT_EQ(second.tagged_marks[0].offset, 11u);
-  EXPECT_EQ(second.tagged_marks[1].line, 5u);
-  EXPECT_EQ(second.tagged_marks[1].column, 2u);
+  ASSERT_EQ(second.kind, DocumentReader::Step::Kind::Document);
+  EXPECT_EQ(second.text.view(), "---\n- \xc3\xa9\n- x\n");
+  EXPECT_EQ(std::vector({second.start.offset, second.start.index, second.start.lines}),
+            std::vector<uint64_t>({5, 5, 1}));
 }
 
 }  // namespace

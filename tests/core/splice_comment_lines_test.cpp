@@ -324,6 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "  # c\n # d\n    # e\nb: 1\n  # f\n", "# c\n # d\n# e\nb: 1\n  # f\n"},
         BelowBlockCase{"first_comment_ends_the_body", "m:\n  a: >\n    x\n", " # c\n      # d\n",
                        nullptr},
+        // Body lines that look like openers are the body of the one above.
+        BelowBlockCase{"body_lines_like_openers", "k:\n  >\n x\n  ? >\n  |\n", "   \n  # c\n",
+                       "\n# c\n"},
+        BelowBlockCase{"opener_in_a_body", "a: |\n  x\n  y: |\n", "  # c\n", "# c\n"},
         BelowBlockCase{"no_block_scalar", "a: x\n", "  # c\n", nullptr},
         BelowBlockCase{"block_scalar_ended_above", "a: |\n  x\nb: 1\n", "  # c\n", nullptr},
         BelowBlockCase{"quoted_bar", "a: \"|\"\n", "  # c\n", nullptr},

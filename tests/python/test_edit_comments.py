@@ -67,6 +67,8 @@ KEPT_ONCE = [
      [("_set_scalar_style_path", ["a"], "literal"), ("_delete_path", ["b"])], "a: |-\n  x\n# t\n"),
     ("- 1\n  # c\n- 2\n", [("_set_path", [0], "x"), ("_set_scalar_style_path", [0], "folded")],
      "- >-\n  x\n# c\n- 2\n"),
+    # (lines of a body may look like openers, and stand left of theirs)
+    ("4:\n  >\n x\n  |\nz4:\n  >\n   ", [("_delete_path", ["z4"])], "4:\n  >\n x\n  |\n"),
     # (a " #" inside a quoted key starts no comment)
     ("\"a #b\": x\n  # c\n", [("_set_scalar_style_path", ["a #b"], "literal")],
      "\"a #b\": |-\n  x\n# c\n"),

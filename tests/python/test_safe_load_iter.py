@@ -204,3 +204,30 @@ def test_a_second_caller_is_refused_at_once_while_a_read_waits():
     worker.join(30)
     assert first == [{"a": 1}]
     assert list(iterator) == [{"b": 2}]
+
+
+def _outcome(load):
+    """The values a load gives, or its failure's class and text; NaN made
+    comparable."""
+    try:
+        return repr(load())
+    except ValueError as e:  # every load failure is one
+        return type(e).__name__, str(e)
+
+
+def test_every_suite_case_reads_as_safe_loads_reads_it(shared_dir):
+    # Inputs of the suite, valid and not, read in small pieces: the same
+    # documents, or the same failure at the same place in the whole input.
+    root = shared_dir / "yaml-test-suite"
+    differ = {}
+    count = 0
+    for case in sorted(root.rglob("in.yaml")):
+        data = case.read_bytes()
+        count += 1
+        whole = _outcome(lambda: korvel.safe_loads(data.decode("utf-8")))
+        pieces = [data[i:i + 7] for i in range(0, len(data), 7)]
+        one_by_one = _outcome(lambda: list(korvel.safe_load_iter(Reader(*pieces))))
+        if one_by_one != whole:
+            differ[str(case.parent.relative_to(root))] = (whole, one_by_one)
+    assert count > 300
+    assert differ == {}

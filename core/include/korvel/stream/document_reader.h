@@ -1,32 +1,33 @@
 // Documents of chunked input, one tree at a time.
 //
-// A `DocumentReader` drives the incremental parser over a `ChunkReader` and
-// the tree builder just far enough to finish the next document, and hands
-// that document's tree over; so memory holds one document's tree and a
-// chunk of input, however long the input is. The trees are those a stream
-// build of the whole text makes (`tree::build_documents`): the same
-// documents, an input of white space only has none, an input with content
-// but no document has one Null document, and the depth limit, the
+// A `DocumentReader` cuts the input read from a `ChunkReader` into pieces of
+// whole documents (document_splitter.h) and builds each piece as a whole
+// text, as `tree::build_documents` builds the whole input: the same
+// documents (an input of white space only has none, an input with content
+// but no document has one Null document), and the depth limit, the
 // duplicate-key rule and merge keys apply per document as they do there.
-// Texts are copied into each tree (the parser's buffer moves on).
+// Memory holds one piece, its trees and a chunk of input, however long the
+// input is; the trees point into their piece's text.
 //
 // Failures end the reading, at the document they are met in: the documents
 // before it were handed over already. A reader failure (bad UTF-8, a failed
 // read) comes as a Parse failure "YAML parse error: <message>", before any
-// other failure; a document the failure may have cut short is not handed
-// over, while one that ended before the bad input is. The parser's marks
-// count the whole input, so a failure's position is its position there.
+// other failure; the last document of the piece the failure cut short is
+// not handed over, while those that ended before it are. Failures name
+// their place in the whole input.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <vector>
+#include <optional>
+#include <string_view>
 
-#include "korvel/parser/parser.h"
 #include "korvel/stream/chunk_reader.h"
-#include "korvel/tree/builder.h"
+#include "korvel/stream/document_splitter.h"
 #include "korvel/tree/core_error.h"
 #include "korvel/tree/load_options.h"
+#include "korvel/tree/shared_text.h"
 #include "korvel/tree/tree.h"
 
 namespace korvel::stream {
@@ -45,9 +46,9 @@ class DocumentReader {
     };
     Kind kind = Kind::End;
     tree::Tree tree;
-    /// The start marks of the document's tagged scalars, in text order: the
-    /// text is gone, so this is where a scalar its tag cannot read stands.
-    std::vector<parser::Mark> tagged_marks;
+    /// The text the tree points into, and where it starts in the input.
+    tree::SharedText text;
+    PieceStart start;
     tree::CoreError error;
   };
 
@@ -62,35 +63,25 @@ class DocumentReader {
   Step next();
 
  private:
-  // The chunk reader as the parser sees it, noting whether everything
-  // handed out so far was white space.
-  class BlankWatch final : public parser::InputSource {
-   public:
-    explicit BlankWatch(ChunkReader& reader) : reader_(reader) {}
-    size_t read(char* buffer, size_t capacity) override;
-    bool blank() const { return blank_; }
-
-   private:
-    ChunkReader& reader_;
-    bool blank_ = true;
-  };
-
   Step fail(tree::CoreError error);
-  Step reader_failure();
-  // After a document ended with the reader failed: whether the input goes on
-  // with another document, which proves the one that ended whole.
-  bool next_document_starts();
-  Step end_of_stream();
-  Step document(tree::Tree tree);
+  // Builds the next piece that holds documents into `ready_`; a failure when
+  // one ends the reading, nullopt otherwise (`ready_` empty: the end).
+  std::optional<tree::CoreError> build_next_piece();
+  // The failure a parse of `text`, a piece starting at `start_`, meets.
+  std::optional<tree::CoreError> parse_failure(std::string_view text) const;
 
   tree::LoadOptions options_;
   std::unique_ptr<ChunkReader> reader_;
-  BlankWatch input_;
-  parser::Parser parser_;
-  tree::TreeBuilder builder_;
-  std::vector<parser::Mark> tagged_marks_;
-  uint64_t documents_given_ = 0;
+  DocumentSplitter splitter_;
+  std::deque<tree::Tree> ready_;  // documents of the current piece not yet given
+  tree::SharedText text_;         // the current piece's text
+  PieceStart start_;
+  std::optional<tree::CoreError> after_ready_;  // given once `ready_` is empty
   bool finished_ = false;
 };
+
+/// `error`, met in a piece of an input that starts at `start`, with its
+/// position in the whole input.
+void shift_error_position(tree::CoreError& error, const PieceStart& start);
 
 }  // namespace korvel::stream

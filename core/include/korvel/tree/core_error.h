@@ -40,7 +40,8 @@ struct CoreError {
 
   Kind kind = Kind::Parse;
   ParseSource source = ParseSource::Parser;
-  /// Parse from the parser: its code, mark and (I/O failures) detail.
+  /// Parse from the parser: its code, mark and (I/O failures) detail; from
+  /// ParseSource::Value, the mark of the refused scalar.
   parser::ParseError parser_error;
   /// Parse from ParseSource::Detail: the text shown as it is.
   std::string detail;
@@ -74,12 +75,14 @@ struct CoreError {
     e.detail = std::move(detail);
     return e;
   }
-  /// A scalar's value refused by the builder (`ParseSource::Value`).
-  static CoreError refused_value(std::string detail) {
+  /// A scalar's value refused by the builder (`ParseSource::Value`): what
+  /// was refused, and where the scalar starts.
+  static CoreError refused_value(std::string detail, parser::Mark at) {
     CoreError e;
     e.kind = Kind::Parse;
     e.source = ParseSource::Value;
     e.detail = std::move(detail);
+    e.parser_error.mark = at;
     return e;
   }
   static CoreError duplicate_key(std::string key) {
