@@ -4,8 +4,11 @@ For every file of the bench corpus:
   - parse_stream: event records per second, korvel.parse_stream beside
     PyYAML's yaml.parse with the C parser (yaml.CSafeLoader), both turning
     the whole text into Python objects, one per event;
-  - documents one at a time: korvel.safe_load_iter over an in-memory file
-    beside korvel.safe_loads of the same text (all documents at once).
+  - documents one at a time: korvel.safe_load_iter over the file's path,
+    over a BytesIO and over a StringIO of its text, each beside
+    korvel.safe_loads of the same text (all documents at once). A StringIO
+    costs its own reads: it stores text as 4-byte characters and makes a new
+    str for every read.
 Medians of several runs, paired so a slow spell hits both alike. Figures
 only: nothing here asserts.
 
@@ -44,11 +47,15 @@ def main():
                   f"korvel is {ratio:5.1f}x faster")
         if iterate is not None:
             whole = lambda: korvel.safe_loads(text)
-            one_by_one = lambda: sum(1 for _ in iterate(io.StringIO(text)))
-            iter_s, whole_s, ratio = paired_seconds(one_by_one, whole, opts.runs)
-            print(f"  safe_load_iter      {mb / iter_s:6.1f} MB/s")
-            print(f"  safe_loads          {mb / whole_s:6.1f} MB/s   "
-                  f"safe_load_iter throughput {ratio:4.2f}x safe_loads'")
+            data = text.encode()
+            sources = {"path": lambda: path, "BytesIO": lambda: io.BytesIO(data),
+                       "StringIO": lambda: io.StringIO(text)}
+            for kind, source in sources.items():
+                one_by_one = lambda: sum(1 for _ in iterate(source()))
+                iter_s, whole_s, ratio = paired_seconds(one_by_one, whole, opts.runs)
+                print(f"  safe_load_iter {kind:<8} {mb / iter_s:6.1f} MB/s   "
+                      f"safe_loads {mb / whole_s:6.1f} MB/s   "
+                      f"throughput {ratio:4.2f}x safe_loads'")
 
 
 if __name__ == "__main__":

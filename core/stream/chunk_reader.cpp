@@ -56,6 +56,12 @@ Utf8Prefix check_utf8_prefix(std::string_view bytes) {
   const size_t n = bytes.size();
   size_t i = 0;
   while (i < n) {
+    // PERF: ASCII eight bytes at a time.
+    uint64_t word = 0;
+    while (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+      i += 8;
+    }
+    if (i == n) break;
     const unsigned char first = p[i];
     if (first < 0x80) {
       ++i;
@@ -150,8 +156,6 @@ void ChunkReader::accept(std::string_view bytes) {
     carry_.clear();
   }
   const Utf8Prefix prefix = check_utf8_prefix(bytes);
-  ready_.assign(bytes.data(), prefix.valid);
-  ready_begin_ = 0;
   switch (prefix.tail) {
     case Utf8Prefix::Tail::None:
       break;
@@ -162,6 +166,14 @@ void ChunkReader::accept(std::string_view bytes) {
       fail("Invalid UTF-8: " + byte_list(bytes.substr(prefix.valid)));
       break;
   }
+  if (bytes.data() == chunk_.data() && bytes.size() == chunk_.size()) {
+    // PERF: the chunk as read becomes the ready bytes, without a copy.
+    std::swap(ready_, chunk_);
+    ready_.resize(prefix.valid);
+  } else {
+    ready_.assign(bytes.data(), prefix.valid);
+  }
+  ready_begin_ = 0;
 }
 
 void ChunkReader::fail(std::string message) {

@@ -1,7 +1,12 @@
 #include "korvel/stream/document_splitter.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvel::stream {
 
@@ -25,18 +30,35 @@ LineKind classify(std::string_view line) {
 }
 
 // The characters and lines of `text`, as the parser counts its marks.
+// PERF: eight bytes at a time, counting continuation bytes and "\n" bytes
+// by their bits.
 void count_into(std::string_view text, PieceStart& start) {
-  uint64_t chars = 0;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL;
+  uint64_t continuations = 0;
   uint64_t breaks = 0;
-  for (const char c : text) {
-    chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    breaks += c == '\n';
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    // 10xxxxxx: the top bit set, the next one clear.
+    continuations += std::popcount(word & ~(word << 1) & kHigh);
+    // A byte is "\n" when it is zero after the xor: only then does adding
+    // 0x7F to its low bits leave its top bit clear, with its own top bit
+    // clear too.
+    const uint64_t y = word ^ kNewlines;
+    breaks += std::popcount(~(((y & kLow7) + kLow7) | y) & kHigh);
+  }
+  for (; i < text.size(); ++i) {
+    continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    breaks += text[i] == '\n';
   }
   for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
     if (cr + 1 == text.size() || text[cr + 1] != '\n') ++breaks;
   }
   start.offset += text.size();
-  start.index += chars;
+  start.index += text.size() - continuations;
   start.lines += breaks;
 }
 
@@ -116,15 +138,55 @@ std::optional<size_t> DocumentSplitter::take_line(size_t eol, size_t next) {
 
 DocumentSplitter::Piece DocumentSplitter::cut(size_t end, bool content) {
   Piece piece;
-  piece.text.assign(buffer_, begin_, end - begin_);
+  if (begin_ == 0 && buffer_.size() - end <= end) {
+    // PERF: the piece is most of the buffer: it takes the buffer, and the
+    // rest is copied into a new one.
+    std::string rest(buffer_, end);
+    buffer_.resize(end);
+    piece.text = std::move(buffer_);
+    buffer_ = std::move(rest);
+    scan_ -= end;
+    begin_ = 0;
+  } else {
+    piece.text.assign(buffer_, begin_, end - begin_);
+    begin_ = end;
+  }
   piece.start = start_;
   piece.content = content;
   piece.first = !given_;
   piece.at_end = ended_;
   given_ = true;
-  count_into(piece.text, start_);
-  begin_ = end;
+  // The last piece's length is nobody's start.
+  if (!(ended_ && begin_ == buffer_.size())) count_into(piece.text, start_);
   return piece;
+}
+
+void DocumentSplitter::skip_document_lines() {
+  if (state_ != State::InDocument || cr_seen_) return;
+  const char* base = buffer_.data();
+  const size_t size = buffer_.size();
+  const auto may_matter = [](char lead) { return lead == '-' || lead == '.' || lead == '\xEF'; };
+  if (scan_ >= size || may_matter(base[scan_])) return;
+  size_t at = scan_;
+#if defined(__SSE2__)
+  // The bytes after the line breaks of sixteen bytes at a time.
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; at + 17 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+    for (unsigned mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)); mask != 0;
+         mask &= mask - 1) {
+      const size_t next_line = at + std::countr_zero(mask) + 1;
+      scan_ = next_line;
+      if (may_matter(base[next_line])) return;
+    }
+  }
+#endif
+  while (const void* found = std::memchr(base + at, '\n', size - at)) {
+    const size_t next_line = static_cast<const char*>(found) - base + 1;
+    scan_ = next_line;
+    if (next_line == size || may_matter(base[next_line])) return;
+    at = next_line;
+  }
 }
 
 std::string_view DocumentSplitter::marker_line() const {
@@ -134,7 +196,10 @@ std::string_view DocumentSplitter::marker_line() const {
 std::optional<DocumentSplitter::Piece> DocumentSplitter::next() {
   if (done_) return std::nullopt;
   for (;;) {
-    while (const std::optional<std::pair<size_t, size_t>> line_break = next_break()) {
+    for (;;) {
+      skip_document_lines();
+      const std::optional<std::pair<size_t, size_t>> line_break = next_break();
+      if (!line_break) break;
       const auto [eol, next_line] = *line_break;
       const std::optional<size_t> end = take_line(eol, next_line);
       if (!end) continue;

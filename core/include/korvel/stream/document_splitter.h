@@ -76,6 +76,10 @@ class DocumentSplitter {
   // The end of the line at `scan_` (its break excluded) and the start of
   // the next; nullopt while the buffer holds no whole line.
   std::optional<std::pair<size_t, size_t>> next_break() const;
+  // PERF: inside a document only a line that starts with «-», «.» or a
+  // byte order mark may change anything: moves `scan_` past the lines
+  // before the next one (lines all end at "\n": no "\r" seen).
+  void skip_document_lines();
   // Classifies the line at `scan_`, which ends at `eol` (its break
   // excluded), and moves past it to `next`; where the piece ends when the
   // line ends one.
