@@ -38,6 +38,10 @@ struct Reading {
   uint64_t root_start = 0;  // start of the root's first event (its properties)
   std::vector<DocumentComment> comments;
   std::optional<DocumentComment> before_marker;
+  // The end of the line of the «...» that ended the document before, which
+  // this one cannot start above (a comment after that «...» is read as this
+  // document's).
+  uint64_t floor = 0;
 
   DocumentRegion region(std::string_view text) const {
     DocumentRegion r;
@@ -51,6 +55,7 @@ struct Reading {
       const bool on_marker_line = explicit_start && root_line < marker_end;
       r.start = on_marker_line ? marker_end : root_line;
     }
+    r.start = std::max(r.start, floor);
     r.after_marker = explicit_start && r.start == marker_end;
     const uint64_t last = has_content ? content_end : r.start;
     r.end = std::max(r.start, std::min(line_end_from(text, last), limit));
@@ -77,10 +82,12 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
   bool pending_outside = false;        // read before the current document started
   std::vector<bool> flow;              // open collections, innermost last
   std::vector<DocumentComment> stray;  // comments of a text without documents
+  uint64_t after_end_marker = 0;       // the end of the last «...» line
   while (parser.next(event)) {
     switch (event.type) {
       case EventType::DocumentStart:
         doc = Reading{};
+        doc.floor = after_end_marker;
         doc.explicit_start = event.explicit_marker;
         doc.marker_end = event.end.offset;
         doc.first = event.start.offset;
@@ -91,6 +98,7 @@ std::optional<DocumentRegion> find_document_region(std::string_view text,
         continue;
       case EventType::DocumentEnd:
         doc.limit = event.start.offset;
+        if (event.explicit_marker) after_end_marker = line_end_from(text, event.end.offset);
         inside = false;
         last = doc;
         if (index && documents == *index + 1) return doc.region(text);

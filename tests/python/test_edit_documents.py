@@ -44,6 +44,9 @@ STREAM_EDITS = [
                 d._set_path([], 5))),
     ("a: 1\n...\n# x\n# y\n---", "\n- 1\n- 2\n", "", 1,
      lambda d: (d._set_comment_path([0], "note"), d.source(), d._set_path([0], 5))),
+    # a comment after the «...» before a bare document is read as that
+    # document's, but its line, marker and all, is the document before's
+    ("a\n... #c\n", "  : - \n", "", 1, lambda d: d._set_path(["", -1], None)),
 ]
 
 
