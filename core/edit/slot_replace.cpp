@@ -93,7 +93,11 @@ std::optional<TextEdit> replace_in_place(EditFrame& frame, const Slot& slot, Nod
       auto text = emit::emit_inline_value(t, fresh, place, false);
       if (!text) return std::nullopt;
       const uint64_t size = text->size();
-      TextEdit edit = TextEdit::insert(*at, " " + std::move(*text));
+      std::string spaced;
+      spaced.reserve(size + 1);
+      spaced += ' ';
+      spaced += *text;
+      TextEdit edit = TextEdit::insert(*at, std::move(spaced));
       edit.written.push_back(WrittenNode{fresh, 1, size});
       return edit;
     }
