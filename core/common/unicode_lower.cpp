@@ -1,5 +1,5 @@
-// Lower-casing for locale names. See unicode_text.h.
-#include "i18n/unicode_text.h"
+// Full Unicode lower-casing. See unicode_lower.h.
+#include "korvel/common/unicode_lower.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "common/utf8_decode.h"
 #include "common/utf8_encode.h"
 
-namespace korvel::i18n {
+namespace korvel::detail {
 namespace {
 
 using korvel::detail::append_utf8;
@@ -283,4 +283,4 @@ std::string to_lower(std::string_view text) {
   return out;
 }
 
-}  // namespace korvel::i18n
+}  // namespace korvel::detail

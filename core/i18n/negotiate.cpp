@@ -7,7 +7,7 @@
 
 #include "common/unicode_space.h"
 #include "common/utf8_decode.h"
-#include "i18n/unicode_text.h"
+#include "korvel/common/unicode_lower.h"
 #include "korvel/i18n/catalog.h"
 
 namespace korvel::i18n {
@@ -50,7 +50,7 @@ std::vector<std::string> split_locales(std::string_view value) {
   for (;;) {
     const std::size_t sep = value.find_first_of(":,", pos);
     const std::string_view piece = trim_unicode_space(value.substr(pos, sep - pos));
-    std::string lowered = to_lower(piece);
+    std::string lowered = detail::to_lower(piece);
     if (!lowered.empty()) locales.push_back(std::move(lowered));
     if (sep == std::string_view::npos) break;
     pos = sep + 1;

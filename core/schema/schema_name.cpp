@@ -55,16 +55,6 @@ std::optional<BuiltinSchema> builtin_schema_by_exact_name(std::string_view name)
   return std::nullopt;
 }
 
-std::optional<SchemaHandle> custom_schema_by_name(std::string_view name,
-                                                  const SchemaRegistryView& registry,
-                                                  SchemaNameMatch match) {
-  std::optional<SchemaHandle> custom = registry.find_custom(name);
-  // The registry folds names its own way; an exact match must also be spelt
-  // as registered.
-  if (custom && match == SchemaNameMatch::Exact && custom->name() != name) return std::nullopt;
-  return custom;
-}
-
 }  // namespace
 
 SchemaLookup resolve_schema_name(std::string_view name, const SchemaRegistryView* registry,
@@ -78,7 +68,9 @@ SchemaLookup resolve_schema_name(std::string_view name, const SchemaRegistryView
     return out;
   }
   if (registry) {
-    if (auto custom = custom_schema_by_name(name, *registry, match)) {
+    // Custom names are matched as the registry folds them, in either mode:
+    // a schema is found under its name in any letter case.
+    if (auto custom = registry->find_custom(name)) {
       out.schema = std::move(*custom);
       return out;
     }

@@ -34,6 +34,19 @@ std::string parse_failure_text(const tree::CoreError& error) {
 
 }  // namespace
 
+std::string core_error_text(const tree::CoreError& error) {
+  using Kind = tree::CoreError::Kind;
+  switch (error.kind) {
+    case Kind::MaxDepthExceeded:
+      return "max depth exceeded (max=" + std::to_string(error.max_depth) + ")";
+    case Kind::DuplicateKey:
+      return "duplicate key: " + error.key;
+    case Kind::Parse:
+      break;
+  }
+  return parse_failure_text(error);
+}
+
 void raise_core_error(const tree::CoreError& error, uint64_t max_depth) {
   using Kind = tree::CoreError::Kind;
   switch (error.kind) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "korvel/tree/core_error.h"
 
@@ -13,5 +14,10 @@ namespace korvel::py {
 /// position ("YAML parse error: <text> at char N line L column C").
 /// `max_depth` is the limit in force.
 [[noreturn]] void raise_core_error(const tree::CoreError& error, uint64_t max_depth);
+
+/// The English text of `error` as schema definitions and validated data
+/// report it, never translated: "YAML parse error: <text>", "duplicate key:
+/// <key>" or "max depth exceeded (max=<limit>)".
+std::string core_error_text(const tree::CoreError& error);
 
 }  // namespace korvel::py

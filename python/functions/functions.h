@@ -10,5 +10,6 @@ extern PyMethodDef kLanguageFunctions[];
 extern PyMethodDef kLoadFunctions[];
 extern PyMethodDef kDumpFunctions[];
 extern PyMethodDef kParseFunctions[];
+extern PyMethodDef kSchemaFunctions[];
 
 }  // namespace korvel::py

@@ -117,15 +117,6 @@ InputText text_from_str_or_bytes(PyObject* obj) {
   return InputText::own(tree::SharedText::adopt(std::move(bytes)));
 }
 
-namespace {
-
-// A whole file's bytes, or the errno of the failure. Touches no Python
-// object: it runs detached.
-struct FileRead {
-  std::string text;
-  int error = 0;
-};
-
 FileRead read_whole_file(const std::string& name) {
   FileRead read;
   int fd;
@@ -150,8 +141,6 @@ FileRead read_whole_file(const std::string& name) {
   ::close(fd);
   return read;
 }
-
-}  // namespace
 
 tree::SharedText text_from_file(std::string_view path) {
   auto fail = [](const std::string& detail) {

@@ -31,6 +31,16 @@ struct InputText {
 /// UTF-8. A str comes back borrowed; bytes as an owned text.
 InputText text_from_str_or_bytes(PyObject* obj);
 
+/// A whole file's bytes, or the errno of the failure.
+struct FileRead {
+  std::string text;
+  int error = 0;
+};
+
+/// Reads the file `name` whole. Touches no Python object: it runs detached
+/// (opening and reading may wait on a FIFO or a slow disk).
+FileRead read_whole_file(const std::string& name);
+
 /// The whole file at `path` as UTF-8 (decoded from UTF-16 or UTF-32 when it
 /// starts with a byte order mark); raises OSError "file-read-error".
 tree::SharedText text_from_file(std::string_view path);

@@ -5,22 +5,11 @@
 #include <vector>
 
 #include "binding/exceptions.h"
+#include "load/schema_registry.h"
 
 namespace korvel::py {
 
 namespace {
-
-// Schemas are not registered from Python yet, so the registry is empty; the
-// lookup already consults it so that registering is the only missing step.
-class PythonSchemaRegistry final : public schema::SchemaRegistryView {
- public:
-  std::optional<schema::SchemaHandle> find_custom(std::string_view) const override {
-    return std::nullopt;
-  }
-  std::vector<std::string> custom_names() const override { return {}; }
-};
-
-constinit const PythonSchemaRegistry kRegisteredSchemas;
 
 // The failure texts stay English in every language, as they always were.
 std::string unknown_schema_message(const schema::SchemaLookup& lookup,
@@ -39,7 +28,7 @@ std::string unknown_schema_message(const schema::SchemaLookup& lookup,
 }  // namespace
 
 const schema::SchemaRegistryView& registered_schemas() {
-  return kRegisteredSchemas;
+  return schema_registry();
 }
 
 schema::SchemaHandle lookup_schema(std::string_view name, schema::SchemaNameMatch match) {

@@ -73,6 +73,14 @@ PyMethodDef document_methods[] = {
     {"to_dict", document_to_dict, METH_NOARGS,
      "to_dict($self, /)\n--\n\n"
      "Convert the document to a Python dict/list, resolving anchor references."},
+    {"validate", as_cfunction(document_validate), kFast,
+     "validate($self, /, schema)\n--\n\n"
+     "Validate the document against a JSON Schema.\n\n"
+     "`schema` is JSON text or an object such as a dict. The document's data,\n"
+     "as to_dict() gives it, is checked by the `jsonschema` package's\n"
+     "validate(), imported at each call (ModuleNotFoundError when it is not\n"
+     "installed). Returns None when the data is valid; otherwise raises\n"
+     "YamlValidateError with the package's short message."},
     {"to_json", as_cfunction(document_to_json), kFast,
      "to_json($self, /, indent=2)\n--\n\n"
      "Serialize to a JSON string (via Python `json.dumps`).\n\n"

@@ -36,6 +36,8 @@ PyObject* document_to_yaml_with_options(PyObject* self, PyObject* const* args, P
 PyObject* document_to_dict(PyObject* self, PyObject*);
 PyObject* document_to_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                            PyObject* kwnames);
+PyObject* document_validate(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames);
 PyObject* document_str(PyObject* self);
 PyObject* document_repr(PyObject* self);
 

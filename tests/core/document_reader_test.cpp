@@ -186,7 +186,8 @@ TEST(DocumentReader, MarksCountTheWholeInput) {
 TEST(DocumentReader, FailurePositionsCountTheWholeInput) {
   const std::vector<std::string> texts = {
       "a: 1\r\n---\r\nb: \xc3\xa9\r\n---\r\nc: [1, 2\r\n",
-      "\xef\xbb\xbf" "a: \xc3\xa9\n...\n# \xc3\xa9\n--- \"x\n",
+      "\xef\xbb\xbf"
+      "a: \xc3\xa9\n...\n# \xc3\xa9\n--- \"x\n",
       "a\r---\rb\n---\n- x\n- &a y\n- *b\n",
       "a: 1\n---\n- 1\n- " + std::string(40, '9') + "\n",
   };
@@ -219,9 +220,9 @@ TEST(DocumentReader, GivesADocumentBeforeReadingTheWholeInput) {
 // Each tree points into the text it was built from, whose start in the
 // input is told.
 TEST(DocumentReader, GivesEachDocumentWithItsTextAndItsStart) {
-  DocumentReader reader(std::make_unique<PieceSupplier>("a: 1\n---\n- \xc3\xa9\n- x\n", 3,
-                                                        std::nullopt, nullptr),
-                        tree::LoadOptions{});
+  DocumentReader reader(
+      std::make_unique<PieceSupplier>("a: 1\n---\n- \xc3\xa9\n- x\n", 3, std::nullopt, nullptr),
+      tree::LoadOptions{});
   DocumentReader::Step first = reader.next();
   EXPECT_EQ(first.text.view(), "a: 1\n");
   DocumentReader::Step second = reader.next();

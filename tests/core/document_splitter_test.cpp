@@ -50,7 +50,8 @@ TEST_P(SplitterCuts, AtMarkerLinesAfterContent) {
       expected_start.offset += piece->text.size();
       for (size_t i = 0; i < piece->text.size(); ++i) {
         const char ch = piece->text[i];
-        if (ch == '\n' || (ch == '\r' && (i + 1 == piece->text.size() || piece->text[i + 1] != '\n'))) {
+        if (ch == '\n' ||
+            (ch == '\r' && (i + 1 == piece->text.size() || piece->text[i + 1] != '\n'))) {
           ++expected_start.lines;
         }
       }
@@ -63,22 +64,27 @@ TEST_P(SplitterCuts, AtMarkerLinesAfterContent) {
 INSTANTIATE_TEST_SUITE_P(
     DocumentSplitter, SplitterCuts,
     ::testing::Values(
-        SplitCase{"empty", "", {"!"}},
-        SplitCase{"comments_only", "# a\n\n", {"!# a\n\n"}},
+        SplitCase{"empty", "", {"!"}}, SplitCase{"comments_only", "# a\n\n", {"!# a\n\n"}},
         SplitCase{"one_document", "a: 1\n", {"a: 1\n"}},
         SplitCase{"before_a_start_marker", "a\n---\nb\n--- c", {"a\n", "---\nb\n", "--- c"}},
-        SplitCase{"first_marker_opens_no_piece", "# c\n%YAML 1.2\n---\na\n",
+        SplitCase{"first_marker_opens_no_piece",
+                  "# c\n%YAML 1.2\n---\na\n",
                   {"# c\n%YAML 1.2\n---\na\n"}},
-        SplitCase{"after_an_end_marker", "a\n... # e\n# c\n%TAG ! !x\n--- b\n...\n# tail\n",
+        SplitCase{"after_an_end_marker",
+                  "a\n... # e\n# c\n%TAG ! !x\n--- b\n...\n# tail\n",
                   {"a\n... # e\n", "# c\n%TAG ! !x\n--- b\n...\n", "!# tail\n"}},
         SplitCase{"stray_end_marker", "...\n...\na\n", {"...\n...\na\n"}},
         SplitCase{"marker_needs_a_space", "a\n---x\n...y\n--- \n", {"a\n---x\n...y\n", "--- \n"}},
         SplitCase{"tab_after_marker", "a\n---\tb\n", {"a\n", "---\tb\n"}},
         SplitCase{"byte_order_mark", "a\n\xEF\xBB\xBF--- b\n", {"a\n", "\xEF\xBB\xBF--- b\n"}},
-        SplitCase{"block_scalar_lines", "--- |\n%x\n# y\n  ---\n---\n", {"--- |\n%x\n# y\n  ---\n", "---\n"}},
+        SplitCase{"block_scalar_lines",
+                  "--- |\n%x\n# y\n  ---\n---\n",
+                  {"--- |\n%x\n# y\n  ---\n", "---\n"}},
         SplitCase{"crlf", "a\r\n---\r\nb\r\n...\r\n", {"a\r\n", "---\r\nb\r\n...\r\n"}},
-        SplitCase{"lone_cr", "a\r---\rb\r...\r%YAML 1.2\r--- c", {"a\r", "---\rb\r...\r", "%YAML 1.2\r--- c"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        SplitCase{"lone_cr",
+                  "a\r---\rb\r...\r%YAML 1.2\r--- c",
+                  {"a\r", "---\rb\r...\r", "%YAML 1.2\r--- c"}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(DocumentSplitter, CountsTheCharactersBeforeEachPiece) {
   Pieces input("\xC3\xA9: 1\n---\n- \xF0\x9F\x98\x80\n--- x\n", 3);

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "i18n/unicode_text.h"
+#include "korvel/common/unicode_lower.h"
 
 namespace korvel::i18n {
 namespace {
@@ -42,7 +42,7 @@ TEST(I18nUnicode, LowerCasing) {
       {"\xe4\xb8\xad\xe6\x96\x87 \xed\x95\x9c", "\xe4\xb8\xad\xe6\x96\x87 \xed\x95\x9c"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(to_lower(c.text), c.lower) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(detail::to_lower(c.text), c.lower) << testing::PrintToString(std::string(c.text));
   }
 }
 

@@ -211,9 +211,9 @@ TEST(SchemaName, ResolvesCustomAndReportsUnknown) {
   EXPECT_EQ(builtin.schema.builtin(), C);
 }
 
-// Exact matching accepts only the names as registered: the four built-in
-// names in lower case and custom names as the registry spells them.
-TEST(SchemaName, ExactMatchTakesOnlyRegisteredSpellings) {
+// Exact matching takes the four built-in names only in lower case, and
+// custom names in any case the registry folds.
+TEST(SchemaName, ExactMatchTakesBuiltinNamesAsSpelt) {
   using korvel::schema::SchemaNameMatch;
   struct Case {
     const char* name;
@@ -223,7 +223,7 @@ TEST(SchemaName, ExactMatchTakesOnlyRegisteredSpellings) {
       {"core", "core"},       {"json", "json"},   {"failsafe", "failsafe"},
       {"yaml1.1", "yaml1.1"}, {"myapp", "myapp"}, {"CORE", nullptr},
       {"Json", nullptr},      {"1.1", nullptr},   {"yaml.org,2002", nullptr},
-      {"MyApp", nullptr},     {"nope", nullptr},  {"", nullptr},
+      {"MyApp", "myapp"},     {"nope", nullptr},  {"", nullptr},
   };
   FakeRegistry registry;
   for (const Case& c : cases) {

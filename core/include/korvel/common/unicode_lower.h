@@ -1,12 +1,11 @@
-// Lower-casing of UTF-8 text, for reading locale names from the
-// environment. Internal to the i18n layer; validation and white-space
-// trimming are the shared ones in common/.
+// Lower-casing of UTF-8 text: locale names read from the environment, and
+// the names schemas are registered and looked up under.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace korvel::i18n {
+namespace korvel::detail {
 
 /// Full lower-casing of valid UTF-8 `text`, including the one-to-many mapping
 /// of U+0130 and the final form of capital sigma at the end of a word.
@@ -17,8 +16,8 @@ namespace korvel::i18n {
 /// Ohm, Kelvin and Angstrom signs, Roman numerals, circled letters and the
 /// full-width Latin letters. Capitals of other scripts (Glagolitic, Coptic,
 /// Latin Extended-C/D/E and other rarer blocks) pass through unchanged.
-/// Locale names are ASCII in practice; the wider table keeps a stray non-ASCII
-/// value from turning into a spurious match.
+/// Locale and schema names are ASCII in practice; the wider table keeps a
+/// stray non-ASCII name from turning into a spurious match.
 [[nodiscard]] std::string to_lower(std::string_view text);
 
-}  // namespace korvel::i18n
+}  // namespace korvel::detail

@@ -83,8 +83,8 @@ enum class SchemaNameMatch : uint8_t {
   /// Built-in names in any ASCII case and their aliases ("CORE", "1.1",
   /// "yaml.org,2002:json"); custom names as the registry folds them.
   Lenient,
-  /// Only names exactly as registered: the four built-in names in lower case
-  /// and custom names as the registry lists them.
+  /// The four built-in names exactly, in lower case; custom names as the
+  /// registry folds them.
   Exact,
 };
 

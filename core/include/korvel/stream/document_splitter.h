@@ -94,9 +94,9 @@ class DocumentSplitter {
   State state_ = State::Between;
   bool content_ = false;  // of the piece being read
   bool cr_seen_ = false;  // the input holds a "\r": lines may end at one
-  bool given_ = false;  // a piece was handed out
-  bool ended_ = false;  // the input gave its last byte
-  bool done_ = false;   // the last piece was handed out
+  bool given_ = false;    // a piece was handed out
+  bool ended_ = false;    // the input gave its last byte
+  bool done_ = false;     // the last piece was handed out
   PieceStart start_;
 };
 
