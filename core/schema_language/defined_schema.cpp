@@ -17,8 +17,8 @@ namespace {
 
 using schema::ScalarValue;
 
-constexpr std::array<std::string_view, 11> kTrueWords = {
-    "y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "true", "True", "TRUE"};
+constexpr std::array<std::string_view, 11> kTrueWords = {"y",  "Y",  "yes",  "Yes",  "YES", "on",
+                                                         "On", "ON", "true", "True", "TRUE"};
 constexpr std::array<std::string_view, 11> kFalseWords = {
     "n", "N", "no", "No", "NO", "off", "Off", "OFF", "false", "False", "FALSE"};
 
@@ -147,8 +147,7 @@ std::optional<ScalarType> scalar_type_by_name(std::string_view name) {
 }
 
 std::string_view scalar_type_name(ScalarType type) {
-  static constexpr std::array<std::string_view, 5> kNames = {"null", "bool", "int", "float",
-                                                             "str"};
+  static constexpr std::array<std::string_view, 5> kNames = {"null", "bool", "int", "float", "str"};
   return kNames[static_cast<size_t>(type)];
 }
 

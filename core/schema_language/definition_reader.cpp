@@ -60,8 +60,9 @@ tree::CoreResult<ScalarRule> read_rule(const Tree& tree, NodeId rule) {
       pattern.emplace(*value);
     } else {
       type = scalar_type_by_name(*value);
-      if (!type) return failure("invalid schema type '" + std::string(*value) + "'" +
-                                std::string(kTypeList));
+      if (!type)
+        return failure("invalid schema type '" + std::string(*value) + "'" +
+                       std::string(kTypeList));
     }
   }
   if (!pattern) return failure("rule missing 'pattern'");

@@ -30,6 +30,8 @@ class PatternSet {
  private:
   struct Compiled;
   explicit PatternSet(std::unique_ptr<Compiled> compiled);
+  // The search itself, remembering nothing.
+  std::optional<size_t> search(std::string_view text) const;
   std::unique_ptr<Compiled> compiled_;
 };
 

@@ -377,8 +377,8 @@ std::vector<ValidationFailure> validate_tree(const DefinedSchema& schema, const 
 
 std::string failure_text(const ValidationFailure& failure) {
   if (failure.line) {
-    return std::to_string(*failure.line) + ":" + std::to_string(failure.column.value_or(1)) +
-           ": " + failure.message;
+    return std::to_string(*failure.line) + ":" + std::to_string(failure.column.value_or(1)) + ": " +
+           failure.message;
   }
   return failure.path + ": " + failure.message;
 }

@@ -61,9 +61,14 @@ TEST(SchemaLanguage, ConversionsOfEachType) {
 
 TEST(SchemaLanguage, FloatTextsAreShortestAndSwitchToExponents) {
   const std::pair<double, const char*> cases[] = {
-      {1.5, "Float(1.5)"},          {1e16, "Float(1e16)"},     {9999999999999998.0, "Float(9999999999999998.0)"},
-      {1.5e-5, "Float(1.5e-5)"},    {1e-4, "Float(0.0001)"},   {-2.5e100, "Float(-2.5e100)"},
-      {0.1, "Float(0.1)"},          {0.0, "Float(0.0)"},
+      {1.5, "Float(1.5)"},
+      {1e16, "Float(1e16)"},
+      {9999999999999998.0, "Float(9999999999999998.0)"},
+      {1.5e-5, "Float(1.5e-5)"},
+      {1e-4, "Float(0.0001)"},
+      {-2.5e100, "Float(-2.5e100)"},
+      {0.1, "Float(0.1)"},
+      {0.0, "Float(0.0)"},
   };
   for (const auto& [value, expected] : cases) {
     EXPECT_EQ(shown(ScalarValue::of_float(value), ""), expected);
@@ -81,10 +86,10 @@ TEST(SchemaLanguage, FirstMatchingRuleWinsAndTheBaseTakesTheRest) {
   ASSERT_TRUE(parsed.ok()) << parsed.error().detail;
   const DefinedSchema& schema = *parsed.value();
   EXPECT_EQ(schema.name(), "sizes");
-  EXPECT_EQ(schema.resolve("12px").kind, Kind::Str);     // the first rule
-  EXPECT_EQ(schema.resolve("12em").kind, Kind::Str);     // the second: its conversion fails
-  EXPECT_EQ(schema.resolve(" 12 ").kind, Kind::Float);   // trimmed
-  EXPECT_EQ(schema.resolve("true").kind, Kind::Bool);    // the core base
+  EXPECT_EQ(schema.resolve("12px").kind, Kind::Str);    // the first rule
+  EXPECT_EQ(schema.resolve("12em").kind, Kind::Str);    // the second: its conversion fails
+  EXPECT_EQ(schema.resolve(" 12 ").kind, Kind::Float);  // trimmed
+  EXPECT_EQ(schema.resolve("true").kind, Kind::Bool);   // the core base
   EXPECT_EQ(schema.resolve("0x1F").kind, Kind::Str);    // the third, final though it fails
   EXPECT_EQ(schema.resolve("x1F").kind, Kind::Str);     // the core base
 }
@@ -92,8 +97,8 @@ TEST(SchemaLanguage, FirstMatchingRuleWinsAndTheBaseTakesTheRest) {
 TEST(SchemaLanguage, ManyRulesOneSearchTheFirstInOrder) {
   std::string text = "rules:\n";
   for (int i = 0; i < 200; ++i) {
-    text += "  - {pattern: '^v" + std::to_string(i) + "$', type: " + (i % 2 ? "int" : "str") +
-            "}\n";
+    text +=
+        "  - {pattern: '^v" + std::to_string(i) + "$', type: " + (i % 2 ? "int" : "str") + "}\n";
   }
   text += "  - {pattern: '^v', type: 'null'}\n";
   auto parsed = parse_schema_definition(text, "many", nullptr);
@@ -102,6 +107,23 @@ TEST(SchemaLanguage, ManyRulesOneSearchTheFirstInOrder) {
   EXPECT_EQ(parsed.value()->resolve("v8").kind, Kind::Str);
   EXPECT_EQ(parsed.value()->resolve("v999").kind, Kind::Null);
   EXPECT_EQ(parsed.value()->resolve("w1").kind, Kind::Str);
+}
+
+// Each thread remembers recent texts' rules per schema: two schemas that
+// read the same texts apart keep reading them apart.
+TEST(SchemaLanguage, SchemasReadingTheSameTextsStayApart) {
+  auto ints =
+      parse_schema_definition("rules:\n  - {pattern: '^[0-9]+$', type: int}\n", "a", nullptr);
+  auto nulls =
+      parse_schema_definition("rules:\n  - {pattern: '^[0-9]+$', type: 'null'}\n", "b", nullptr);
+  ASSERT_TRUE(ints.ok() && nulls.ok());
+  for (int round = 0; round < 3; ++round) {
+    for (const char* text : {"1", "22", "x", "333"}) {
+      const bool digits = text[0] != 'x';
+      EXPECT_EQ(ints.value()->resolve(text).kind, digits ? Kind::Int : Kind::Str) << text;
+      EXPECT_EQ(nulls.value()->resolve(text).kind, digits ? Kind::Null : Kind::Str) << text;
+    }
+  }
 }
 
 }  // namespace
