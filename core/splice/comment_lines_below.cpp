@@ -74,6 +74,23 @@ bool ends_in_block_indicator(std::string_view line, bool& explicit_indent) {
   return false;
 }
 
+// A line that holds a block scalar's header and nothing before it but
+// node properties («  >», «  !t &a |-»).
+bool indicator_alone(std::string_view line) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  for (size_t at = first; at < line.size();) {
+    const char c = line[at];
+    if (c == '|' || c == '>') return true;
+    if (c != '!' && c != '&') return false;
+    const size_t space = line.find_first_of(" \t", at);
+    if (space == std::string_view::npos) return false;
+    at = line.find_first_not_of(" \t", space);
+    if (at == std::string_view::npos) return false;
+  }
+  return false;
+}
+
 // The block scalar whose body `before` ends in: the indentation of the line
 // that opens it, and the least indentation its body lines have.
 //
@@ -104,9 +121,12 @@ std::optional<OpenBlock> block_scalar_ending(std::string_view before) {
     bool explicit_indent = false;
     if (!is_comment(line) && ends_in_block_indicator(line, explicit_indent)) {
       // Without body lines, or with the indentation named, any line deeper
-      // than the opener may be the body.
+      // than the opener's parent may be the body: the opener's own line
+      // when a key or a "-" stands on it; a line of the indicator alone
+      // («k:\n  >») has its parent above, of unknown indentation, so any
+      // indented line may be.
       const bool named = explicit_indent || nearest_below == std::string_view::npos;
-      const size_t body = named ? indent + 1 : nearest_below;
+      const size_t body = !named ? nearest_below : indicator_alone(line) ? 1 : indent + 1;
       if (shallowest == std::string_view::npos || shallowest >= body) {
         found = OpenBlock{indent, body};
       }

@@ -326,6 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Body lines that look like openers are the body of the one above.
         BelowBlockCase{"body_lines_like_openers", "k:\n  >\n x\n  ? >\n  |\n", "   \n  # c\n",
                        "\n# c\n"},
+        // A header on a line of its own: its body may stand left of it.
+        BelowBlockCase{"header_alone_without_body", "k:\n  >\n", "  # \n", "# \n"},
+        BelowBlockCase{"header_with_properties_alone", "k:\n  !t &a |-\n", " # c\n", "# c\n"},
         BelowBlockCase{"opener_in_a_body", "a: |\n  x\n  y: |\n", "  # c\n", "# c\n"},
         BelowBlockCase{"no_block_scalar", "a: x\n", "  # c\n", nullptr},
         BelowBlockCase{"block_scalar_ended_above", "a: |\n  x\nb: 1\n", "  # c\n", nullptr},
