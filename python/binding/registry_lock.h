@@ -20,8 +20,12 @@ class RegistryLock {
   RegistryLock& operator=(const RegistryLock&) = delete;
 
 #if PY_VERSION_HEX >= 0x030D0000
-  void lock() { PyMutex_Lock(&mutex_); }
-  void unlock() { PyMutex_Unlock(&mutex_); }
+  void lock() {
+    PyMutex_Lock(&mutex_);
+  }
+  void unlock() {
+    PyMutex_Unlock(&mutex_);
+  }
 
  private:
   PyMutex mutex_{};
@@ -31,7 +35,9 @@ class RegistryLock {
     Py_BEGIN_ALLOW_THREADS mutex_.lock();
     Py_END_ALLOW_THREADS
   }
-  void unlock() { mutex_.unlock(); }
+  void unlock() {
+    mutex_.unlock();
+  }
 
  private:
   std::mutex mutex_;

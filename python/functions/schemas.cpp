@@ -44,8 +44,8 @@ void validate(std::string_view data,
     raise(ExceptionKind::Parse, "failed to parse data: " + core_error_text(built.error()));
   }
   const std::shared_ptr<const DefinedSchema> defined = schema();
-  const std::vector<schema_language::ValidationFailure> failures = run_detached(
-      [&] { return schema_language::validate_tree(*defined, built.value(), data); });
+  const std::vector<schema_language::ValidationFailure> failures =
+      run_detached([&] { return schema_language::validate_tree(*defined, built.value(), data); });
   if (failures.empty()) return;
   std::string message;
   for (const auto& failure : failures) {
@@ -89,8 +89,8 @@ PyObject* list_schemas(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     std::vector<std::string> names = listed_schema_names();
     Ref list = require_ref(PyList_New(static_cast<Py_ssize_t>(names.size())));
     for (size_t i = 0; i < names.size(); ++i) {
-      PyObject* name = require(PyUnicode_FromStringAndSize(
-          names[i].data(), static_cast<Py_ssize_t>(names[i].size())));
+      PyObject* name = require(
+          PyUnicode_FromStringAndSize(names[i].data(), static_cast<Py_ssize_t>(names[i].size())));
       PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), name);
     }
     return list.release();

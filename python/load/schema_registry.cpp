@@ -1,5 +1,6 @@
 #include "load/schema_registry.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -78,7 +79,13 @@ std::shared_ptr<const schema_language::DefinedSchema> registered_definition(std:
 
 std::vector<std::string> listed_schema_names() {
   std::vector<std::string> names = {"failsafe", "json", "core", "yaml1.1"};
-  for (std::string& name : registry().custom_names()) names.push_back(std::move(name));
+  for (std::string& name : registry().custom_names()) {
+    // A schema registered under a built-in name is listed once: loaders
+    // take the built-in one by that name.
+    const std::string lowered = detail::to_lower(name);
+    if (std::find(names.begin(), names.begin() + 4, lowered) != names.begin() + 4) continue;
+    names.push_back(std::move(name));
+  }
   return names;
 }
 

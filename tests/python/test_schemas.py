@@ -1,5 +1,7 @@
 """Custom schemas defined in YAML: registration, the scalar rules loaders
 apply, the registry under threads, and patterns that cannot stall a load."""
+import subprocess
+import sys
 import threading
 import time
 import uuid
@@ -130,6 +132,26 @@ def test_names_are_found_in_any_letter_case_and_listed_as_registered():
     assert name.lower() in names and name not in names
     assert korvel.safe_load("0x10", schema=name) == "0x10"
     assert {"failsafe", "json", "core", "yaml1.1"} <= set(names)
+
+
+def test_a_built_in_name_stays_the_built_in_schema():
+    # In a child interpreter: the registry is process-wide, and a schema
+    # registered as "core" would stay for every later test.
+    code = """if True:
+        import korvel
+        korvel.register_schema("CORE", "rules:\\n  - {pattern: '.', type: str}\\n")
+        assert korvel.safe_load("12", schema="core") == 12
+        assert [n.lower() for n in korvel.list_schemas()].count("core") == 1
+        # only structural validation reads a definition registered under it
+        korvel.register_schema("core", "validate:\\n  - {type: int}\\n")
+        try:
+            korvel.validate_against_registered_schema("a: x", "core")
+        except korvel.YamlValidateError as e:
+            print(e)
+    """
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == '1:4: expected int but got Str("x")'
 
 
 def test_unknown_names_list_the_registered_ones():
