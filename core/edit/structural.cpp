@@ -145,10 +145,54 @@ bool empty_implicit_key(const tree::Tree& t, NodeId key, std::string_view text) 
          range->start == range->end && range->start < text.size() && text[range->start] == ':';
 }
 
+// The same, as the text shows it: the erased lines are followed (past blank
+// and comment lines) by a line «:» at `column`, and preceded, past blank, comment and deeper lines,
+// by a line «?» at `column`. (The pairs of a repeated key keep the first one's place in the tree,
+// so the tree's neighbours may not be the text's.)
+bool explicit_key_then_empty_key(std::string_view text, tree::SourceRange lines, size_t column) {
+  const auto indicator_at = [&](size_t at, char indicator) {
+    return at < text.size() && text[at] == indicator &&
+           (at + 1 == text.size() || text[at + 1] == ' ' || text[at + 1] == '\t' ||
+            text[at + 1] == '\r' || text[at + 1] == '\n');
+  };
+  // The next line that shows content.
+  size_t next = std::string_view::npos;
+  size_t line_start = lines.end;
+  for (size_t at = lines.end; at < text.size();) {
+    const size_t eol = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, eol - at);
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && line[first] != '#') {
+      next = at + first;
+      line_start = at;
+      break;
+    }
+    at = eol + 1;
+  }
+  if (next == std::string_view::npos || next - line_start != column || !indicator_at(next, ':')) {
+    return false;
+  }
+  for (size_t end = lines.start; end > 0;) {
+    const size_t found = end < 2 ? std::string_view::npos : text.rfind('\n', end - 2);
+    const size_t start = found == std::string_view::npos ? 0 : found + 1;
+    const std::string_view line = text.substr(start, end - start);
+    end = start;
+    const size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || line[first] == '#' || first > column) continue;
+    return first == column && indicator_at(start + first, '?');
+  }
+  return false;
+}
+
 TextEdit erase_pair_lines(const EditFrame& frame, const Slot& slot, tree::SourceRange lines) {
   const tree::Tree& t = frame.tree();
   const std::string_view text = frame.text();
   std::span<const tree::Pair> pairs = t.pairs(slot.parent);
+  if (auto column = frame.column_of(slot.key);
+      column && explicit_key_then_empty_key(text, lines, *column)) {
+    if (lines.start > 0 && text[lines.start - 1] != '\n') return unspliceable();
+    return TextEdit::replace(lines.start, lines.end, std::string(*column, ' ') + "?\n");
+  }
   if (slot.position == 0 || slot.position + 1 >= pairs.size()) {
     return TextEdit::erase(lines.start, lines.end);
   }

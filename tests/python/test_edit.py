@@ -144,6 +144,10 @@ SPLICED = [
     # a pair with an empty key written «: v» does not join a «? key» left
     # without a value above it: its key becomes an explicit "?"
     ("? &a a\nx: &b b\n: *a\n", [("_delete_path", ["x"])], "? &a a\n?\n: *a\n"),
+    # ...also when the empty key repeats an earlier one, whose place in the
+    # mapping it keeps, and past comment lines
+    (": y\n? [a]\n# c\np: 1\n  # d\n: false\n", [("_delete_path", ["p"])],
+     ": y\n? [a]\n# c\n?\n  # d\n: false\n"),
     ("- ? a\n  x: b\n  : c\n", [("_delete_path", [0, "x"])], "- ? a\n  ?\n  : c\n"),
     ("? a\n:\nx: b\n: c\n", [("_delete_path", ["x"])], "? a\n:\n: c\n"),
     # a plain «---» or «...» item does not move to the start of a line, where
