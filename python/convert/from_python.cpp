@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "convert/classify.h"
 #include "convert/container_identities.h"
 #include "convert/numpy_array.h"
+#include "convert/type_plugins.h"
 #include "korvel/edit/shared_nodes.h"
 #include "korvel/emit/emitter.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
+#include "load/type_registry.h"
 
 namespace korvel::py {
 
@@ -39,7 +42,7 @@ constexpr FloatSpelling kFloatSpelling{.point = true};
 
 class Dumper {
  public:
-  explicit Dumper(bool sort_keys) : sort_keys_(sort_keys) {}
+  explicit Dumper(bool sort_keys) : sort_keys_(sort_keys), plugins_(type_plugins_registered()) {}
 
   std::string take() {
     if (aliases_.empty()) return std::move(out_);
@@ -160,11 +163,15 @@ class Dumper {
         indent(column);
         out_ += "null\n";
         return;
+      case ValueKind::Float:
+        // Floats include whatever converts to one (Decimal): a type plugin
+        // for such a type writes it before the float conversion would.
+        if (plugins_ && write_plugin_scalar(v.object, column)) return;
+        [[fallthrough]];
       case ValueKind::Str:
       case ValueKind::Bool:
       case ValueKind::Int:
       case ValueKind::BigInt:
-      case ValueKind::Float:
         indent(column);
         write_scalar(v);
         out_ += '\n';
@@ -180,6 +187,35 @@ class Dumper {
         other(v.object, column);
         return;
     }
+  }
+
+  // Writes "!tag text" and a line break at `column` when a type plugin
+  // writes `obj`; false, writing nothing, when none does.
+  bool write_plugin_scalar(PyObject* obj, size_t column) {
+    std::optional<PluginScalar> written = write_with_type_plugin(obj);
+    if (!written) return false;
+    indent(column);
+    out_ += '!';
+    out_ += written->tag_suffix;
+    out_ += ' ';
+    out_ += written->text;
+    out_ += '\n';
+    return true;
+  }
+
+  // A mapping value or list item that is neither None, a scalar nor a
+  // container, after its key's colon or its dash: a NumPy array goes below,
+  // as a block; an object a type plugin writes stays on the line, as the
+  // scalar it becomes.
+  void other_item(PyObject* obj, size_t column, size_t depth, std::string_view separator) {
+    if (depth + 1 >= kMaxDepth) raise_depth();
+    const size_t before = out_.size();
+    out_ += '\n';
+    if (append_numpy_array(out_, obj, column + 2)) return;
+    out_.resize(before);
+    out_ += separator;
+    if (plugins_ && write_plugin_scalar(obj, 0)) return;
+    raise_unsupported();
   }
 
   void write_scalar(const PyValue& v) {
@@ -286,8 +322,7 @@ class Dumper {
           finish(index);
         }
       } else {
-        out_ += '\n';
-        value(item, column + 2, depth + 1);
+        other_item(item.object, column, depth, " ");
       }
     }
   }
@@ -353,8 +388,7 @@ class Dumper {
         }
         finish(index);
       } else {
-        out_ += '\n';
-        value(v, column + 2, depth + 1);
+        other_item(v.object, column, depth, "");
       }
     }
   }
@@ -362,11 +396,15 @@ class Dumper {
   void other(PyObject* obj, size_t column) {
     if (append_numpy_array(out_, obj, column)) return;
     // Objects that no registered type handler writes are refused.
+    if (plugins_ && write_plugin_scalar(obj, column)) return;
     raise_unsupported();
   }
 
   std::string out_;
   bool sort_keys_;
+  // Whether any type plugin was registered when the dump began: with none,
+  // no object is offered to the registry.
+  const bool plugins_;
   ContainerIdentities met_;
   std::vector<AnchorSlot> anchors_;  // one per record of met_
   std::vector<AliasMark> aliases_;   // in output order

@@ -1,5 +1,6 @@
 #include "convert/to_node.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,10 @@
 #include "binding/ref.h"
 #include "convert/classify.h"
 #include "convert/container_identities.h"
+#include "convert/type_plugins.h"
 #include "korvel/emit/scalar_writer.h"
 #include "korvel/i18n/translate.h"
+#include "load/type_registry.h"
 
 namespace korvel::py {
 
@@ -24,7 +27,7 @@ constexpr FloatSpelling kFloatSpelling{.point = true, .dotted_non_finite = true}
 class Converter {
  public:
   Converter(tree::Tree& tree, std::vector<edit::SharedNode>& shared)
-      : tree_(tree), shared_(shared) {}
+      : tree_(tree), shared_(shared), plugins_(type_plugins_registered()) {}
 
   // The shared nodes in the order of their first meeting.
   void list_shared() {
@@ -39,6 +42,16 @@ class Converter {
             i18n::translate("max-depth-exceeded", {{"max_depth", "1000"}}));
     }
     const PyValue v = classify(obj);
+    // A type plugin comes before the float conversion (Decimal), NumPy and
+    // the refusal of other objects.
+    if (plugins_ && (v.kind == ValueKind::Float || v.kind == ValueKind::Array ||
+                     v.kind == ValueKind::Other)) {
+      if (std::optional<PluginScalar> written = write_with_type_plugin(v.object)) {
+        tree::NodeId node = tree_.add_scalar(written->text);
+        tree_.set_tag(node, tree::TagView{"!", written->tag_suffix});
+        return node;
+      }
+    }
     switch (v.kind) {
       case ValueKind::None:
         return tree_.add_null();
@@ -110,6 +123,8 @@ class Converter {
 
   tree::Tree& tree_;
   std::vector<edit::SharedNode>& shared_;
+  // Whether any type plugin was registered when the conversion began.
+  const bool plugins_;
   ContainerIdentities met_;
   std::vector<tree::NodeId> nodes_;                 // by record of met_
   std::vector<std::vector<tree::NodeId>> aliases_;  // by record of met_

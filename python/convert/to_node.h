@@ -15,8 +15,10 @@ namespace korvel::py {
 /// __index__) its exact decimal digits, however long; a float (or anything
 /// with __float__) its shortest round-trip text as a core-schema float; a
 /// str a Scalar, double-quoted when plain text would not read back as that
-/// string. NumPy arrays convert through `tolist()`. All scalars are Plain
-/// unless quoted. Anything else (a tuple included) raises YamlTypeError
+/// string. NumPy arrays convert through `tolist()`. A float, an array or any
+/// other object a type plugin writes (convert/type_plugins.h) is that
+/// plugin's tagged scalar. All scalars are Plain unless quoted. Anything
+/// else (a tuple included) raises YamlTypeError
 /// "unsupported-type"; nesting beyond 1000 levels raises YamlMaxDepthError.
 /// A list or dict met again (the same object) is an alias of its first
 /// node, appended to `shared` still unnamed (`edit::name_shared_nodes` names

@@ -11,9 +11,11 @@
 #include "convert/string_cache.h"
 #include "convert/strings.h"
 #include "convert/tagged_scalar.h"
+#include "convert/type_plugins.h"
 #include "korvel/emit/key_text.h"
 #include "korvel/schema/resolve.h"
 #include "korvel/tree/referenced_anchors.h"
+#include "load/type_registry.h"
 
 namespace korvel::py {
 
@@ -90,7 +92,11 @@ class Converter {
  public:
   Converter(const tree::Tree& tree, const schema::SchemaHandle& schema, StringCache& strings,
             const SourcePositions& positions, std::span<const AnchorSeed> seeds = {})
-      : tree_(tree), schema_(schema), positions_(positions), strings_(strings) {
+      : tree_(tree),
+        schema_(schema),
+        positions_(positions),
+        strings_(strings),
+        plugins_(type_plugins_registered()) {
     for (const AnchorSeed& seed : seeds) {
       anchors_.seed(seed.name, seed.value);
       anchored_[seed.name] = seed.node;
@@ -164,6 +170,7 @@ class Converter {
         return anchors_.resolve(tree_.alias_name(id));
       case NodeKind::Scalar: {
         PyObject* value = scalar_value(tree_, id, schema_, strings_, positions_);
+        if (plugins_ && tree_.has_meta(id)) value = offer_to_plugin(id, value);
         finish_anchor(id, value);
         return value;
       }
@@ -189,6 +196,15 @@ class Converter {
       }
     }
     Py_RETURN_NONE;
+  }
+
+  // The value of tagged scalar `id` (`value`, a new reference, as the schema
+  // made it) after the type plugin of its tag, if any, had its say.
+  PyObject* offer_to_plugin(NodeId id, PyObject* value) {
+    Ref owned = Ref::steal(value);
+    std::optional<tree::TagView> tag = tree_.tag(id);
+    if (!tag) return owned.release();
+    return convert_tagged_scalar(tag->text(), std::move(owned)).release();
   }
 
   // Stores a finished child value (a new reference) into the top frame.
@@ -260,6 +276,9 @@ class Converter {
   // Anchor name -> its defining node, for aliases used as mapping keys.
   std::unordered_map<std::string_view, NodeId> anchored_;
   StringCache& strings_;
+  // Whether any type plugin was registered when the conversion began: with
+  // none, tagged scalars skip the registry.
+  const bool plugins_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace korvel::py {
 extern PyMethodDef kLanguageFunctions[];
 extern PyMethodDef kLoadFunctions[];
 extern PyMethodDef kDumpFunctions[];
+extern PyMethodDef kExtensionFunctions[];
 extern PyMethodDef kParseFunctions[];
 extern PyMethodDef kSchemaFunctions[];
 
