@@ -1,7 +1,9 @@
 #include "korvel/splice/carry_over.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/unicode_space.h"
 #include "korvel/emit/scalar_writer.h"
@@ -64,8 +66,13 @@ void carry_over(tree::Tree& tree, NodeId fresh, NodeId old) {
     if (auto comment = tree.comment(old)) tree.set_comment(fresh, comment);
   }
   if (kind != tree.kind(old) || kind == NodeKind::Alias) return;
-  const bool untagged = !tree.tag(fresh);
+  // A value with a tag of its own (an object a type plugin writes) keeps it:
+  // the old value's tag described the old value.
+  std::optional<std::pair<std::string, std::string>> own_tag;
+  if (auto tag = tree.tag(fresh)) own_tag.emplace(tag->handle, tag->suffix);
+  const bool untagged = !own_tag;
   tree.copy_meta(fresh, tree, old);
+  if (own_tag) tree.set_tag(fresh, tree::TagView{own_tag->first, own_tag->second});
   // A standard type tag stays only on a value of that type: «!!int 3» set
   // to "x" is «x», not «!!int x».
   if (untagged && !tree.is_collection(fresh)) {

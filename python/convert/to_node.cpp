@@ -44,8 +44,8 @@ class Converter {
     const PyValue v = classify(obj);
     // A type plugin comes before the float conversion (Decimal), NumPy and
     // the refusal of other objects.
-    if (plugins_ && (v.kind == ValueKind::Float || v.kind == ValueKind::Array ||
-                     v.kind == ValueKind::Other)) {
+    if (plugins_ &&
+        (v.kind == ValueKind::Float || v.kind == ValueKind::Array || v.kind == ValueKind::Other)) {
       if (std::optional<PluginScalar> written = write_with_type_plugin(v.object)) {
         tree::NodeId node = tree_.add_scalar(written->text);
         tree_.set_tag(node, tree::TagView{"!", written->tag_suffix});

@@ -58,8 +58,7 @@ PyObject* register_type(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
   return guarded([&]() -> PyObject* {
     static constexpr Param kParams[] = {{"name"}, {"handler"}};
     auto [name, handler] = parse_arguments("register_type", kParams, args, nargs, kwnames);
-    register_type_plugin(std::string(to_utf8("register_type", "name", name)),
-                         Ref::borrow(handler));
+    register_type_plugin(std::string(to_utf8("register_type", "name", name)), Ref::borrow(handler));
     Py_RETURN_NONE;
   });
 }

@@ -59,8 +59,9 @@ std::string display_text(PyObject* exception) {
 void handle_scalar(tree::Tree& tree, NodeId id, const std::string& tag) {
   std::vector<TagHandler> handlers = tag_handlers_for(tag);
   if (handlers.empty()) return;
-  std::stable_sort(handlers.begin(), handlers.end(),
-                   [](const TagHandler& a, const TagHandler& b) { return a.priority < b.priority; });
+  std::stable_sort(handlers.begin(), handlers.end(), [](const TagHandler& a, const TagHandler& b) {
+    return a.priority < b.priority;
+  });
   Ref text = Ref::steal(new_str(tree.scalar_text(id)));
   PyObject* skip = require(exception_class(ExceptionKind::TagSkip));
   for (const TagHandler& entry : handlers) {

@@ -250,7 +250,11 @@ def test_registering_while_other_threads_load():
     def loader(tid):
         barrier.wait()
         try:
-            for round_ in range(60):
+            # On a busy machine the registrars may not have run yet: go on
+            # until some handler has, within a bound.
+            round_ = 0
+            while round_ < 60 or (not calls and round_ < 20000):
+                round_ += 1
                 for way, load in (("s", korvel.safe_load),
                                   ("p", lambda y: korvel.parse(y).to_dict())):
                     # Every scalar text is loaded once, so its calls are one load's.

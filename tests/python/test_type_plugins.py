@@ -83,6 +83,16 @@ def test_money_survives_document_edits():
     doc["refund"] = Money(decimal.Decimal("1.25"), "EUR")
     assert doc.source().endswith("refund: !money 1.25 EUR\n")
     assert korvel.parse(doc.source()).to_dict()["refund"] == Money(decimal.Decimal("1.25"), "EUR")
+    # over a value of its own, an untagged one or one tagged otherwise, the
+    # plugin's tag is written
+    doc["items"] = Money(decimal.Decimal("2.50"), "USD")
+    doc["price"] = Money(decimal.Decimal("9.99"), "EUR")
+    plain = korvel.parse("n: 0\nt: !x 1\n")
+    plain["n"] = Money(decimal.Decimal("2.50"), "USD")
+    plain["t"] = Money(decimal.Decimal("3.50"), "USD")
+    assert plain.source() == "n: !money 2.50 USD\nt: !money 3.50 USD\n"
+    assert "items: !money 2.50 USD\n" in doc.source()
+    assert doc.source().startswith("price: !money 9.99 EUR\n")
 
 
 @pytest.mark.parametrize("text, schema, offered", [
