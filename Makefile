@@ -79,7 +79,7 @@ bench: build
 	$(VENV)/bin/python -m pip install -q -r bench/requirements.txt
 	@if ! ls bench/corpus/*.yaml >/dev/null 2>&1; then $(VENV)/bin/python bench/make_corpus.py; fi
 	$(BENCH_BUILD)/bench/parser_bench
-	@for script in load dump document edit stream schema; do \
+	@for script in load dump document edit stream schema extension; do \
 	  echo "== $${script}_bench"; $(VENV)/bin/python bench/$${script}_bench.py; done
 
 # libFuzzer targets (clang, installed when missing): the parser (whole text and
