@@ -54,8 +54,9 @@ int module_exec(PyObject* module) {
   }
   Ref public_module_name = Ref::steal(PyUnicode_FromString("korvel"));
   if (!public_module_name) return -1;
-  PyMethodDef* tables[] = {kDumpFunctions,  kExtensionFunctions, kLanguageFunctions, kLoadFunctions,
-                           kParseFunctions, kSchemaFunctions,    kStreamFunctions};
+  PyMethodDef* tables[] = {kDumpFunctions,   kExtensionFunctions, kLanguageFunctions,
+                           kLoadFunctions,   kMarkdownFunctions,  kParseFunctions,
+                           kSchemaFunctions, kStreamFunctions};
   for (PyMethodDef* table : tables) {
     if (add_functions(module, table, public_module_name.get()) < 0) return -1;
   }

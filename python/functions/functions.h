@@ -8,6 +8,7 @@ namespace korvel::py {
 
 extern PyMethodDef kLanguageFunctions[];
 extern PyMethodDef kLoadFunctions[];
+extern PyMethodDef kMarkdownFunctions[];
 extern PyMethodDef kDumpFunctions[];
 extern PyMethodDef kExtensionFunctions[];
 extern PyMethodDef kParseFunctions[];

@@ -1,0 +1,85 @@
+// read_markdown and read_markdown_str: the YAML front matter of a Markdown
+// text, loaded, and the body after it.
+#include "binding/args.h"
+#include "binding/core_error.h"
+#include "binding/function.h"
+#include "binding/int_digit_limit.h"
+#include "binding/threads.h"
+#include "convert/strings.h"
+#include "convert/to_python.h"
+#include "functions/functions.h"
+#include "korvel/front_matter/front_matter.h"
+#include "korvel/tree/build.h"
+#include "load/input_text.h"
+#include "load/load_request.h"
+
+namespace korvel::py {
+
+namespace {
+
+constexpr auto kStrSignature =
+    load_signature({Param{"content"}}, {LoadParam::Schema, LoadParam::MaxDepth});
+constexpr auto kFileSignature =
+    load_signature({Param{"path"}}, {LoadParam::Schema, LoadParam::MaxDepth});
+
+// (front matter, body) of `text`. The schema is looked up first, so an
+// unknown name fails whatever the text holds.
+PyObject* extract_front_matter(std::string_view text, const LoadRequest& request) {
+  tree::LoadOptions options = request.options();
+  const front_matter::Split split = front_matter::split_front_matter(text);
+  Ref header = Ref::borrow(Py_None);
+  if (split.header) {
+    options.max_integer_digits = int_digit_limit_for(split.header->size());
+    tree::CoreResult<tree::Tree> built =
+        run_detached([&] { return tree::build_document(*split.header, options); });
+    if (!built.ok()) raise_core_error(built.error(), options.max_depth);
+    header = tree_to_python(built.value(), options.schema, tree::kNoNode, *split.header);
+  }
+  Ref body = Ref::steal(new_str(split.body));
+  return require(PyTuple_Pack(2, header.get(), body.get()));
+}
+
+PyObject* read_markdown_str(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) {
+  return guarded([&] {
+    auto call = parse_load_arguments("read_markdown_str", kStrSignature, args, nargs, kwnames);
+    std::string_view text = to_utf8("read_markdown_str", "content", call.own(0));
+    return extract_front_matter(text, call.request("read_markdown_str"));
+  });
+}
+
+PyObject* read_markdown(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&] {
+    auto call = parse_load_arguments("read_markdown", kFileSignature, args, nargs, kwnames);
+    const std::string path = to_path("read_markdown", "path", call.own(0));
+    const LoadRequest request = call.request("read_markdown");
+    // Read detached; OSError with the system's text when it cannot be read.
+    const tree::SharedText text = text_from_file(path);
+    return extract_front_matter(text.view(), request);
+  });
+}
+
+}  // namespace
+
+PyMethodDef kMarkdownFunctions[] = {
+    fastcall_method("read_markdown", read_markdown,
+                    "read_markdown($module, /, path, schema='core', max_depth=1000)\n--\n\n"
+                    "Read a Markdown file and extract YAML front matter, returning "
+                    "`(frontmatter, body)`.\n\n"
+                    "As read_markdown_str, with the text of the UTF-8 file at `path` (str or\n"
+                    "os.PathLike); a file that cannot be read raises OSError."),
+    fastcall_method("read_markdown_str", read_markdown_str,
+                    "read_markdown_str($module, /, content, schema='core', max_depth=1000)\n"
+                    "--\n\n"
+                    "Extract YAML front matter from a Markdown string, returning "
+                    "`(frontmatter, body)`.\n\n"
+                    "The front matter opens with a line that is exactly `---` (after any\n"
+                    "leading white space) and closes at the next line that is exactly `---`\n"
+                    "or `...`; a `---` inside a line is text. The header loads as safe_load\n"
+                    "would (tag handlers aside) under `schema` and `max_depth`; without a\n"
+                    "closed, non-blank header the front matter is None and the body is the\n"
+                    "whole text, its leading white space removed."),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace korvel::py
