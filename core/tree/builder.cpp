@@ -74,12 +74,10 @@ void TreeBuilder::start_new_tree() {
   if (tree_.node_count() == 0 && documents_.empty()) {
     fresh.reserve(std::min<size_t>(source_.size() / 8, size_t{1} << 26));
   }
-  // Comment slots outlive documents: texts stored in the old tree move over
-  // (slices of the source stay valid as they are).
-  for (PendingComment* slot : {&pending_comment_, &container_comment_}) {
-    if (slot->present && slot->text.owner != source_slot_) {
-      slot->text = fresh.intern(slot->text.view());
-    }
+  // The pending comment outlives documents: a text stored in the old tree
+  // moves over (slices of the source stay valid as they are).
+  if (pending_comment_.present && pending_comment_.text.owner != source_slot_) {
+    pending_comment_.text = fresh.intern(pending_comment_.text.view());
   }
   tree_ = std::move(fresh);
 }
@@ -230,10 +228,10 @@ void TreeBuilder::on_collection_start(const Event& event, bool mapping) {
   frame.printed_begin = static_cast<uint32_t>(printed_.size());
   frame.overridden_begin = static_cast<uint32_t>(overridden_.size());
   frame.last_value = kNoNode;
+  frame.comment = pending_comment_;
+  pending_comment_ = PendingComment{};
   stack_.push_back(frame);
   deepest_ = std::max<uint64_t>(deepest_, stack_.size());
-  container_comment_ = pending_comment_;
-  pending_comment_ = PendingComment{};
 }
 
 void TreeBuilder::on_collection_end(const Event& event) {
@@ -270,10 +268,9 @@ void TreeBuilder::on_collection_end(const Event& event) {
                  : frame.child_has_range ? frame.max_child_end
                                          : event.start.offset;
   tree_.set_source_range(node, SourceRange{frame.start, end});
-  if (container_comment_.present) {
-    tree_.set_comment_ref(node, container_comment_.text, container_comment_.standalone);
+  if (frame.comment.present) {
+    tree_.set_comment_ref(node, frame.comment.text, frame.comment.standalone);
   }
-  container_comment_ = PendingComment{};
   complete(node);
 }
 
@@ -470,19 +467,19 @@ void TreeBuilder::on_comment(const Event& event) {
     if (tree_.root() != kNoNode) attach_inline(tree_.root(), comment.text);
     return;
   }
-  const Frame& frame = stack_.back();
+  Frame& frame = stack_.back();
   if (!frame.mapping) {
     if (items_.size() > frame.child_begin) {
       attach_inline(items_.back(), comment.text);
     } else {
-      container_comment_ = comment;
+      frame.comment = comment;
     }
   } else if (frame.has_pending_key) {
     attach_inline(frame.pending_key, comment.text);
   } else if (frame.last_value != kNoNode) {
     attach_inline(frame.last_value, comment.text);
   } else {
-    container_comment_ = comment;
+    frame.comment = comment;
   }
 }
 

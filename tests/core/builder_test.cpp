@@ -392,9 +392,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "B{k: v} #c(lead)"},
         // «[  # c\n  1\n]»: no item yet, the comment goes to the sequence.
         CommentCase{"inline_in_empty_flow_sequence", "+SEQ []\n#i c\n=VAL :1\n-SEQ", "[1] #i(c)"},
-        // A nested collection empties the single container slot.
-        CommentCase{"nested_collection_clears_container",
-                    "#c top\n+MAP\n=VAL :a\n+SEQ\n=VAL :1\n-SEQ\n-MAP", "B{a: B[1]}"},
+        // Each collection keeps its own: a nested one takes nothing from it.
+        CommentCase{"nested_collection_keeps_the_outer_comment",
+                    "#c top\n+MAP\n=VAL :a\n+SEQ\n=VAL :1\n-SEQ\n-MAP", "B{a: B[1]} #c(top)"},
+        CommentCase{"nested_collections_each_their_own",
+                    "#c top\n+MAP\n=VAL :a\n#c inner\n+SEQ\n=VAL :1\n-SEQ\n-MAP",
+                    "B{a: B[1] #c(inner)} #c(top)"},
         // An existing comment is never replaced.
         CommentCase{"existing_comment_kept", "+SEQ\n#c lead\n=VAL :x\n#i tail\n-SEQ",
                     "B[x #c(lead)]"},

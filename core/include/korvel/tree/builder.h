@@ -102,6 +102,11 @@ class TreeBuilder {
   bool resolves_merge_keys() const { return options_.resolve_merges && has_merge_key_; }
 
  private:
+  struct PendingComment {
+    bool present = false;
+    bool standalone = true;
+    TextRef text;
+  };
   struct Frame {
     NodeId node;
     uint32_t child_begin;  // into items_ or pairs_ below
@@ -127,6 +132,10 @@ class TreeBuilder {
     // repeated key completes a pair in its first position).
     uint32_t overridden_begin;
     NodeId last_value;
+    // The collection's own comment: the standalone one above its start, or
+    // an inline one met before its first entry. Given to the node when the
+    // collection ends (per frame: a nested collection has its own).
+    PendingComment comment;
   };
   // An overridden pair of an open mapping: the position of the pair that
   // overrode it, and its text.
@@ -138,11 +147,6 @@ class TreeBuilder {
   struct PrintedKey {
     NodeId named;  // the node whose key text the key stands for
     emit::KeyPrint print;
-  };
-  struct PendingComment {
-    bool present = false;
-    bool standalone = true;
-    TextRef text;
   };
 
   TextRef text_of(std::string_view view);
@@ -190,7 +194,6 @@ class TreeBuilder {
   std::unordered_map<std::string_view, NodeId> anchors_;
 
   PendingComment pending_comment_;
-  PendingComment container_comment_;
 
   std::optional<CoreError> error_;
   std::optional<CoreError> integer_error_;
