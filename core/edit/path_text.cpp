@@ -128,8 +128,8 @@ class PathTextParser {
     if (pos_ == digits || text_[pos_] != ']') return fail_at(PathTextFault::BadIndex, pos_);
     if (too_large) return fail_at(PathTextFault::IndexTooLarge, digits);
     ++pos_;
-    const int64_t index = negative ? static_cast<int64_t>(0 - magnitude)
-                                   : static_cast<int64_t>(magnitude);
+    const int64_t index =
+        negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
     path.push_back(PathSegment::make_index(index));
     return true;
   }

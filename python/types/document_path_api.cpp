@@ -3,9 +3,11 @@
 // setters. Each takes a path as a str («a.b[0].c», korvel/edit/path_text.h)
 // or as a list of segments, and hands it, as segments, to the underscore
 // method that does the work: one implementation, so the public and the
-// internal spelling cannot drift apart in behaviour or in their errors.
+// internal spelling cannot drift apart in behaviour or in their errors (a
+// message about a wrong argument names the method the caller called).
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binding/args.h"
@@ -23,12 +25,41 @@ namespace korvel::py {
 
 namespace {
 
+// The twin checks the arguments after the path and words a wrong one as
+// «_set_comment_path() argument 'text' must be str, not int»; the caller
+// called the public method, so the message names that one. The parameter
+// names are the same in both.
+void name_the_public_method(const char* twin, const char* function) {
+  if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_OverflowError)) {
+    return;
+  }
+  Ref raised = Ref::steal(PyErr_GetRaisedException());
+  const PyTypeObject* type = Py_TYPE(raised.get());
+  if (type == reinterpret_cast<PyTypeObject*>(PyExc_TypeError) ||
+      type == reinterpret_cast<PyTypeObject*>(PyExc_OverflowError)) {
+    Ref text = Ref::steal(PyObject_Str(raised.get()));
+    Py_ssize_t size = 0;
+    const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
+    const std::string prefix = std::string(twin) + "()";
+    if (utf8 != nullptr && std::string_view(utf8, static_cast<size_t>(size)).starts_with(prefix)) {
+      std::string message =
+          std::string(function) + "()" +
+          std::string(utf8 + prefix.size(), static_cast<size_t>(size) - prefix.size());
+      PyErr_SetString(reinterpret_cast<PyObject*>(Py_TYPE(raised.get())), message.c_str());
+      return;
+    }
+    PyErr_Clear();
+  }
+  PyErr_SetRaisedException(raised.release());
+}
+
 // Parses the arguments under the public names, turns the first `paths`
 // parameters into segment lists and calls `twin` with the arguments given
 // (optional parameters come last, so the given ones are a prefix).
 template <size_t N>
 PyObject* forward(const char* function, const Param (&params)[N], size_t paths, FastMethod twin,
-                  PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+                  const char* twin_name, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                  PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::array<PyObject*, N> given = parse_arguments(function, params, args, nargs, kwnames);
     std::array<Ref, N> converted;
@@ -42,7 +73,9 @@ PyObject* forward(const char* function, const Param (&params)[N], size_t paths, 
         argv[count] = given[count];
       }
     }
-    return twin(self, argv.data(), static_cast<Py_ssize_t>(count), nullptr);
+    PyObject* result = twin(self, argv.data(), static_cast<Py_ssize_t>(count), nullptr);
+    if (result == nullptr) name_the_public_method(twin_name, function);
+    return result;
   });
 }
 
@@ -111,44 +144,57 @@ PyObject* document_set_many(PyObject* self, PyObject* const* args, Py_ssize_t na
       PyList_SET_ITEM(pairs.get(), i, converted);
     }
     PyObject* argv[] = {pairs.get()};
-    return document_set_many_path(self, argv, 1, nullptr);
+    PyObject* result = document_set_many_path(self, argv, 1, nullptr);
+    if (result == nullptr) name_the_public_method("_set_many_path", "set_many");
+    return result;
   });
 }
 
-#define KORVEL_FORWARD(fn, name, paths, twin, ...)                                      \
+#define KORVEL_FORWARD(fn, name, paths, twin, twin_name, ...)                           \
   PyObject* fn(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) { \
     static constexpr Param kParams[] = {__VA_ARGS__};                                   \
-    return forward(name, kParams, paths, twin, self, args, nargs, kw);                  \
+    return forward(name, kParams, paths, twin, twin_name, self, args, nargs, kw);       \
   }
 constexpr Param::Kind kOptional = Param::Optional;
-KORVEL_FORWARD(document_set, "set", 1, document_set_path, {"path"}, {"value"},
+KORVEL_FORWARD(document_set, "set", 1, document_set_path, "_set_path", {"path"}, {"value"},
                {"create_missing", kOptional})
-KORVEL_FORWARD(document_insert, "insert", 1, document_insert_path, {"path"}, {"index"}, {"value"})
-KORVEL_FORWARD(document_append, "append", 1, document_append_path, {"path"}, {"value"})
-KORVEL_FORWARD(document_delete, "delete", 1, document_delete_path, {"path"})
-KORVEL_FORWARD(document_rename, "rename", 1, document_rename_path, {"path"}, {"new_key"})
-KORVEL_FORWARD(document_move, "move", 2, document_move_path, {"src"}, {"dst"})
-KORVEL_FORWARD(document_copy, "copy", 1, document_copy_path, {"path"})
-KORVEL_FORWARD(document_sort_keys, "sort_keys", 1, document_sort_keys_path, {"path"})
-KORVEL_FORWARD(document_comment, "comment", 1, document_get_comment, {"path"})
-KORVEL_FORWARD(document_anchor, "anchor", 1, document_get_anchor, {"path"})
-KORVEL_FORWARD(document_tag, "tag", 1, document_get_tag, {"path"})
-KORVEL_FORWARD(document_scalar_style, "scalar_style", 1, document_get_scalar_style, {"path"})
-KORVEL_FORWARD(document_flow_style, "flow_style", 1, document_get_flow_style, {"path"})
-KORVEL_FORWARD(document_chomping, "chomping", 1, document_get_chomping, {"path"})
-KORVEL_FORWARD(document_set_comment, "set_comment", 1, document_set_comment_path, {"path"},
-               {"text"}, {"standalone", kOptional})
-KORVEL_FORWARD(document_remove_comment, "remove_comment", 1, document_remove_comment_path, {"path"})
-KORVEL_FORWARD(document_set_tag, "set_tag", 1, document_set_tag_path, {"path"}, {"tag"})
-KORVEL_FORWARD(document_remove_tag, "remove_tag", 1, document_remove_tag_path, {"path"})
-KORVEL_FORWARD(document_set_anchor, "set_anchor", 1, document_set_anchor_path, {"path"}, {"name"})
-KORVEL_FORWARD(document_remove_anchor, "remove_anchor", 1, document_remove_anchor_path, {"path"})
+KORVEL_FORWARD(document_insert, "insert", 1, document_insert_path, "_insert_path", {"path"},
+               {"index"}, {"value"})
+KORVEL_FORWARD(document_append, "append", 1, document_append_path, "_append_path", {"path"},
+               {"value"})
+KORVEL_FORWARD(document_delete, "delete", 1, document_delete_path, "_delete_path", {"path"})
+KORVEL_FORWARD(document_rename, "rename", 1, document_rename_path, "_rename_path", {"path"},
+               {"new_key"})
+KORVEL_FORWARD(document_move, "move", 2, document_move_path, "_move_path", {"src"}, {"dst"})
+KORVEL_FORWARD(document_copy, "copy", 1, document_copy_path, "_copy_path", {"path"})
+KORVEL_FORWARD(document_sort_keys, "sort_keys", 1, document_sort_keys_path, "_sort_keys_path",
+               {"path"})
+KORVEL_FORWARD(document_comment, "comment", 1, document_get_comment, "_get_comment", {"path"})
+KORVEL_FORWARD(document_anchor, "anchor", 1, document_get_anchor, "_get_anchor", {"path"})
+KORVEL_FORWARD(document_tag, "tag", 1, document_get_tag, "_get_tag", {"path"})
+KORVEL_FORWARD(document_scalar_style, "scalar_style", 1, document_get_scalar_style,
+               "_get_scalar_style", {"path"})
+KORVEL_FORWARD(document_flow_style, "flow_style", 1, document_get_flow_style, "_get_flow_style",
+               {"path"})
+KORVEL_FORWARD(document_chomping, "chomping", 1, document_get_chomping, "_get_chomping", {"path"})
+KORVEL_FORWARD(document_set_comment, "set_comment", 1, document_set_comment_path,
+               "_set_comment_path", {"path"}, {"text"}, {"standalone", kOptional})
+KORVEL_FORWARD(document_remove_comment, "remove_comment", 1, document_remove_comment_path,
+               "_remove_comment_path", {"path"})
+KORVEL_FORWARD(document_set_tag, "set_tag", 1, document_set_tag_path, "_set_tag_path", {"path"},
+               {"tag"})
+KORVEL_FORWARD(document_remove_tag, "remove_tag", 1, document_remove_tag_path, "_remove_tag_path",
+               {"path"})
+KORVEL_FORWARD(document_set_anchor, "set_anchor", 1, document_set_anchor_path, "_set_anchor_path",
+               {"path"}, {"name"})
+KORVEL_FORWARD(document_remove_anchor, "remove_anchor", 1, document_remove_anchor_path,
+               "_remove_anchor_path", {"path"})
 KORVEL_FORWARD(document_set_scalar_style, "set_scalar_style", 1, document_set_scalar_style_path,
-               {"path"}, {"style"})
-KORVEL_FORWARD(document_set_chomping, "set_chomping", 1, document_set_chomping_path, {"path"},
-               {"chomping"})
-KORVEL_FORWARD(document_set_flow_style, "set_flow_style", 1, document_set_flow_style_path, {"path"},
-               {"flow"})
+               "_set_scalar_style_path", {"path"}, {"style"})
+KORVEL_FORWARD(document_set_chomping, "set_chomping", 1, document_set_chomping_path,
+               "_set_chomping_path", {"path"}, {"chomping"})
+KORVEL_FORWARD(document_set_flow_style, "set_flow_style", 1, document_set_flow_style_path,
+               "_set_flow_style_path", {"path"}, {"flow"})
 #undef KORVEL_FORWARD
 
 }  // namespace korvel::py

@@ -214,6 +214,14 @@ def test_malformed_path_text_raises_value_error(path, message):
     (lambda d: d.set_many([("a",)]),
      "set_many() argument 'pairs' must hold (path, value) pairs, not tuple"),
     (lambda d: d.set(), "set() missing required argument 'path' (pos 1)"),
+    # Arguments after the path are checked where the work is done, and still
+    # named after the method called.
+    (lambda d: d.set_comment("a", 5), "set_comment() argument 'text' must be str, not int"),
+    (lambda d: d.set("a", 1, create_missing=1),
+     "set() argument 'create_missing' must be bool, not int"),
+    (lambda d: d.insert("items", "0", 1), "insert() argument 'index' must be int, not str"),
+    (lambda d: d.set_flow_style("items", None), "set_flow_style() argument 'flow' must be bool, "
+                                                "not None"),
 ])
 def test_wrong_argument_types(call, message):
     with pytest.raises(TypeError) as caught:

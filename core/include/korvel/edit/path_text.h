@@ -28,16 +28,16 @@
 namespace korvel::edit {
 
 enum class PathTextFault : uint8_t {
-  EmptyKey,          ///< "a..b", ".a", "a." : nothing between the separators
-  UnclosedQuote,     ///< a quoted key without its closing quote
-  UnknownEscape,     ///< a backslash in quotes before anything but " or a backslash
-  UnexpectedQuote,   ///< a quote inside a bare key («a"b»)
-  UnexpectedBracket, ///< "]" outside an index
-  AfterSegment,      ///< a character other than ".", "[" or the end after a segment
-  BadIndex,          ///< brackets holding something other than an optional "-" and digits
-  IndexTooLarge,     ///< digits outside the signed 64-bit range
-  UnclosedIndex,     ///< "[" without its "]"
-  NotUtf8,           ///< the text is not valid UTF-8
+  EmptyKey,           ///< "a..b", ".a", "a." : nothing between the separators
+  UnclosedQuote,      ///< a quoted key without its closing quote
+  UnknownEscape,      ///< a backslash in quotes before anything but " or a backslash
+  UnexpectedQuote,    ///< a quote inside a bare key («a"b»)
+  UnexpectedBracket,  ///< "]" outside an index
+  AfterSegment,       ///< a character other than ".", "[" or the end after a segment
+  BadIndex,           ///< brackets holding something other than an optional "-" and digits
+  IndexTooLarge,      ///< digits outside the signed 64-bit range
+  UnclosedIndex,      ///< "[" without its "]"
+  NotUtf8,            ///< the text is not valid UTF-8
 };
 
 struct PathTextError {
