@@ -45,6 +45,13 @@ PyObject* method_repr(PyObject* self, PyObject*) {
 
 constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
 
+// The closing paragraph of every public path method's docstring.
+#define KORVEL_PATH_HELP                                                          \
+  "\nA path is a str such as 'a.b[0].c' or a list of segments such as\n"          \
+  "['a', 'b', 0, 'c']. In a str, a key holding '.', '[', ']' or '\"' is quoted\n" \
+  "('labels.\"app.kubernetes.io/name\"', with \\\" inside), only brackets make\n" \
+  "an index ('a.0' is the key '0'), [-1] is the last item and '' the root."
+
 PyMethodDef document_methods[] = {
     {"source", document_source, METH_NOARGS,
      "source($self, /)\n--\n\nReturn the current YAML source string."},
@@ -111,6 +118,146 @@ PyMethodDef document_methods[] = {
      "__str__($self, /)\n--\n\nReturn the YAML string representation."},
     {"__repr__", method_repr, METH_NOARGS | METH_COEXIST,
      "__repr__($self, /)\n--\n\nReturn a `YamlDocument(...)` representation."},
+    {"value", as_cfunction(document_value), kFast,
+     "value($self, /, path)\n--\n\n"
+     "Return the Python value at `path`, converted as subscripting converts it.\n"
+     "KeyError or IndexError when a key or an index on the way is missing.\n"
+     "\n"
+     "    >>> doc.value('jobs.build.steps[0].uses')\n"
+     "    'actions/checkout@v4'\n" KORVEL_PATH_HELP},
+    {"set", as_cfunction(document_set), kFast,
+     "set($self, /, path, value, create_missing=False)\n--\n\n"
+     "Set the value at `path`; lines the edit does not touch stay as written.\n"
+     "With `create_missing`, missing keys on the way become mappings.\n"
+     "\n"
+     "    >>> doc.set('server.port', 8080)\n"
+     "    >>> doc.set('server.tls.enabled', True, create_missing=True)\n" KORVEL_PATH_HELP},
+    {"set_many", as_cfunction(document_set_many), kFast,
+     "set_many($self, /, pairs)\n--\n\n"
+     "Set several values in one edit; `pairs` holds (path, value) pairs.\n"
+     "\n"
+     "    >>> doc.set_many([('server.port', 8080), ('server.host', "
+     "'example.org')])\n" KORVEL_PATH_HELP},
+    {"insert", as_cfunction(document_insert), kFast,
+     "insert($self, /, path, index, value)\n--\n\n"
+     "Insert `value` at position `index` of the sequence at `path`.\n"
+     "\n"
+     "    >>> doc.insert('steps', 0, {'run': 'make'})\n" KORVEL_PATH_HELP},
+    {"append", as_cfunction(document_append), kFast,
+     "append($self, /, path, value)\n--\n\n"
+     "Append `value` to the sequence at `path`.\n"
+     "\n"
+     "    >>> doc.append('steps', {'run': 'make test'})\n" KORVEL_PATH_HELP},
+    {"delete", as_cfunction(document_delete), kFast,
+     "delete($self, /, path)\n--\n\n"
+     "Delete the node at `path`: its mapping pair or sequence item.\n"
+     "\n"
+     "    >>> doc.delete('steps[-1]')\n" KORVEL_PATH_HELP},
+    {"rename", as_cfunction(document_rename), kFast,
+     "rename($self, /, path, new_key)\n--\n\n"
+     "Rename the mapping key at `path` to `new_key`; the value stays.\n"
+     "\n"
+     "    >>> doc.rename('server.port', 'listen_port')\n" KORVEL_PATH_HELP},
+    {"move", as_cfunction(document_move), kFast,
+     "move($self, /, src, dst)\n--\n\n"
+     "Move the subtree at path `src` to path `dst`.\n"
+     "\n"
+     "    >>> doc.move('old.settings', 'settings')\n" KORVEL_PATH_HELP},
+    {"copy", as_cfunction(document_copy), kFast,
+     "copy($self, /, path)\n--\n\n"
+     "Return the subtree at `path` as a standalone Python object (core schema).\n"
+     "\n"
+     "    >>> doc.copy('server')\n"
+     "    {'port': 8080}\n" KORVEL_PATH_HELP},
+    {"sort_keys", as_cfunction(document_sort_keys), kFast,
+     "sort_keys($self, /, path)\n--\n\n"
+     "Sort the keys of the mapping at `path` in place.\n"
+     "\n"
+     "    >>> doc.sort_keys('server')\n" KORVEL_PATH_HELP},
+    {"comment", as_cfunction(document_comment), kFast,
+     "comment($self, /, path)\n--\n\n"
+     "Return the comment text on the node at `path`, or None.\n"
+     "\n"
+     "    >>> doc.comment('server.port')\n"
+     "    'public port'\n" KORVEL_PATH_HELP},
+    {"set_comment", as_cfunction(document_set_comment), kFast,
+     "set_comment($self, /, path, text, standalone=True)\n--\n\n"
+     "Set the comment on the node at `path`.\n"
+     "\n"
+     "    >>> doc.set_comment('server.port', 'public port')\n" KORVEL_PATH_HELP},
+    {"remove_comment", as_cfunction(document_remove_comment), kFast,
+     "remove_comment($self, /, path)\n--\n\n"
+     "Remove the comment on the node at `path`.\n"
+     "\n"
+     "    >>> doc.remove_comment('server.port')\n" KORVEL_PATH_HELP},
+    {"tag", as_cfunction(document_tag), kFast,
+     "tag($self, /, path)\n--\n\n"
+     "Return the YAML tag on the node at `path`, or None.\n"
+     "\n"
+     "    >>> doc.tag('version')\n"
+     "    '!!str'\n" KORVEL_PATH_HELP},
+    {"set_tag", as_cfunction(document_set_tag), kFast,
+     "set_tag($self, /, path, tag)\n--\n\n"
+     "Set the YAML tag on the node at `path`.\n"
+     "\n"
+     "    >>> doc.set_tag('version', '!!str')\n" KORVEL_PATH_HELP},
+    {"remove_tag", as_cfunction(document_remove_tag), kFast,
+     "remove_tag($self, /, path)\n--\n\n"
+     "Remove the YAML tag on the node at `path`.\n"
+     "\n"
+     "    >>> doc.remove_tag('version')\n" KORVEL_PATH_HELP},
+    {"anchor", as_cfunction(document_anchor), kFast,
+     "anchor($self, /, path)\n--\n\n"
+     "Return the anchor name on the node at `path`, or None.\n"
+     "\n"
+     "    >>> doc.anchor('defaults')\n"
+     "    'base'\n" KORVEL_PATH_HELP},
+    {"set_anchor", as_cfunction(document_set_anchor), kFast,
+     "set_anchor($self, /, path, name)\n--\n\n"
+     "Set the anchor on the node at `path`.\n"
+     "\n"
+     "    >>> doc.set_anchor('defaults', 'base')\n" KORVEL_PATH_HELP},
+    {"remove_anchor", as_cfunction(document_remove_anchor), kFast,
+     "remove_anchor($self, /, path)\n--\n\n"
+     "Remove the anchor on the node at `path`.\n"
+     "\n"
+     "    >>> doc.remove_anchor('defaults')\n" KORVEL_PATH_HELP},
+    {"scalar_style", as_cfunction(document_scalar_style), kFast,
+     "scalar_style($self, /, path)\n--\n\n"
+     "Return the style of the scalar at `path`: 'plain', 'single_quoted',\n"
+     "'double_quoted', 'literal' or 'folded'; None for any other node.\n"
+     "\n"
+     "    >>> doc.scalar_style('name')\n"
+     "    'single_quoted'\n" KORVEL_PATH_HELP},
+    {"set_scalar_style", as_cfunction(document_set_scalar_style), kFast,
+     "set_scalar_style($self, /, path, style)\n--\n\n"
+     "Set the style of the scalar at `path`.\n"
+     "\n"
+     "    >>> doc.set_scalar_style('name', 'double_quoted')\n" KORVEL_PATH_HELP},
+    {"flow_style", as_cfunction(document_flow_style), kFast,
+     "flow_style($self, /, path)\n--\n\n"
+     "Return True for a flow collection at `path`, False for a block one, None\n"
+     "for any other node.\n"
+     "\n"
+     "    >>> doc.flow_style('ports')\n"
+     "    True\n" KORVEL_PATH_HELP},
+    {"set_flow_style", as_cfunction(document_set_flow_style), kFast,
+     "set_flow_style($self, /, path, flow)\n--\n\n"
+     "Write the collection at `path` in flow (True) or block (False) style.\n"
+     "\n"
+     "    >>> doc.set_flow_style('ports', False)\n" KORVEL_PATH_HELP},
+    {"chomping", as_cfunction(document_chomping), kFast,
+     "chomping($self, /, path)\n--\n\n"
+     "Return the chomping indicator of the scalar at `path`: 'strip', 'clip' or\n"
+     "'keep'; None for any other node.\n"
+     "\n"
+     "    >>> doc.chomping('script')\n"
+     "    'keep'\n" KORVEL_PATH_HELP},
+    {"set_chomping", as_cfunction(document_set_chomping), kFast,
+     "set_chomping($self, /, path, chomping)\n--\n\n"
+     "Set the chomping indicator of the scalar at `path`.\n"
+     "\n"
+     "    >>> doc.set_chomping('script', 'strip')\n" KORVEL_PATH_HELP},
     {"_copy_path", as_cfunction(document_copy_path), kFast,
      "_copy_path($self, /, segments)\n--\n\n"
      "Copy the subtree at `segments` as a standalone Python object (internal)."},

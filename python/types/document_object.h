@@ -60,4 +60,31 @@ PyObject* document_copy_path(PyObject* self, PyObject* const* args, Py_ssize_t n
 PyObject* document_walk_paths(PyObject* self, PyObject*);
 PyObject* document_scalar_paths(PyObject* self, PyObject*);
 
+// ---- public path methods (document_path_api.cpp) -------------------------
+PyObject* document_value(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set_many(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_insert(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_append(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_delete(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_rename(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_move(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_copy(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_sort_keys(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_comment(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_anchor(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_tag(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_scalar_style(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_flow_style(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_chomping(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set_comment(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_remove_comment(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set_tag(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_remove_tag(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set_anchor(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_remove_anchor(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set_scalar_style(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set_chomping(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+PyObject* document_set_flow_style(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
 }  // namespace korvel::py

@@ -3,13 +3,16 @@
 // resolves them); and the conversions every path method shares.
 #include "types/document_paths.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binding/args.h"
 #include "binding/error.h"
 #include "binding/exceptions.h"
 #include "convert/strings.h"
+#include "korvel/edit/path_text.h"
 #include "korvel/edit/resolve.h"
 #include "korvel/edit/walk.h"
 #include "korvel/i18n/translate.h"
@@ -110,6 +113,37 @@ edit::Path segments_from_python(const char* function, PyObject* segments) {
     raise_edit_class("ValueError: segment must be str or int");
   }
   return path;
+}
+
+namespace {
+
+// A str path parsed; anything but a str, list or tuple refused.
+std::optional<edit::Path> parse_text_path(const char* function, const char* param, PyObject* path) {
+  if (PyList_Check(path) || PyTuple_Check(path)) return std::nullopt;
+  if (!PyUnicode_Check(path)) raise_wrong_type(function, param, "str, list or tuple", path);
+  std::string_view text = to_utf8(function, param, path);
+  auto parsed = edit::parse_path_text(text);
+  if (!parsed.ok()) raise(PyExc_ValueError, parsed.error().message(text));
+  return std::move(parsed.value());
+}
+
+}  // namespace
+
+edit::Path path_from_python(const char* function, const char* param, PyObject* path) {
+  if (auto parsed = parse_text_path(function, param, path)) return std::move(*parsed);
+  return segments_from_python(function, path);
+}
+
+Ref path_as_segments(const char* function, const char* param, PyObject* path) {
+  auto parsed = parse_text_path(function, param, path);
+  if (!parsed) return Ref::borrow(path);
+  Ref tuple = require_ref(PyTuple_New(static_cast<Py_ssize_t>(parsed->size())));
+  for (size_t i = 0; i < parsed->size(); ++i) {
+    const edit::PathSegment& segment = (*parsed)[i];
+    PyObject* item = segment.is_key() ? new_str(segment.key) : PyLong_FromLongLong(segment.index);
+    PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(i), require(item));
+  }
+  return tuple;
 }
 
 void raise_path_error(const edit::EditError& error) {

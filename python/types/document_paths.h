@@ -2,6 +2,7 @@
 #pragma once
 
 #include "binding/compat.h"
+#include "binding/ref.h"
 #include "korvel/edit/edit_error.h"
 #include "korvel/edit/path.h"
 
@@ -13,6 +14,18 @@ namespace korvel::py {
 /// naming `segments`; any other item raises YamlEditError
 /// "ValueError: segment must be str or int".
 edit::Path segments_from_python(const char* function, PyObject* segments);
+
+/// Converts the `path` argument of a public path method: a str in the path
+/// text syntax (korvel/edit/path_text.h; a malformed one raises ValueError
+/// naming the path and the column) or a list or tuple of segments, converted
+/// as segments_from_python converts them. Another type raises TypeError
+/// naming `param`.
+edit::Path path_from_python(const char* function, const char* param, PyObject* path);
+
+/// The same argument as the segment list the underscore path methods take:
+/// a str path becomes a tuple of str and int; a list or tuple is passed on
+/// as it is, its items checked by the method that receives it.
+Ref path_as_segments(const char* function, const char* param, PyObject* path);
 
 /// Raises YamlEditError with the code's text as is («missing-path:b»): the
 /// form of the readers (_copy_path and the metadata getters).
