@@ -71,6 +71,9 @@ test-tsan: deps
 
 demo: build
 	$(VENV)/bin/python examples/demo.py examples/config.yaml
+	@echo "== korvel set examples/config.yaml service.port 9090 (every other line kept):"
+	@$(VENV)/bin/korvel set examples/config.yaml service.port 9090 \
+	  | diff -u examples/config.yaml - || true
 
 bench: build
 	cmake -S . -B $(BENCH_BUILD) -DKORVEL_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -39,8 +39,7 @@ PyObject* extract_front_matter(std::string_view text, const LoadRequest& request
   return require(PyTuple_Pack(2, header.get(), body.get()));
 }
 
-PyObject* read_markdown_str(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                            PyObject* kwnames) {
+PyObject* read_markdown_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&] {
     auto call = parse_load_arguments("read_markdown_str", kStrSignature, args, nargs, kwnames);
     std::string_view text = to_utf8("read_markdown_str", "content", call.own(0));

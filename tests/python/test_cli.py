@@ -54,7 +54,7 @@ def test_get_json_and_stdin(config):
 
 @pytest.mark.parametrize("args, changed_line", [
     (("set", "server.port", "9090"), "  port: 9090\n"),
-    (("set", "server.port", "'9090'"), "  port: '9090'\n"),
+    (("set", "server.port", "'9090'"), '  port: "9090"\n'),
     (("set", "steps[1].run", "[make, test]"), None),
     (("delete", "server.host"), None),
 ])
