@@ -1,26 +1,14 @@
 #include "korvel/front_matter/front_matter.h"
 
+#include "common/text_lines.h"
 #include "korvel/schema/resolve.h"
 
 namespace korvel::front_matter {
 
 namespace {
 
-// The line at `at`: its text without the line break, and where the next
-// line starts (the text's end on the last line).
-struct Line {
-  std::string_view text;
-  size_t next = 0;
-};
-
-Line line_at(std::string_view text, size_t at) {
-  size_t eol = text.find('\n', at);
-  const size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
-  if (eol == std::string_view::npos) eol = text.size();
-  std::string_view line = text.substr(at, eol - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return {line, next};
-}
+using detail::Line;
+using detail::line_at;
 
 // A delimiter line: exactly `marker`, then spaces or tabs only.
 bool is_delimiter(std::string_view line, std::string_view marker) {
@@ -39,10 +27,10 @@ Split split_front_matter(std::string_view text) {
   if (rest.empty()) return none;
   const Line opening = line_at(rest, 0);
   // The opening line must end in a line break: a lone «---» has no header.
-  if (!is_delimiter(opening.text, "---") || opening.next == rest.size()) return none;
+  if (!is_delimiter(opening.bytes, "---") || opening.next == rest.size()) return none;
   for (size_t at = opening.next; at < rest.size();) {
     const Line line = line_at(rest, at);
-    if (is_delimiter(line.text, "---") || is_delimiter(line.text, "...")) {
+    if (is_delimiter(line.bytes, "---") || is_delimiter(line.bytes, "...")) {
       // The header keeps its trailing line breaks: a block scalar that ends
       // it keeps its last one.
       const std::string_view between = rest.substr(opening.next, at - opening.next);

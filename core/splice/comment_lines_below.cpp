@@ -2,25 +2,14 @@
 
 #include <algorithm>
 
+#include "common/text_lines.h"
+
 namespace korvel::splice {
 
 namespace {
 
-// One line of a text: its bytes without the line break, and where the next
-// line starts.
-struct Line {
-  std::string_view bytes;
-  size_t next = 0;
-};
-
-Line line_at(std::string_view text, size_t at) {
-  size_t eol = text.find('\n', at);
-  const size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
-  if (eol == std::string_view::npos) eol = text.size();
-  std::string_view bytes = text.substr(at, eol - at);
-  if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-  return {bytes, next};
-}
+using detail::Line;
+using detail::line_at;
 
 size_t indent_of(std::string_view line) {
   const size_t first = line.find_first_not_of(' ');
