@@ -133,6 +133,14 @@ std::optional<uint64_t> EditFrame::block_end(NodeId node) const {
   if (!regions_) return std::nullopt;
   auto range = doc_.tree().source_range(node);
   if (!range || range->end <= range->start) return std::nullopt;
+  // A last value left empty («? key» alone) is placed where the next token
+  // begins: when only indentation stands before that on its line, the
+  // block ended with the line above.
+  const uint64_t line = regions_->line_start(range->end);
+  if (line > range->start && line < range->end) {
+    const std::string_view before = regions_->text().substr(line, range->end - line);
+    if (before.find_first_not_of(' ') == std::string_view::npos) return line;
+  }
   return regions_->next_line_start(range->end - 1);
 }
 

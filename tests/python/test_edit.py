@@ -144,6 +144,10 @@ SPLICED = [
     # a pair with an empty key written «: v» does not join a «? key» left
     # without a value above it: its key becomes an explicit "?"
     ("? &a a\nx: &b b\n: *a\n", [("_delete_path", ["x"])], "? &a a\n?\n: *a\n"),
+    # a pair added after a last key left without a value goes inside its
+    # mapping, not after the entry of the mapping around it
+    (" a:\n  x: 1\n  ? y\n b: 2\n", [("_set_path", ["a", "z"], 3)],
+     " a:\n  x: 1\n  ? y\n  z: 3\n b: 2\n"),
     # ...also when the empty key repeats an earlier one, whose place in the
     # mapping it keeps, and past comment lines
     (": y\n? [a]\n# c\np: 1\n  # d\n: false\n", [("_delete_path", ["p"])],
