@@ -136,10 +136,14 @@ std::optional<uint64_t> EditFrame::block_end(NodeId node) const {
   // A last value left empty («? key» alone) is placed where the next token
   // begins: when only indentation stands before that on its line, the
   // block ended with the line above.
+  const std::string_view text = regions_->text();
   const uint64_t line = regions_->line_start(range->end);
-  if (line > range->start && line < range->end) {
-    const std::string_view before = regions_->text().substr(line, range->end - line);
-    if (before.find_first_not_of(' ') == std::string_view::npos) return line;
+  const bool at_token = range->end < text.size() && text[range->end] != ' ' &&
+                        text[range->end] != '\t' && text[range->end] != '\r' &&
+                        text[range->end] != '\n';
+  if (at_token && line > range->start && line < range->end &&
+      text.substr(line, range->end - line).find_first_not_of(' ') == std::string_view::npos) {
+    return line;
   }
   return regions_->next_line_start(range->end - 1);
 }

@@ -148,6 +148,9 @@ SPLICED = [
     # mapping, not after the entry of the mapping around it
     (" a:\n  x: 1\n  ? y\n b: 2\n", [("_set_path", ["a", "z"], 3)],
      " a:\n  x: 1\n  ? y\n  z: 3\n b: 2\n"),
+    # (a last line of spaces that is a block scalar's content stays in it)
+    ("2:\n  >\n \n  >\n   ", [("_set_path", ["5"], {"a": 1})],
+     "2: >\n\n  >\n   \n5:\n  a: 1\n"),
     # ...also when the empty key repeats an earlier one, whose place in the
     # mapping it keeps, and past comment lines
     (": y\n? [a]\n# c\np: 1\n  # d\n: false\n", [("_delete_path", ["p"])],
