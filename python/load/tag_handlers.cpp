@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binding/error.h"
+#include "binding/exception_text.h"
 #include "binding/exceptions.h"
 #include "convert/strings.h"
 #include "load/tag_handler_registry.h"
@@ -16,26 +17,6 @@ namespace {
 
 using tree::NodeId;
 using tree::NodeKind;
-
-// "<qualified type name>: <str(exception)>", as a traceback's last line shows it.
-std::string display_text(PyObject* exception) {
-  std::string out;
-  if (Ref name = Ref::steal(PyType_GetQualName(Py_TYPE(exception)))) {
-    if (const char* utf8 = PyUnicode_AsUTF8(name.get())) out = utf8;
-  }
-  PyErr_Clear();
-  out += ": ";
-  Ref text = Ref::steal(PyObject_Str(exception));
-  Py_ssize_t size = 0;
-  const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
-  if (utf8 != nullptr) {
-    out.append(utf8, static_cast<size_t>(size));
-  } else {
-    PyErr_Clear();
-    out += "<exception str() failed>";
-  }
-  return out;
-}
 
 // Raises YamlTagError with `message`, the handler's own exception (if any)
 // kept as its cause.
@@ -72,7 +53,7 @@ void handle_scalar(tree::Tree& tree, NodeId id, const std::string& tag) {
         continue;
       }
       Ref failure = Ref::steal(PyErr_GetRaisedException());
-      raise_tag_error("Tag handler '" + tag + "' failed: " + display_text(failure.get()),
+      raise_tag_error("Tag handler '" + tag + "' failed: " + exception_display_text(failure.get()),
                       failure.get());
     }
     if (!PyUnicode_Check(result.get())) {

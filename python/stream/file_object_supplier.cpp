@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "binding/error.h"
+#include "binding/exception_text.h"
 #include "binding/threads.h"
 
 namespace korvel::py {
@@ -12,22 +13,6 @@ namespace korvel::py {
 namespace {
 
 constexpr const char* kWrongResult = "Expected str or bytes from file object read()";
-
-// "ValueError: boom": the exception's qualified type name and its text.
-std::string render_exception(PyObject* exception) {
-  std::string out = "<unknown>";
-  if (Ref name = Ref::steal(PyType_GetQualName(Py_TYPE(exception)))) {
-    if (const char* utf8 = PyUnicode_AsUTF8(name.get())) out = utf8;
-  }
-  PyErr_Clear();
-  Ref text = Ref::steal(PyObject_Str(exception));
-  const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
-  if (utf8 == nullptr) {
-    PyErr_Clear();
-    return out + ": <exception str() failed>";
-  }
-  return out + ": " + utf8;
-}
 
 // Appends the bytes of a read() result; false when it is neither bytes-like
 // nor text. A str is never taken as a sequence of byte values.
@@ -97,7 +82,7 @@ class FileObjectSupplier final : public stream::ByteSupplier {
     } catch (const PythonError&) {
       Ref exception = Ref::steal(PyErr_GetRaisedException());
       if (!exception) return std::string(kWrongResult);
-      return "file read failed: " + render_exception(exception.get());
+      return "file read failed: " + exception_display_text(exception.get());
     } catch (...) {
       PyErr_Clear();
       return std::string("file read failed: internal error");

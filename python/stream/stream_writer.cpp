@@ -6,6 +6,7 @@
 
 #include "binding/args.h"
 #include "binding/error.h"
+#include "binding/exception_text.h"
 #include "binding/exceptions.h"
 #include "binding/threads.h"
 #include "convert/from_python.h"
@@ -56,24 +57,6 @@ WriterCall parse_call(const char* name, const char* target_name, PyObject* const
   raise(PyExc_OSError, i18n::translate("file-write-error", {{"detail", detail}}));
 }
 
-// "<qualified type name>: <str()>" of a raised exception, for messages.
-std::string describe_exception(PyObject* exception) {
-  std::string out;
-  if (Ref name = Ref::steal(PyType_GetQualName(Py_TYPE(exception)))) {
-    if (const char* utf8 = PyUnicode_AsUTF8(name.get())) out = utf8;
-  }
-  PyErr_Clear();
-  out += ": ";
-  if (Ref text = Ref::steal(PyObject_Str(exception))) {
-    Py_ssize_t size = 0;
-    if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &size)) {
-      out.append(utf8, static_cast<size_t>(size));
-    }
-  }
-  PyErr_Clear();
-  return out;
-}
-
 // Hands text to a Python file object's `write` method, one call per piece.
 class FileObjectSink {
  public:
@@ -84,7 +67,7 @@ class FileObjectSink {
     if (Ref::steal(PyObject_CallOneArg(write_.get(), piece.get()))) return;
     // The write's own exception stays reachable as the cause.
     PyObject* cause = PyErr_GetRaisedException();
-    const std::string detail = describe_exception(cause);
+    const std::string detail = exception_display_text(cause);
     try {
       raise_write_error(detail);
     } catch (const PythonError&) {

@@ -4,7 +4,9 @@
 
 #include "binding/args.h"
 #include "binding/error.h"
+#include "binding/exception_text.h"
 #include "binding/exceptions.h"
+#include "convert/strings.h"
 #include "convert/to_python.h"
 #include "types/document_convert.h"
 #include "types/document_object.h"
@@ -13,22 +15,13 @@ namespace korvel::py {
 
 namespace {
 
-std::string utf8_of(PyObject* text) {
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(text, &size);
-  if (data == nullptr) throw PythonError();
-  return std::string(data, static_cast<size_t>(size));
-}
-
 // The message of a failed validation: its `message` attribute when it is a
 // str, else "<qualified type name>: <str>".
 std::string validation_message(PyObject* exception) {
   Ref message = Ref::steal(PyObject_GetAttrString(exception, "message"));
   if (!message) PyErr_Clear();
-  if (message && PyUnicode_Check(message.get())) return utf8_of(message.get());
-  Ref type_name = require_ref(PyType_GetQualName(Py_TYPE(exception)));
-  Ref text = require_ref(PyObject_Str(exception));
-  return utf8_of(type_name.get()) + ": " + utf8_of(text.get());
+  if (message && PyUnicode_Check(message.get())) return std::string(utf8_view(message.get()));
+  return exception_display_text(exception);
 }
 
 }  // namespace
