@@ -1,17 +1,13 @@
 // read_markdown and read_markdown_str: the YAML front matter of a Markdown
 // text, loaded, and the body after it.
 #include "binding/args.h"
-#include "binding/core_error.h"
 #include "binding/function.h"
-#include "binding/int_digit_limit.h"
-#include "binding/threads.h"
 #include "convert/strings.h"
-#include "convert/to_python.h"
 #include "functions/functions.h"
 #include "korvel/front_matter/front_matter.h"
-#include "korvel/tree/build.h"
 #include "load/input_text.h"
 #include "load/load_request.h"
+#include "load/pipeline.h"
 
 namespace korvel::py {
 
@@ -25,15 +21,13 @@ constexpr auto kFileSignature =
 // (front matter, body) of `text`. The schema is looked up first, so an
 // unknown name fails whatever the text holds.
 PyObject* extract_front_matter(std::string_view text, const LoadRequest& request) {
-  tree::LoadOptions options = request.options();
+  const tree::LoadOptions options = request.options();
   const front_matter::Split split = front_matter::split_front_matter(text);
+  // The header loads as safe_load loads a text, tag handlers aside.
   Ref header = Ref::borrow(Py_None);
   if (split.header) {
-    options.max_integer_digits = int_digit_limit_for(split.header->size());
-    tree::CoreResult<tree::Tree> built =
-        run_detached([&] { return tree::build_document(*split.header, options); });
-    if (!built.ok()) raise_core_error(built.error(), options.max_depth);
-    header = tree_to_python(built.value(), options.schema, tree::kNoNode, *split.header);
+    header = run_load(InputText::borrow(*split.header), options,
+                      {LoadShape::Document, LoadOutput::Values, TagHandlers::Skip});
   }
   Ref body = Ref::steal(new_str(split.body));
   return require(PyTuple_Pack(2, header.get(), body.get()));
