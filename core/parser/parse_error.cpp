@@ -191,6 +191,21 @@ std::string_view error_message(ErrorCode code) {
   return "invalid YAML";
 }
 
+bool leaves_flow_collection_open(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::INVALID_FLOW_INDENTATION:
+    case ErrorCode::SQUARE_BRACKET_CLOSED_BY_CURLY:
+    case ErrorCode::CURLY_BRACKET_CLOSED_BY_SQUARE:
+    case ErrorCode::EOF_IN_FLOW_MAPPING:
+    case ErrorCode::EOF_IN_FLOW_SEQUENCE:
+    case ErrorCode::MISSING_FLOW_SEQUENCE_SEPARATOR:
+    case ErrorCode::MISSING_FLOW_MAPPING_SEPARATOR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string ParseError::message() const {
   std::string out(error_message(code));
   if (code == ErrorCode::INPUT_IO_ERROR) {

@@ -80,6 +80,11 @@ bool ParserImpl::fail(ErrorCode code, const Mark& mark) {
     // break: a failure there names the end of the text instead.
     const Mark& at = mark.offset == scanner_.input_end().offset ? scanner_.input_end() : mark;
     error_ = ParseError{code, at, {}};
+    if (!flow_openings_.empty() && leaves_flow_collection_open(code)) {
+      const FlowOpening& open = flow_openings_.back();
+      error_->opener = open.mapping ? ParseError::Opener::Brace : ParseError::Opener::Bracket;
+      error_->opened_at = open.at;
+    }
   }
   return false;
 }
@@ -444,7 +449,11 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
     Token& tok = *t;
     consume(*t);
     auto it = anchors_.find(std::string(tok.value));
-    if (it == anchors_.end()) return fail(ErrorCode::UNKNOWN_ANCHOR, tok.start);
+    if (it == anchors_.end()) {
+      (void)fail(ErrorCode::UNKNOWN_ANCHOR, tok.start);
+      if (error_ && error_->code == ErrorCode::UNKNOWN_ANCHOR) error_->alias_name = tok.value;
+      return false;
+    }
     pop_state();
     Event& e = emit(EventType::Alias, tok.start, tok.end);
     e.value = tok.value;
@@ -504,6 +513,7 @@ bool ParserImpl::parse_node(bool block, bool indentless) {
   if (t->type == TokenType::FlowSequenceStart || t->type == TokenType::FlowMappingStart) {
     bool seq = t->type == TokenType::FlowSequenceStart;
     Token& tok = *t;
+    flow_openings_.push_back(FlowOpening{tok.start, !seq});
     consume(*t);
     state_ = seq ? State::FlowSequenceFirstEntry : State::FlowMappingFirstKey;
     Event& e = emit(seq ? EventType::SequenceStart : EventType::MappingStart, start, tok.end);
@@ -665,6 +675,7 @@ bool ParserImpl::parse_flow_sequence_entry(bool first) {
     if (t->type != TokenType::FlowSequenceEnd)
       return parse_child(*t, State::FlowSequenceEntry, false, false);
   }
+  if (!flow_openings_.empty()) flow_openings_.pop_back();
   return end_collection(*t, EventType::SequenceEnd);
 }
 
@@ -729,6 +740,7 @@ bool ParserImpl::parse_flow_mapping_key(bool first) {
     if (t->type != TokenType::FlowMappingEnd)
       return parse_child(*t, State::FlowMappingEmptyValue, false, false);
   }
+  if (!flow_openings_.empty()) flow_openings_.pop_back();
   return end_collection(*t, EventType::MappingEnd);
 }
 

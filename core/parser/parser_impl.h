@@ -173,6 +173,13 @@ class ParserImpl {
 
   State state_ = State::StreamStart;
   std::vector<State> states_;
+  /// The flow collections open at this point, innermost last: a failure to
+  /// finish one shows where it was opened.
+  struct FlowOpening {
+    Mark at;
+    bool mapping;
+  };
+  std::vector<FlowOpening> flow_openings_;
   std::vector<Event> out_;  // events produced by the last step
   size_t out_head_ = 0;
   // Comments a step released in number: they wait as one placeholder in

@@ -206,6 +206,20 @@ bool Scanner::fail(ErrorCode code, const Mark& mark) {
     failed_ = true;
     error_.code = code;
     error_.mark = mark;
+    if (!brackets_.empty() && leaves_flow_collection_open(code)) {
+      error_.opener =
+          brackets_.back() == '{' ? ParseError::Opener::Brace : ParseError::Opener::Bracket;
+      error_.opened_at = bracket_marks_.back();
+    }
+  }
+  return false;
+}
+
+bool Scanner::fail_in_quote(ErrorCode code, const Mark& mark, const Mark& quote) {
+  if (!failed_) {
+    (void)fail(code, mark);
+    error_.opener = ParseError::Opener::Quote;
+    error_.opened_at = quote;
   }
   return false;
 }
@@ -516,6 +530,7 @@ bool Scanner::remove_simple_key() {
 void Scanner::increase_flow_level(char bracket) {
   simple_keys_.emplace_back();
   brackets_.push_back(bracket);
+  bracket_marks_.push_back(cur_);
   ++flow_level_;
 }
 
@@ -525,6 +540,7 @@ void Scanner::decrease_flow_level() {
     if (simple_keys_.back().possible) drop_possible(simple_keys_.size() - 1);
     simple_keys_.pop_back();
     brackets_.pop_back();
+    bracket_marks_.pop_back();
   }
 }
 
@@ -1282,8 +1298,9 @@ bool Scanner::scan_flow_scalar(bool single) {
   };
   std::string leading_break;
   for (;;) {
-    if (at_document_indicator()) return fail(ErrorCode::DOCUMENT_INDICATOR_IN_QUOTED_SCALAR, cur_);
-    if (ch() == '\0') return fail(ErrorCode::UNCLOSED_QUOTE, start);
+    if (at_document_indicator())
+      return fail_in_quote(ErrorCode::DOCUMENT_INDICATOR_IN_QUOTED_SCALAR, cur_, start);
+    if (ch() == '\0') return fail_in_quote(ErrorCode::UNCLOSED_QUOTE, start, start);
     bool leading_blanks = false;
     // Non-blank characters (single spaces between words included).
     for (;;) {
@@ -1346,7 +1363,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       adv_ascii(1);
     }
     if (ch() == quote) break;
-    if (ch() == '\0') return fail(ErrorCode::UNCLOSED_QUOTE, start);
+    if (ch() == '\0') return fail_in_quote(ErrorCode::UNCLOSED_QUOTE, start, start);
     // Blanks and breaks.
     const uint64_t ws_start = cur_.offset;
     whitespace_.clear();
@@ -1356,7 +1373,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       if (is_blank(ch())) {
         if (leading_blanks && flow_level_ == 0 && ch() == '\t' &&
             static_cast<int64_t>(cur_.column) <= indent_)
-          return fail(ErrorCode::TAB_AS_INDENTATION, cur_);
+          return fail_in_quote(ErrorCode::TAB_AS_INDENTATION, cur_, start);
         if (!leading_blanks) whitespace_.push_back(ch());
         adv_ascii(1);
       } else {
@@ -1373,7 +1390,7 @@ bool Scanner::scan_flow_scalar(bool single) {
       begin_copy(ws_start);
       if (flow_level_ == 0 && ch() != '\0' && static_cast<int64_t>(cur_.column) <= indent_ &&
           !at_document_indicator())
-        return fail(ErrorCode::INVALID_QUOTED_SCALAR_INDENTATION, cur_);
+        return fail_in_quote(ErrorCode::INVALID_QUOTED_SCALAR_INDENTATION, cur_, start);
       if (leading_break == "\n") {
         if (breaks_.empty())
           scratch_.push_back(' ');

@@ -133,6 +133,9 @@ class Scanner {
   [[nodiscard]] bool fetch_more_tokens();
   [[nodiscard]] bool fetch_next_token();
   [[nodiscard, gnu::cold, gnu::noinline]] bool fail(ErrorCode code, const Mark& mark);
+  /// A failure inside the quoted scalar whose quote stands at `quote`.
+  [[nodiscard, gnu::cold, gnu::noinline]] bool fail_in_quote(ErrorCode code, const Mark& mark,
+                                                             const Mark& quote);
   Token& push_token(TokenType type, const Mark& start, const Mark& end) {
     return push_token_inline(type, start, end);
   }
@@ -313,7 +316,8 @@ class Scanner {
   // nesting, and the per-token checks never walk every level.
   std::vector<size_t> possible_levels_;
   void drop_possible(size_t level);
-  std::vector<char> brackets_;  // open flow brackets, innermost last
+  std::vector<char> brackets_;       // open flow brackets, innermost last
+  std::vector<Mark> bracket_marks_;  // where each of `brackets_` stands
   size_t flow_level_ = 0;
 
   uint64_t last_token_end_ = UINT64_MAX;  // offset just past the last token

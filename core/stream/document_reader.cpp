@@ -11,14 +11,24 @@ namespace korvel::stream {
 
 void shift_error_position(tree::CoreError& error, const PieceStart& start) {
   using Source = tree::CoreError::ParseSource;
+  if (error.kind == tree::CoreError::Kind::DuplicateKey) {
+    if (error.key_offset) *error.key_offset += start.offset;
+    if (error.first_key_offset) *error.first_key_offset += start.offset;
+    return;
+  }
   if (error.kind != tree::CoreError::Kind::Parse ||
       (error.source != Source::Parser && error.source != Source::Value)) {
     return;
   }
-  parser::Mark& mark = error.parser_error.mark;
-  mark.offset += start.offset;
-  mark.index += start.index;
-  mark.line += start.lines;
+  auto shift = [&](parser::Mark& mark) {
+    mark.offset += start.offset;
+    mark.index += start.index;
+    mark.line += start.lines;
+  };
+  shift(error.parser_error.mark);
+  if (error.parser_error.opener != parser::ParseError::Opener::None) {
+    shift(error.parser_error.opened_at);
+  }
 }
 
 DocumentReader::DocumentReader(std::unique_ptr<ByteSupplier> supplier,
@@ -34,6 +44,10 @@ DocumentReader::Step DocumentReader::fail(tree::CoreError error) {
   Step step;
   step.kind = Step::Kind::Failed;
   step.error = std::move(error);
+  if (failed_in_piece_) {
+    step.text = text_;
+    step.start = start_;
+  }
   return step;
 }
 
@@ -101,6 +115,7 @@ std::optional<tree::CoreError> DocumentReader::build_next_piece() {
     if (!built.ok()) {
       tree::CoreError error = built.error();
       shift_error_position(error, start_);
+      failed_in_piece_ = true;
       return error;
     }
     for (tree::Tree& each : built.value()) ready_.push_back(std::move(each));

@@ -424,7 +424,12 @@ void TreeBuilder::insert_pair(Frame& frame, NodeId key, NodeId named, NodeId val
       // first key (an alias naming an open collection by its own text).
       NodeId first = by_print ? printed_[frame.printed_begin + *existing].named : pair.key;
       if (is_open(first)) first = pair.key;
-      error_ = CoreError::duplicate_key(emit::key_text(tree_, first, options_.schema));
+      auto offset_of = [&](NodeId node) -> std::optional<uint64_t> {
+        if (auto range = tree_.source_range(node)) return range->start;
+        return std::nullopt;
+      };
+      error_ = CoreError::duplicate_key(emit::key_text(tree_, first, options_.schema),
+                                        offset_of(key), offset_of(first));
       return;
     }
     // The entry keeps its place and becomes the later pair, whose value

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "binding/error.h"
+#include "binding/error_report.h"
 #include "binding/exceptions.h"
 #include "korvel/common/text_position.h"
 #include "korvel/i18n/translate.h"
@@ -47,7 +48,8 @@ std::string core_error_text(const tree::CoreError& error) {
   return parse_failure_text(error);
 }
 
-void raise_core_error(const tree::CoreError& error, uint64_t max_depth) {
+void raise_core_error(const tree::CoreError& error, uint64_t max_depth,
+                      const diagnostics::SourceText* source) {
   using Kind = tree::CoreError::Kind;
   switch (error.kind) {
     case Kind::MaxDepthExceeded: {
@@ -55,12 +57,15 @@ void raise_core_error(const tree::CoreError& error, uint64_t max_depth) {
       raise(ExceptionKind::MaxDepth, i18n::translate("max-depth-exceeded", {{"max_depth", limit}}));
     }
     case Kind::DuplicateKey:
-      raise(ExceptionKind::DuplicateKey, i18n::translate("duplicate-key", {{"key", error.key}}));
+      raise_reported(ExceptionKind::DuplicateKey,
+                     i18n::translate("duplicate-key", {{"key", error.key}}),
+                     diagnostics::report_core_error(error, source));
     case Kind::Parse:
       break;
   }
-  raise(ExceptionKind::Parse,
-        i18n::translate("yaml-parse-error", {{"detail", parse_failure_text(error)}}));
+  raise_reported(ExceptionKind::Parse,
+                 i18n::translate("yaml-parse-error", {{"detail", parse_failure_text(error)}}),
+                 diagnostics::report_core_error(error, source));
 }
 
 }  // namespace korvel::py

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "korvel/diagnostics/error_report.h"
 #include "korvel/tree/core_error.h"
 
 namespace korvel::py {
@@ -13,7 +14,11 @@ namespace korvel::py {
 /// current language, parse failures in English from the parser's code and
 /// position ("YAML parse error: <text> at char N line L column C").
 /// `max_depth` is the limit in force.
-[[noreturn]] void raise_core_error(const tree::CoreError& error, uint64_t max_depth);
+/// With `source`, the text the error's positions point into, the exception
+/// also carries the place and a note showing it (binding/error_report.h);
+/// without, only the place of a parse failure.
+[[noreturn]] void raise_core_error(const tree::CoreError& error, uint64_t max_depth,
+                                   const diagnostics::SourceText* source = nullptr);
 
 /// The English text of `error` as schema definitions and validated data
 /// report it, never translated: "YAML parse error: <text>", "duplicate key:

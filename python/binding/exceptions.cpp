@@ -14,15 +14,19 @@ struct ExceptionInfo {
   // Base class: a kind of ours, or one of CPython's built-ins.
   ExceptionKind base_kind;
   PyObject* const* builtin_base;
+  // Raised for places in the text: the class carries `lineno`, `colno` and
+  // `pos` as None, which an instance with a place overrides (as
+  // json.JSONDecodeError has them).
+  bool positioned = false;
 };
 
 constexpr ExceptionKind kNoKind = ExceptionKind::Count;
 
 const ExceptionInfo kExceptions[] = {
-    {"YamlDuplicateKeyError", kNoKind, &PyExc_ValueError},
+    {"YamlDuplicateKeyError", kNoKind, &PyExc_ValueError, true},
     {"YamlEditError", kNoKind, &PyExc_ValueError},
     {"YamlMaxDepthError", kNoKind, &PyExc_ValueError},
-    {"YamlParseError", kNoKind, &PyExc_ValueError},
+    {"YamlParseError", kNoKind, &PyExc_ValueError, true},
     {"YamlPathError", kNoKind, &PyExc_ValueError},
     {"YamlSerializeError", kNoKind, &PyExc_ValueError},
     {"YamlTagError", kNoKind, &PyExc_ValueError},
@@ -52,7 +56,19 @@ PyObject* exception_class(ExceptionKind kind) {
       info.builtin_base != nullptr ? *info.builtin_base : exception_class(info.base_kind);
   if (base == nullptr) return nullptr;
   std::string qualified = std::string("korvel.") + info.name;
-  PyObject* candidate = PyErr_NewExceptionWithDoc(qualified.c_str(), nullptr, base, nullptr);
+  PyObject* attributes = nullptr;
+  if (info.positioned) {
+    attributes = PyDict_New();
+    if (attributes == nullptr) return nullptr;
+    for (const char* name : {"lineno", "colno", "pos"}) {
+      if (PyDict_SetItemString(attributes, name, Py_None) < 0) {
+        Py_DECREF(attributes);
+        return nullptr;
+      }
+    }
+  }
+  PyObject* candidate = PyErr_NewExceptionWithDoc(qualified.c_str(), nullptr, base, attributes);
+  Py_XDECREF(attributes);
   if (candidate == nullptr) return nullptr;
   PyObject* seen = nullptr;
   if (!g_classes[index].compare_exchange_strong(seen, candidate, std::memory_order_acq_rel,

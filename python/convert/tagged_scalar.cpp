@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "binding/error_report.h"
 #include "binding/exceptions.h"
 #include "korvel/common/text_position.h"
 #include "korvel/i18n/translate.h"
@@ -45,10 +46,15 @@ std::string quoted_excerpt(std::string_view text) {
   std::string message = "YAML parse error: the text " + quoted_excerpt(tree.scalar_text(id)) +
                         " is not a valid " + tag.text();
   std::optional<tree::SourceRange> range = tree.source_range(id);
+  diagnostics::ErrorReport report;
   if (std::optional<TextPosition> position = range ? positions.at(range->start) : std::nullopt) {
     message += " " + position->describe();
+    const diagnostics::SourceText shown{positions.text, 0, positions.chars_before,
+                                        positions.lines_before};
+    report = diagnostics::report_at_offset(range->start, shown);
   }
-  raise(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", message}}));
+  raise_reported(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", message}}),
+                 report);
 }
 
 }  // namespace

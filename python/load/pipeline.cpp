@@ -45,7 +45,10 @@ Build<Built> build_detached(const InputText& text, const tree::LoadOptions& opti
     tree::CoreResult<Built> built = build(source, built_with);
     return std::make_pair(std::move(source), std::move(built));
   });
-  if (!result.second.ok()) raise_core_error(result.second.error(), options.max_depth);
+  if (!result.second.ok()) {
+    const diagnostics::SourceText shown{result.first.view()};
+    raise_core_error(result.second.error(), options.max_depth, &shown);
+  }
   return {std::move(result.first), std::move(result.second).value()};
 }
 

@@ -48,7 +48,11 @@ PyObject* iterator_next(PyObject* self) {
     using Kind = stream::DocumentReader::Step::Kind;
     if (step.kind != Kind::Document) {
       it->reader.reset();
-      if (step.kind == Kind::Failed) raise_core_error(step.error, it->max_depth);
+      if (step.kind == Kind::Failed) {
+        const diagnostics::SourceText shown{step.text.view(), step.start.offset, step.start.index,
+                                            step.start.lines};
+        raise_core_error(step.error, it->max_depth, step.text.view().empty() ? nullptr : &shown);
+      }
       return nullptr;
     }
     try {

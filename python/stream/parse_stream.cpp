@@ -42,7 +42,10 @@ PyObject* parse_stream(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     InputText input = text_from_str_or_bytes(yaml);
     const std::string_view text = input.is_owned ? input.owned.view() : input.borrowed;
     auto collected = run_detached([&] { return stream::collect_event_records(text, max_depth); });
-    if (!collected.ok()) raise_core_error(collected.error(), max_depth);
+    if (!collected.ok()) {
+      const diagnostics::SourceText shown{text};
+      raise_core_error(collected.error(), max_depth, &shown);
+    }
     std::vector<stream::EventRecord> records = std::move(collected).value();
     if (on_event == nullptr || on_event == Py_None) {
       return wrap_stream_iterator(std::move(records)).release();

@@ -62,6 +62,11 @@ TEST(I18nCatalog, EveryKeyExistsInEveryLanguageWithTheSamePlaceholders) {
                                                     "file-not-found",
                                                     "file-read-error",
                                                     "file-write-error",
+                                                    "hint-brace-opened",
+                                                    "hint-bracket-opened",
+                                                    "hint-first-defined",
+                                                    "hint-no-anchor",
+                                                    "hint-quote-opened",
                                                     "index-not-integer",
                                                     "index-out-of-range",
                                                     "index-out-of-range-edit",
@@ -78,8 +83,9 @@ TEST(I18nCatalog, EveryKeyExistsInEveryLanguageWithTheSamePlaceholders) {
                                                     "unsupported-type",
                                                     "yaml-parse-error",
                                                     "yaml-serialize-error"};
-  const std::set<std::string> allowed_names = {
-      "node_type", "key", "detail", "path", "index", "len", "max_depth", "lang", "supported"};
+  const std::set<std::string> allowed_names = {"node_type", "key", "detail",    "path",
+                                               "index",     "len", "max_depth", "lang",
+                                               "supported", "name"};
 
   const auto keys = message_keys();
   EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()), expected_keys);

@@ -149,6 +149,11 @@ inline constexpr size_t kErrorCodeCount =
 /// source's own detail.
 std::string_view error_message(ErrorCode code);
 
+/// Whether `code` is a failure to go on with a flow collection at the place
+/// where it stands (an unclosed bracket shows itself so), so that where the
+/// collection was opened tells the reader more than the place itself.
+bool leaves_flow_collection_open(ErrorCode code);
+
 /// The first failure of a parse.
 struct ParseError {
   ErrorCode code = ErrorCode::CONTROL_CHARACTER;
@@ -156,6 +161,16 @@ struct ParseError {
   Mark mark;
   /// INPUT_IO_ERROR only: the text the source set in `InputSource::error`.
   std::string io_detail;
+
+  /// What the failure could not finish, when that was opened elsewhere: an
+  /// unclosed quote or bracket is found lines later, where the text stops
+  /// making sense, so the report also shows where it was opened.
+  enum class Opener : uint8_t { None, Quote, Bracket, Brace };
+  Opener opener = Opener::None;
+  /// Where `opener` stands (meaningful unless Opener::None).
+  Mark opened_at;
+  /// UNKNOWN_ANCHOR only: the name the alias asked for.
+  std::string alias_name;
 
   uint64_t offset() const { return mark.offset; }
   /// The failure text: `error_message(code)`, for INPUT_IO_ERROR followed by

@@ -46,7 +46,8 @@ class DocumentReader {
     };
     Kind kind = Kind::End;
     tree::Tree tree;
-    /// The text the tree points into, and where it starts in the input.
+    /// The text the tree points into, and where it starts in the input; for
+    /// a failure in a document's text, that text (else empty).
     tree::SharedText text;
     PieceStart start;
     tree::CoreError error;
@@ -78,6 +79,7 @@ class DocumentReader {
   PieceStart start_;
   std::optional<tree::CoreError> after_ready_;  // given once `ready_` is empty
   bool finished_ = false;
+  bool failed_in_piece_ = false;  // the failure given lies in `text_`
 };
 
 /// `error`, met in a piece of an input that starts at `start`, with its

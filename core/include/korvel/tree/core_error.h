@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,6 +48,10 @@ struct CoreError {
   std::string detail;
   /// DuplicateKey: the key's text (a Scalar) or its flow text (emit/key_text.h).
   std::string key;
+  /// DuplicateKey: byte offsets of the repeated key and of the key it
+  /// repeats, where the text holds them (an alias key has no place).
+  std::optional<uint64_t> key_offset;
+  std::optional<uint64_t> first_key_offset;
   /// MaxDepthExceeded: the limit in force.
   uint64_t max_depth = 0;
 
@@ -85,10 +90,13 @@ struct CoreError {
     e.parser_error.mark = at;
     return e;
   }
-  static CoreError duplicate_key(std::string key) {
+  static CoreError duplicate_key(std::string key, std::optional<uint64_t> key_offset = {},
+                                 std::optional<uint64_t> first_key_offset = {}) {
     CoreError e;
     e.kind = Kind::DuplicateKey;
     e.key = std::move(key);
+    e.key_offset = key_offset;
+    e.first_key_offset = first_key_offset;
     return e;
   }
   static CoreError max_depth_exceeded(uint64_t limit) {
