@@ -1,5 +1,6 @@
 #include "korvel/diagnostics/error_report.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,32 @@ std::string opener_hint(parser::ParseError::Opener opener) {
   return {};
 }
 
+// The escape an UNKNOWN_ESCAPE failure stands on ("\\q"), read from the
+// text: the mark is on its backslash.
+std::string escape_at(const SourceText& source, uint64_t offset) {
+  if (offset < source.offset) return {};
+  std::string_view rest =
+      source.text.substr(std::min(offset - source.offset, uint64_t{source.text.size()}));
+  if (rest.size() < 2 || rest[0] != '\\') return {};
+  size_t length = 2;
+  while (length < rest.size() && length < 5 && (rest[length] & 0xC0) == 0x80) ++length;
+  return std::string(rest.substr(0, length));
+}
+
+// The first tab in the indentation of the line that holds `offset`, when
+// there is one before `offset`.
+std::optional<uint64_t> indenting_tab(const SourceText& source, uint64_t offset) {
+  if (offset < source.offset || offset - source.offset > source.text.size()) return std::nullopt;
+  const std::string_view text = source.text;
+  const size_t at = offset - source.offset;
+  size_t start = at;
+  while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+  for (size_t i = start; i < at && (text[i] == ' ' || text[i] == '\t'); ++i) {
+    if (text[i] == '\t') return source.offset + i;
+  }
+  return std::nullopt;
+}
+
 ErrorReport report_duplicate_key(const tree::CoreError& error, const SourceText* source) {
   ErrorReport report;
   if (source == nullptr || !error.key_offset) return report;
@@ -95,6 +122,16 @@ ErrorReport report_parse_error(const parser::ParseError& error, const SourceText
   std::vector<NotePlace> places{{error.mark.offset, error.mark.line, {}}};
   if (error.code == parser::ErrorCode::UNKNOWN_ANCHOR) {
     places[0].hint = i18n::translate("hint-no-anchor", {{"name", error.alias_name}});
+  }
+  if (error.code == parser::ErrorCode::UNKNOWN_ESCAPE) {
+    std::string escape = escape_at(*source, error.mark.offset);
+    if (!escape.empty())
+      places[0].hint = i18n::translate("hint-unknown-escape", {{"name", escape}});
+  }
+  if (error.code == parser::ErrorCode::TAB_IN_BLOCK_INDENTATION) {
+    if (std::optional<uint64_t> tab = indenting_tab(*source, error.mark.offset)) {
+      places.push_back({*tab, error.mark.line, i18n::translate("hint-tab-indent")});
+    }
   }
   if (error.opener != parser::ParseError::Opener::None) {
     std::string hint = opener_hint(error.opener);

@@ -15,7 +15,9 @@ namespace {
 constexpr size_t kWindowBefore = 50;
 constexpr size_t kWindowChars = 100;
 
-bool is_line_break(char c) { return c == '\n' || c == '\r'; }
+bool is_line_break(char c) {
+  return c == '\n' || c == '\r';
+}
 
 // Code points a terminal draws two cells wide (the common East Asian wide
 // and full-width blocks, and emoji), so the caret lines up under them.
@@ -32,8 +34,8 @@ bool is_wide(uint32_t cp) {
 // and lines up the same above and below), line and paragraph separators,
 // the byte order mark and other zero-width format characters.
 bool shown_as_replacement(uint32_t cp) {
-  return (cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 ||
-         cp == 0x2029 || cp == 0xFEFF || (cp >= 0x200B && cp <= 0x200F);
+  return (cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
+         cp == 0xFEFF || (cp >= 0x200B && cp <= 0x200F);
 }
 
 struct Shown {

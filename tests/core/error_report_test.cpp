@@ -1,12 +1,13 @@
 // Failure reports: the place as pos/lineno/colno, and the note that shows the
 // source line with a caret and, where it helps, where a construct opened.
+#include "korvel/diagnostics/error_report.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
 #include "diagnostics/source_excerpt.h"
-#include "korvel/diagnostics/error_report.h"
 #include "korvel/parser/parser.h"
 #include "korvel/tree/build.h"
 
@@ -39,8 +40,7 @@ TEST(SourceExcerpt, ShowsEachCharacterInTheCellsItTakes) {
       {"lone cr", "a: 1\rbb: 2", 7, " 7 | bb: 2\n   |   ^\n"},
       // Wide characters take two cells; the caret moves by two.
       {"wide", "名前: \"値\n", 8, " 7 | 名前: \"値\n   |       ^\n"},
-      {"control and ill-formed bytes", "a\x01\xff: x", 5,
-       " 7 | a\uFFFD\uFFFD: x\n   |      ^\n"},
+      {"control and ill-formed bytes", "a\x01\xff: x", 5, " 7 | a\uFFFD\uFFFD: x\n   |      ^\n"},
       {"at the line's end", "ab\ncd", 2, " 7 | ab\n   |   ^\n"},
       {"past the text's end", "ab\n", 9, " 7 | \n   | ^\n"},
       {"empty text", "", 0, " 7 | \n   | ^\n"},
@@ -76,8 +76,11 @@ TEST(ErrorReport, NotesPointWhereTheMistakeWasMade) {
       {"a: *base\n", " 1 | a: *base\n   |    ^ no anchor `base` before this alias"},
       {"a: 1\nb: 2\na: 3\n", " 3 | a: 3\n   | ^\n 1 | a: 1\n   | ^ first defined here"},
       // The gutter is as wide as the widest line number shown.
-      {"a: 1\n\n\n\n\n\n\n\n\n\na: 2\n", " 11 | a: 2\n    | ^\n  1 | a: 1\n    | ^ first defined here"},
-      {"a:\n\tb: 1\n", " 2 | \tb: 1\n   | \t^"},
+      {"a: 1\n\n\n\n\n\n\n\n\n\na: 2\n",
+       " 11 | a: 2\n    | ^\n  1 | a: 1\n    | ^ first defined here"},
+      {"a:\n\tb: 1\n", " 2 | \tb: 1\n   | \t^\n   | ^ a tab indents this line"},
+      {"a: \"x\\qy\"\n", " 1 | a: \"x\\qy\"\n   |      ^ `\\q` is not an escape sequence"},
+      {"a: \"\\é\"\n", " 1 | a: \"\\é\"\n   |     ^ `\\é` is not an escape sequence"},
   };
   for (const Case& c : cases) EXPECT_EQ(note_of(c.text), c.note) << c.text;
 }

@@ -67,6 +67,8 @@ TEST(I18nCatalog, EveryKeyExistsInEveryLanguageWithTheSamePlaceholders) {
                                                     "hint-first-defined",
                                                     "hint-no-anchor",
                                                     "hint-quote-opened",
+                                                    "hint-tab-indent",
+                                                    "hint-unknown-escape",
                                                     "index-not-integer",
                                                     "index-out-of-range",
                                                     "index-out-of-range-edit",

@@ -20,7 +20,7 @@ MISTAKES = [
         "YAML parse error: tabs disallowed within this context (block indentation)"
         " at char 4 line 2 column 1",
         (2, 2, 4),
-        " 2 | \tb: 1\n   | \t^",
+        " 2 | \tb: 1\n   | \t^\n   | ^ a tab indents this line",
     ),
     (
         "unclosed quote",
@@ -97,7 +97,7 @@ MISTAKES = [
         "YAML parse error: while parsing a quoted scalar, found unknown escape character"
         " at char 9 line 1 column 9",
         (1, 10, 9),
-        ' 1 | path: "C:\\data\\q"\n   |          ^',
+        ' 1 | path: "C:\\data\\q"\n   |          ^ `\\d` is not an escape sequence',
     ),
 ]
 
