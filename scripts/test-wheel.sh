@@ -39,7 +39,7 @@ mkdir -p "$tree/tests" "$tree/bench" "$work/bin"
 cp -r "$here/tests/python" "$tree/tests/"
 cp "$here/bench/make_corpus.py" "$tree/bench/"
 cp "$here/pyproject.toml" "$tree/"  # pytest's settings: markers, timeouts
-for extra in docs examples README.md; do
+for extra in docs examples mkdocs.yml README.md; do
     [[ -e $here/$extra ]] && cp -r "$here/$extra" "$tree/"
 done
 [[ -d $here/../shared ]] && ln -s "$(cd "$here/../shared" && pwd)" "$work/shared"
