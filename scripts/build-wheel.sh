@@ -31,7 +31,7 @@ if [[ $installed != "$auditwheel_version" ]]; then
     log "installing auditwheel $auditwheel_version into $venv"
     "$python" -m pip install -q "auditwheel==$auditwheel_version" >&2
 fi
-command -v patchelf >/dev/null || die "patchelf is missing (scripts/install-system-deps.sh patchelf)"
+command -v patchelf >/dev/null || die "patchelf is missing: run scripts/install-system-deps.sh"
 
 raw="$here/build/wheel-raw"
 rm -rf "$raw" && mkdir -p "$raw"

@@ -29,7 +29,8 @@ fetch_headers() {
     command -v dpkg-deb >/dev/null || skip "dpkg-deb is not available"
     # The mirror is read from the machine's own apt sources, as
     # build-cpython.sh does, so that no mirror is written down here.
-    local source_line='^(URIs:[[:space:]]*|deb[[:space:]]+)(\[[^]]*\][[:space:]]*)?https?://[^[:space:]]+'
+    local source_line
+    source_line='^(URIs:[[:space:]]*|deb[[:space:]]+)(\[[^]]*\][[:space:]]*)?https?://[^[:space:]]+'
     local uri
     uri=$(grep -hoE "$source_line" /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
             /etc/apt/sources.list.d/*.sources 2>/dev/null \
