@@ -1,5 +1,9 @@
 # Thin entry points; the work is in scripts/ and CMake.
 #   make test           bootstrap, build, run every test (free-threaded + GIL interpreter)
+#   make wheel          a self-contained wheel for the free-threaded interpreter in dist/
+#   make test-wheel     the pytest suite against that wheel, installed in a fresh venv
+#   make check-314      compile the bindings against CPython 3.14's headers (GIL and
+#                       free-threaded layouts); skips when the headers cannot be fetched
 #   make demo           build and run the example
 #   make test-sanitize  C++ core tests under ASan + UBSan
 #   make test-tsan      thread tests under ThreadSanitizer (own CPython build; not in `test`)
@@ -23,9 +27,10 @@ FUZZ_SECONDS ?= 600
 FUZZ_CXX ?= clang++
 
 .PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
-        test-sanitize test-tsan bench fuzz fuzz-all fuzz-build fuzz-corpus format clean
+        test-sanitize test-tsan bench fuzz fuzz-all fuzz-build fuzz-corpus format clean \
+        wheel test-wheel check-314
 
-test: test-core test-python test-python-gil
+test: test-core test-python test-python-gil test-wheel check-314
 
 deps:
 	@scripts/install-system-deps.sh
@@ -56,6 +61,15 @@ test-python: build
 
 test-python-gil: build-gil
 	$(VENV_GIL)/bin/python -m pytest -q -p no:cacheprovider tests/python
+
+wheel: venv
+	scripts/build-wheel.sh $(VENV) dist
+
+test-wheel: wheel
+	scripts/test-wheel.sh "$$(scripts/bootstrap-python.sh | tail -n1)" dist build/wheel-venv
+
+check-314: build
+	scripts/check-314.sh
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DKORVEL_BUILD_TESTS=ON -DKORVEL_SANITIZE=ON \
