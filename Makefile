@@ -7,7 +7,8 @@
 #   make demo           build and run the example
 #   make test-sanitize  C++ core tests under ASan + UBSan
 #   make test-tsan      thread tests under ThreadSanitizer (own CPython build; not in `test`)
-#   make bench          benchmarks against peers (prints figures)
+#   make bench          benchmarks against peers (prints figures, draws docs/img/*.png)
+#   make docs           the documentation site (MkDocs, --strict) into build/site
 #   make fuzz           libFuzzer on the parser for FUZZ_SECONDS (clang)
 #   make fuzz-all       every libFuzzer target, then the Python-level fuzz script, each for
 #                       FUZZ_SECONDS; fails when any of them finds a crash
@@ -28,9 +29,9 @@ FUZZ_CXX ?= clang++
 
 .PHONY: test demo deps venv venv-gil build build-gil test-core test-python test-python-gil \
         test-sanitize test-tsan bench fuzz fuzz-all fuzz-build fuzz-corpus format clean \
-        wheel test-wheel check-314
+        wheel test-wheel check-314 docs
 
-test: test-core test-python test-python-gil test-wheel check-314
+test: test-core test-python test-python-gil test-wheel check-314 docs
 
 deps:
 	@scripts/install-system-deps.sh
@@ -98,6 +99,21 @@ bench: build
 	$(BENCH_BUILD)/bench/parser_bench
 	@for script in load dump document edit stream schema extension; do \
 	  echo "== $${script}_bench"; $(VENV)/bin/python bench/$${script}_bench.py; done
+	$(VENV)/bin/python bench/charts.py
+
+# The documentation site. Its tools live in a virtual environment of their own
+# (any interpreter serves: the site does not import korvel), refreshed when
+# docs/requirements.txt changes; --strict turns a broken link into a failure
+# (not with --quiet, which hides the warnings --strict counts).
+DOCS_VENV := build/docs-venv
+docs: venv
+	@if [[ ! -x $(DOCS_VENV)/bin/python ]]; then \
+	  python=$$(scripts/bootstrap-python.sh | tail -n1); "$$python" -m venv $(DOCS_VENV); fi
+	@want=$$(sha256sum docs/requirements.txt | cut -d' ' -f1); \
+	if [[ "$$(cat $(DOCS_VENV)/.requirements.sha 2>/dev/null)" != "$$want" ]]; then \
+	  $(DOCS_VENV)/bin/python -m pip install -q --prefer-binary -r docs/requirements.txt; \
+	  echo "$$want" > $(DOCS_VENV)/.requirements.sha; fi
+	NO_MKDOCS_2_WARNING=1 $(DOCS_VENV)/bin/mkdocs build --strict
 
 # libFuzzer targets (clang, installed when missing): the parser (whole text and
 # chunked input compared), the tree through the emitter and back, the JSON

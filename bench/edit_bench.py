@@ -14,6 +14,9 @@
 Prints medians and ratios; nothing here asserts.
 
     python bench/edit_bench.py [--runs N] [--peer-runs N]
+
+`measure_stream_edit()` returns the figures of 1. as data (bench/charts.py
+draws them).
 """
 import argparse
 import io
@@ -27,7 +30,9 @@ def manifest_stream():
     return path.read_text(encoding="utf-8")
 
 
-def stream_edit(runs, peer_runs):
+def measure_stream_edit(runs, peer_runs):
+    """The manifest stream's edit: its size, the lines the edit changes, and
+    the median seconds of korvel and (None when not installed) ruamel.yaml."""
     text = manifest_stream()
     mb = len(text.encode()) / 1e6
 
@@ -38,14 +43,12 @@ def stream_edit(runs, peer_runs):
 
     result = ours()
     changed = sum(a != b for a, b in zip(text.splitlines(), result.splitlines()))
-    t_ours = median_seconds(ours, runs)
-    print(f"k8s.yaml: {mb:.2f} MB; one value edit changes {changed} line(s)")
-    print(f"  {'korvel parse_all_docs+edit+source':<36} {t_ours * 1e3:9.1f} ms")
+    figures = {"file": "k8s.yaml", "mb": mb, "changed": changed,
+               "korvel": median_seconds(ours, runs), "ruamel": None}
     try:
         from ruamel.yaml import YAML
     except ImportError:
-        print("  ruamel.yaml not installed: skipped")
-        return
+        return figures
     rt = YAML(typ="rt")
 
     def theirs():
@@ -55,7 +58,19 @@ def stream_edit(runs, peer_runs):
         rt.dump_all(docs, out)
         return out.getvalue()
 
-    t_theirs = median_seconds(theirs, peer_runs)
+    figures["ruamel"] = median_seconds(theirs, peer_runs)
+    return figures
+
+
+def stream_edit(runs, peer_runs):
+    figures = measure_stream_edit(runs, peer_runs)
+    t_ours = figures["korvel"]
+    print(f"k8s.yaml: {figures['mb']:.2f} MB; one value edit changes {figures['changed']} line(s)")
+    print(f"  {'korvel parse_all_docs+edit+source':<36} {t_ours * 1e3:9.1f} ms")
+    if figures["ruamel"] is None:
+        print("  ruamel.yaml not installed: skipped")
+        return
+    t_theirs = figures["ruamel"]
     print(f"  {'ruamel rt load_all+edit+dump_all':<36} {t_theirs * 1e3:9.1f} ms"
           f"   ratio {t_theirs / t_ours:6.1f}x")
 
