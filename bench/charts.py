@@ -88,7 +88,8 @@ def edit_figures(runs):
     bars = {"korvel": mb / figures["korvel"]}
     if figures["ruamel"] is not None:
         bars["ruamel.yaml (rt)"] = mb / figures["ruamel"]
-    return bars, f"{figures['file']}, {mb:.1f} MB: parse every document, set one value, get the text back"
+    detail = "parse every document, set one value, get the text back"
+    return bars, f"{figures['file']}, {mb:.1f} MB: {detail}"
 
 
 def draw(path, title, bars, detail, caption):
@@ -105,7 +106,8 @@ def draw(path, title, bars, detail, caption):
         text = f"{value:.3g} MB/s"
         if name != "korvel":
             ratio = ours / value
-            shown = f"{ratio:.0f}" if ratio >= 10 else f"{ratio:.1f}" if ratio >= 1 else f"{ratio:.2f}"
+            digits = 0 if ratio >= 10 else 1 if ratio >= 1 else 2
+            shown = f"{ratio:.{digits}f}"
             text += f"\nkorvel {shown}x faster" if ratio >= 1 else f"\nkorvel at {shown}x"
         ax.annotate(text, (bar.get_x() + bar.get_width() / 2, value), ha="center",
                     va="bottom", fontsize=8, xytext=(0, 2), textcoords="offset points")
