@@ -25,4 +25,12 @@ TextPosition position_at(std::string_view text, uint64_t offset) {
   return pos;
 }
 
+std::optional<TextPosition> SourceText::position_of(uint64_t offset) const {
+  if (text.empty() || !holds(offset)) return std::nullopt;
+  TextPosition at = position_at(text, offset - start.offset);
+  at.index += start.index;
+  at.line += start.lines;
+  return at;
+}
+
 }  // namespace korvel

@@ -20,10 +20,9 @@ struct Located {
 
 // The place of byte `offset` of the whole input, when `source` holds it.
 std::optional<Located> locate(const SourceText& source, uint64_t offset) {
-  if (offset < source.offset || offset - source.offset > source.text.size()) return std::nullopt;
-  const uint64_t local = offset - source.offset;
-  TextPosition at = position_at(source.text, local);
-  return Located{{source.index + at.index, source.lines + at.line, at.column + 1}, local};
+  std::optional<TextPosition> at = source.position_of(offset);
+  if (!at) return std::nullopt;
+  return Located{{at->index, at->line, at->column + 1}, offset - source.start.offset};
 }
 
 ErrorPlace place_of(const parser::Mark& mark) {
@@ -44,9 +43,9 @@ std::string note_for(const SourceText& source, const std::vector<NotePlace>& pla
   std::string note;
   uint64_t shown_line = 0;  // none yet
   for (const NotePlace& p : places) {
-    if (p.offset < source.offset || p.offset - source.offset > source.text.size()) continue;
+    if (!source.holds(p.offset)) continue;
     append_excerpt(note,
-                   ExcerptPlace{source.text, p.offset - source.offset, p.lineno, p.hint,
+                   ExcerptPlace{source.text, p.offset - source.start.offset, p.lineno, p.hint,
                                 p.lineno != shown_line},
                    gutter);
     shown_line = p.lineno;
@@ -73,9 +72,8 @@ std::string opener_hint(parser::ParseError::Opener opener) {
 // The escape an UNKNOWN_ESCAPE failure stands on ("\\q"), read from the
 // text: the mark is on its backslash.
 std::string escape_at(const SourceText& source, uint64_t offset) {
-  if (offset < source.offset) return {};
-  std::string_view rest =
-      source.text.substr(std::min(offset - source.offset, uint64_t{source.text.size()}));
+  if (!source.holds(offset)) return {};
+  std::string_view rest = source.text.substr(offset - source.start.offset);
   if (rest.size() < 2 || rest[0] != '\\') return {};
   size_t length = 2;
   while (length < rest.size() && length < 5 && (rest[length] & 0xC0) == 0x80) ++length;
@@ -85,13 +83,13 @@ std::string escape_at(const SourceText& source, uint64_t offset) {
 // The first tab in the indentation of the line that holds `offset`, when
 // there is one before `offset`.
 std::optional<uint64_t> indenting_tab(const SourceText& source, uint64_t offset) {
-  if (offset < source.offset || offset - source.offset > source.text.size()) return std::nullopt;
+  if (!source.holds(offset)) return std::nullopt;
   const std::string_view text = source.text;
-  const size_t at = offset - source.offset;
+  const size_t at = offset - source.start.offset;
   size_t start = at;
   while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
   for (size_t i = start; i < at && (text[i] == ' ' || text[i] == '\t'); ++i) {
-    if (text[i] == '\t') return source.offset + i;
+    if (text[i] == '\t') return source.start.offset + i;
   }
   return std::nullopt;
 }

@@ -9,7 +9,7 @@
 
 namespace korvel::stream {
 
-void shift_error_position(tree::CoreError& error, const PieceStart& start) {
+void shift_error_position(tree::CoreError& error, const TextStart& start) {
   using Source = tree::CoreError::ParseSource;
   if (error.kind == tree::CoreError::Kind::DuplicateKey) {
     if (error.key_offset) *error.key_offset += start.offset;

@@ -32,7 +32,7 @@ LineKind classify(std::string_view line) {
 // The characters and lines of `text`, as the parser counts its marks.
 // PERF: eight bytes at a time, counting continuation bytes and "\n" bytes
 // by their bits.
-void count_into(std::string_view text, PieceStart& start) {
+void count_into(std::string_view text, TextStart& start) {
   constexpr uint64_t kHigh = 0x8080808080808080ULL;
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
   constexpr uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL;

@@ -48,8 +48,7 @@ std::string core_error_text(const tree::CoreError& error) {
   return parse_failure_text(error);
 }
 
-void raise_core_error(const tree::CoreError& error, uint64_t max_depth,
-                      const diagnostics::SourceText* source) {
+void raise_core_error(const tree::CoreError& error, uint64_t max_depth, const SourceText* source) {
   using Kind = tree::CoreError::Kind;
   switch (error.kind) {
     case Kind::MaxDepthExceeded: {

@@ -18,7 +18,7 @@ namespace korvel::py {
 /// also carries the place and a note showing it (binding/error_report.h);
 /// without, only the place of a parse failure.
 [[noreturn]] void raise_core_error(const tree::CoreError& error, uint64_t max_depth,
-                                   const diagnostics::SourceText* source = nullptr);
+                                   const SourceText* source = nullptr);
 
 /// The English text of `error` as schema definitions and validated data
 /// report it, never translated: "YAML parse error: <text>", "duplicate key:

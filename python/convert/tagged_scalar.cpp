@@ -42,16 +42,16 @@ std::string quoted_excerpt(std::string_view text) {
 }
 
 [[noreturn]] void raise_unreadable(const tree::Tree& tree, tree::NodeId id,
-                                   const tree::TagView& tag, const SourcePositions& positions) {
+                                   const tree::TagView& tag, const SourceText& positions) {
   std::string message = "YAML parse error: the text " + quoted_excerpt(tree.scalar_text(id)) +
                         " is not a valid " + tag.text();
   std::optional<tree::SourceRange> range = tree.source_range(id);
   diagnostics::ErrorReport report;
-  if (std::optional<TextPosition> position = range ? positions.at(range->start) : std::nullopt) {
+  // The tree's ranges count in its own text, which may be a piece.
+  const uint64_t offset = range ? positions.start.offset + range->start : 0;
+  if (std::optional<TextPosition> position = range ? positions.position_of(offset) : std::nullopt) {
     message += " " + position->describe();
-    const diagnostics::SourceText shown{positions.text, 0, positions.chars_before,
-                                        positions.lines_before};
-    report = diagnostics::report_at_offset(range->start, shown);
+    report = diagnostics::report_at_offset(offset, positions);
   }
   raise_reported(ExceptionKind::Parse, i18n::translate("yaml-parse-error", {{"detail", message}}),
                  report);
@@ -61,7 +61,7 @@ std::string quoted_excerpt(std::string_view text) {
 
 std::optional<schema::ScalarValue> tagged_scalar_value(const tree::Tree& tree, tree::NodeId id,
                                                        const schema::SchemaHandle& schema,
-                                                       const SourcePositions& positions) {
+                                                       const SourceText& positions) {
   std::optional<tree::TagView> tag = tree.tag(id);
   if (!tag) return std::nullopt;
   schema::StandardTag standard = schema::standard_tag(tag->handle, tag->suffix);

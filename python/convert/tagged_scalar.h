@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "convert/source_positions.h"
+#include "korvel/common/text_position.h"
 #include "korvel/schema/scalar_value.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/tree.h"
@@ -18,6 +18,6 @@ namespace korvel::py {
 /// when `positions` know it, the position.
 std::optional<schema::ScalarValue> tagged_scalar_value(const tree::Tree& tree, tree::NodeId id,
                                                        const schema::SchemaHandle& schema,
-                                                       const SourcePositions& positions);
+                                                       const SourceText& positions);
 
 }  // namespace korvel::py

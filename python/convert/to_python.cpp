@@ -45,7 +45,7 @@ PyObject* python_value(const schema::ScalarValue& value, std::string_view text,
 }
 
 PyObject* scalar_value(const tree::Tree& tree, NodeId id, const schema::SchemaHandle& schema,
-                       StringCache& strings, const SourcePositions& positions) {
+                       StringCache& strings, const SourceText& positions) {
   std::string_view text = tree.scalar_text(id);
   // PERF: only a node with metadata can carry a tag; untagged scalars pay
   // this one test.
@@ -91,7 +91,7 @@ struct Frame {
 class Converter {
  public:
   Converter(const tree::Tree& tree, const schema::SchemaHandle& schema, StringCache& strings,
-            const SourcePositions& positions, std::span<const AnchorSeed> seeds = {})
+            const SourceText& positions, std::span<const AnchorSeed> seeds = {})
       : tree_(tree),
         schema_(schema),
         positions_(positions),
@@ -269,7 +269,7 @@ class Converter {
 
   const tree::Tree& tree_;
   const schema::SchemaHandle& schema_;
-  SourcePositions positions_;
+  SourceText positions_;
   std::vector<Frame> stack_;
   std::optional<tree::ReferencedAnchors> referenced_;  // made at the first collection key
   AnchorTable anchors_;
@@ -293,11 +293,11 @@ Ref tree_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema, N
   NodeId start = node == tree::kNoNode ? tree.root() : node;
   if (start == tree::kNoNode) return Ref::borrow(Py_None);
   StringCache strings;
-  return Converter(tree, schema, strings, SourcePositions{source}, seeds).run(start);
+  return Converter(tree, schema, strings, SourceText{source}, seeds).run(start);
 }
 
 Ref document_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
-                       StringCache& strings, const SourcePositions& positions) {
+                       StringCache& strings, const SourceText& positions) {
   if (tree.root() == tree::kNoNode) return Ref::borrow(Py_None);
   return Converter(tree, schema, strings, positions).run(tree.root());
 }
@@ -312,7 +312,7 @@ Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandl
     NodeId root = trees[i].root();
     Ref value = root == tree::kNoNode
                     ? Ref::borrow(Py_None)
-                    : Converter(trees[i], schema, strings, SourcePositions{source}).run(root);
+                    : Converter(trees[i], schema, strings, SourceText{source}).run(root);
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
   }
   return list;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "binding/ref.h"
-#include "convert/source_positions.h"
+#include "korvel/common/text_position.h"
 #include "korvel/schema/schema.h"
 #include "korvel/tree/tree.h"
 
@@ -48,7 +48,7 @@ class StringCache;
 /// the input (convert/string_cache.h; one that keeps copies, as it outlives
 /// the trees).
 Ref document_to_python(const tree::Tree& tree, const schema::SchemaHandle& schema,
-                       StringCache& strings, const SourcePositions& positions);
+                       StringCache& strings, const SourceText& positions);
 
 /// A list of `tree_to_python` of every tree of a stream, in order.
 Ref trees_to_python(std::span<const tree::Tree> trees, const schema::SchemaHandle& schema,

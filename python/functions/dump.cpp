@@ -125,10 +125,9 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     std::string_view text = to_utf8("from_json", "json_str", json_obj);
     json::ParseResult parsed = json::parse(text, int_digit_limit_for(text.size()));
     if (!parsed.ok()) {
-      raise_reported(
-          ExceptionKind::Parse,
-          i18n::translate("json-parse-error", {{"detail", parsed.error().describe()}}),
-          diagnostics::report_at_offset(parsed.error().offset, diagnostics::SourceText{text}));
+      raise_reported(ExceptionKind::Parse,
+                     i18n::translate("json-parse-error", {{"detail", parsed.error().describe()}}),
+                     diagnostics::report_at_offset(parsed.error().offset, SourceText{text}));
     }
     tree::Tree tree =
         json::to_tree(parsed.value(), [](std::string_view s) { return emit::needs_quotes(s); });

@@ -46,7 +46,7 @@ Build<Built> build_detached(const InputText& text, const tree::LoadOptions& opti
     return std::make_pair(std::move(source), std::move(built));
   });
   if (!result.second.ok()) {
-    const diagnostics::SourceText shown{result.first.view()};
+    const SourceText shown{result.first.view()};
     raise_core_error(result.second.error(), options.max_depth, &shown);
   }
   return {std::move(result.first), std::move(result.second).value()};

@@ -49,14 +49,13 @@ PyObject* iterator_next(PyObject* self) {
     if (step.kind != Kind::Document) {
       it->reader.reset();
       if (step.kind == Kind::Failed) {
-        const diagnostics::SourceText shown{step.text.view(), step.start.offset, step.start.index,
-                                            step.start.lines};
+        const SourceText shown{step.text.view(), step.start};
         raise_core_error(step.error, it->max_depth, step.text.view().empty() ? nullptr : &shown);
       }
       return nullptr;
     }
     try {
-      const SourcePositions positions{step.text.view(), step.start.index, step.start.lines};
+      const SourceText positions{step.text.view(), step.start};
       return document_to_python(step.tree, it->schema, *it->strings, positions).release();
     } catch (...) {
       it->reader.reset();

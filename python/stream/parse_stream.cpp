@@ -43,7 +43,7 @@ PyObject* parse_stream(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     const std::string_view text = input.is_owned ? input.owned.view() : input.borrowed;
     auto collected = run_detached([&] { return stream::collect_event_records(text, max_depth); });
     if (!collected.ok()) {
-      const diagnostics::SourceText shown{text};
+      const SourceText shown{text};
       raise_core_error(collected.error(), max_depth, &shown);
     }
     std::vector<stream::EventRecord> records = std::move(collected).value();

@@ -38,7 +38,7 @@ PyObject* document_reparse(PyObject* self, PyObject* const* args, Py_ssize_t nar
     tree::LoadOptions options = request.options();
     auto failure = run_detached([&] { return doc->state.reparse(options); });
     if (failure) {
-      const diagnostics::SourceText shown{doc->state.source()->view()};
+      const SourceText shown{doc->state.source()->view()};
       raise_core_error(*failure, options.max_depth, &shown);
     }
     Py_RETURN_NONE;

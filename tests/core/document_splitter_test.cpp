@@ -42,7 +42,7 @@ TEST_P(SplitterCuts, AtMarkerLinesAfterContent) {
     Pieces input(c.text, size);
     DocumentSplitter splitter(input);
     std::vector<std::string> got;
-    PieceStart expected_start;
+    TextStart expected_start;
     while (auto piece = splitter.next()) {
       EXPECT_EQ(piece->first, got.empty());
       EXPECT_EQ(piece->start.offset, expected_start.offset);

@@ -109,7 +109,7 @@ TEST(ErrorReport, APieceOfTheInputShowsWholeInputPlaces) {
   tree::CoreError error = built.error();
   *error.key_offset += 9;
   *error.first_key_offset += 9;
-  SourceText source{piece, 9, 9, 2};
+  SourceText source{piece, {9, 9, 2}};
   ErrorReport report = report_core_error(error, &source);
   ASSERT_TRUE(report.place);
   EXPECT_EQ(*report.place, (ErrorPlace{9 + 9, 5, 1}));

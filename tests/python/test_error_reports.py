@@ -177,6 +177,14 @@ def test_a_value_a_tag_refuses_has_its_place():
         korvel.safe_load("a: 1\nb: !!int abc\n")
     assert (info.value.lineno, info.value.colno, info.value.pos) == (2, 4, 8)
     assert info.value.__notes__ == [" 2 | b: !!int abc\n   |    ^"]
+    # In a later document read on its own, the place is the whole input's.
+    it = korvel.safe_load_iter(io.StringIO("a: 1\n---\nb: !!int abc\n"))
+    assert next(it) == {"a": 1}
+    with pytest.raises(korvel.YamlParseError) as later:
+        next(it)
+    assert str(later.value).endswith("at char 12 line 3 column 3")
+    assert (later.value.lineno, later.value.colno, later.value.pos) == (3, 4, 12)
+    assert later.value.__notes__ == [" 3 | b: !!int abc\n   |    ^"]
 
 
 def test_failures_without_a_place_have_none():

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,30 @@ struct TextPosition {
 /// The position of byte `offset` of `text` (the text's end when past it).
 /// Linear in `offset`: meant for error reports, not for hot paths.
 TextPosition position_at(std::string_view text, uint64_t offset);
+
+/// Where a piece of an input starts in the whole input, for input read in
+/// pieces that begin at line starts: the bytes, characters and line breaks
+/// before it (columns need no shift).
+struct TextStart {
+  uint64_t offset = 0;
+  uint64_t index = 0;
+  uint64_t lines = 0;
+};
+
+/// The whole input, or a piece of it that starts at `start`: what positions
+/// in the whole input are shown from (an empty text: none are).
+struct SourceText {
+  std::string_view text;
+  TextStart start;
+
+  /// Whether byte `offset` of the whole input lies in the text (its end
+  /// included).
+  bool holds(uint64_t offset) const {
+    return offset >= start.offset && offset - start.offset <= text.size();
+  }
+  /// The position of byte `offset` of the whole input, when the text holds
+  /// it. Linear, as `position_at`.
+  std::optional<TextPosition> position_of(uint64_t offset) const;
+};
 
 }  // namespace korvel

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "korvel/common/text_position.h"
 #include "korvel/parser/parse_error.h"
 #include "korvel/tree/core_error.h"
 
@@ -28,16 +28,6 @@ struct ErrorPlace {
   uint64_t lineno = 1;
   uint64_t colno = 1;
   friend bool operator==(const ErrorPlace&, const ErrorPlace&) = default;
-};
-
-/// The text a failure's positions point into: the whole input, or a piece of
-/// it that starts at a line start, `offset` bytes, `index` characters and
-/// `lines` line breaks into the whole input.
-struct SourceText {
-  std::string_view text;
-  uint64_t offset = 0;
-  uint64_t index = 0;
-  uint64_t lines = 0;
 };
 
 struct ErrorReport {

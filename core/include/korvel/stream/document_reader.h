@@ -49,7 +49,7 @@ class DocumentReader {
     /// The text the tree points into, and where it starts in the input; for
     /// a failure in a document's text, that text (else empty).
     tree::SharedText text;
-    PieceStart start;
+    TextStart start;
     tree::CoreError error;
   };
 
@@ -76,7 +76,7 @@ class DocumentReader {
   DocumentSplitter splitter_;
   std::deque<tree::Tree> ready_;  // documents of the current piece not yet given
   tree::SharedText text_;         // the current piece's text
-  PieceStart start_;
+  TextStart start_;
   std::optional<tree::CoreError> after_ready_;  // given once `ready_` is empty
   bool finished_ = false;
   bool failed_in_piece_ = false;  // the failure given lies in `text_`
@@ -84,6 +84,6 @@ class DocumentReader {
 
 /// `error`, met in a piece of an input that starts at `start`, with its
 /// position in the whole input.
-void shift_error_position(tree::CoreError& error, const PieceStart& start);
+void shift_error_position(tree::CoreError& error, const TextStart& start);
 
 }  // namespace korvel::stream

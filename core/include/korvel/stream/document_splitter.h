@@ -22,23 +22,16 @@
 #include <string_view>
 #include <utility>
 
+#include "korvel/common/text_position.h"
 #include "korvel/parser/parser.h"
 
 namespace korvel::stream {
-
-/// Where a piece starts in the whole input: the bytes, characters and lines
-/// before it (pieces start at line starts, so columns need no shift).
-struct PieceStart {
-  uint64_t offset = 0;
-  uint64_t index = 0;
-  uint64_t lines = 0;
-};
 
 class DocumentSplitter {
  public:
   struct Piece {
     std::string text;
-    PieceStart start;
+    TextStart start;
     /// Shows content: a node, a marker opening a document, or a directive.
     /// A piece without is only ever the last.
     bool content = false;
@@ -97,7 +90,7 @@ class DocumentSplitter {
   bool given_ = false;    // a piece was handed out
   bool ended_ = false;    // the input gave its last byte
   bool done_ = false;     // the last piece was handed out
-  PieceStart start_;
+  TextStart start_;
 };
 
 }  // namespace korvel::stream
