@@ -36,7 +36,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/korvel"
 mkdir -p "$tree/tests" "$tree/bench" "$work/bin"
-cp -r "$here/tests/python" "$tree/tests/"
+# Every folder of tests/ but the C++ ones (the typing checks read tests/typing).
+for dir in "$here"/tests/*/; do
+    case $(basename "$dir") in core | conformance) continue ;; esac
+    cp -r "$dir" "$tree/tests/"
+done
 cp "$here/bench/make_corpus.py" "$tree/bench/"
 cp "$here/pyproject.toml" "$tree/"  # pytest's settings: markers, timeouts
 for extra in docs examples mkdocs.yml README.md; do
