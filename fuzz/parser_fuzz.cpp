@@ -1,7 +1,9 @@
 // libFuzzer target for the event parser. Each input is parsed as a whole
 // text and through the incremental source in small chunks; both must give
-// the same events and the same failure (a mismatch aborts). Sanitizers catch
-// memory errors; the explicit stacks must survive any nesting depth.
+// the same events and the same failure (a mismatch aborts), where the failure
+// names what was left open; the failure's report (place and note) is made
+// from the text. Sanitizers catch memory errors; the explicit stacks must
+// survive any nesting depth.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "korvel/diagnostics/error_report.h"
 #include "korvel/parser/parser.h"
 
 namespace {
@@ -58,7 +61,10 @@ std::vector<std::string> run(Parser& p, std::string& error) {
   std::vector<std::string> out;
   Event e;
   while (p.next(e)) out.push_back(describe(e));
-  if (p.error()) error = p.error()->describe();
+  if (const auto& failure = p.error()) {
+    error = failure->describe() + '|' + std::to_string(static_cast<int>(failure->opener)) + ':' +
+            std::to_string(failure->opened_at.offset) + '|' + failure->alias_name;
+  }
   return out;
 }
 
@@ -76,5 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string inc_error;
   std::vector<std::string> inc_events = run(inc, inc_error);
   if (whole_events != inc_events || whole_error != inc_error) std::abort();
+
+  if (const auto& failure = whole.error()) {
+    const korvel::SourceText source{text};
+    korvel::diagnostics::ErrorReport report =
+        korvel::diagnostics::report_parse_error(*failure, &source);
+    const korvel::parser::Mark& at = failure->mark;
+    if (!report.place || report.place->pos != at.index || report.place->lineno != at.line ||
+        report.place->colno != at.column + 1) {
+      std::abort();
+    }
+    // Every failure of a text has a line to show (its end included).
+    if (report.note.empty()) std::abort();
+    if (failure->opener != korvel::parser::ParseError::Opener::None &&
+        failure->opened_at.offset > at.offset) {
+      std::abort();
+    }
+  }
   return 0;
 }
