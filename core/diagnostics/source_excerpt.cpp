@@ -38,9 +38,11 @@ bool shown_as_replacement(uint32_t cp) {
          cp == 0xFEFF || (cp >= 0x200B && cp <= 0x200F);
 }
 
+// One character as shown: the code point printed, and what stands under it
+// before the caret (a tab under a tab, else one space per cell).
 struct Shown {
-  std::string text;   // what is printed for the character
-  std::string blank;  // what is printed under it before the caret
+  uint32_t cp;
+  uint8_t cells;
 };
 
 std::vector<Shown> shown_characters(std::string_view line) {
@@ -49,19 +51,19 @@ std::vector<Shown> shown_characters(std::string_view line) {
   size_t i = 0;
   while (i < line.size()) {
     detail::Utf8Char c = detail::decode_utf8(p + i, line.size() - i);
-    Shown shown;
-    uint32_t cp = c.ok() && !shown_as_replacement(c.cp) ? c.cp : 0xFFFD;
-    if (cp == '\t') {
-      shown.text = "\t";
-      shown.blank = "\t";
-    } else {
-      detail::append_utf8(shown.text, cp);
-      shown.blank = is_wide(cp) ? "  " : " ";
-    }
-    out.push_back(std::move(shown));
+    const uint32_t cp = c.ok() && !shown_as_replacement(c.cp) ? c.cp : 0xFFFD;
+    out.push_back(Shown{cp, static_cast<uint8_t>(is_wide(cp) ? 2 : 1)});
     i += c.length;
   }
   return out;
+}
+
+void append_blank(std::string& out, const Shown& shown) {
+  if (shown.cp == '\t') {
+    out.push_back('\t');
+  } else {
+    out.append(shown.cells, ' ');
+  }
 }
 
 }  // namespace
@@ -84,22 +86,23 @@ void append_excerpt(std::string& out, const ExcerptPlace& place, size_t gutter_w
     from = caret > kWindowBefore ? caret - kWindowBefore : 0;
     to = std::min(line.size(), from + kWindowChars);
   }
-  std::string number = std::to_string(place.lineno);
-  std::string gutter(gutter_width > number.size() ? gutter_width - number.size() : 0, ' ');
-  std::string blank_gutter(std::max(gutter_width, number.size()), ' ');
-
+  const std::string number = std::to_string(place.lineno);
+  const size_t width = std::max(gutter_width, number.size());
   if (place.show_line) {
-    out += ' ' + gutter + number + " | ";
-    if (from > 0) out += "\u2026";
-    for (size_t i = from; i < to; ++i) out += line[i].text;
-    if (to < line.size()) out += "\u2026";
-    out += '\n';
+    out.push_back(' ');
+    out.append(width - number.size(), ' ');
+    out.append(number);
+    out.append(" | ");
+    if (from > 0) out.append("\u2026");
+    for (size_t i = from; i < to; ++i) detail::append_utf8(out, line[i].cp);
+    if (to < line.size()) out.append("\u2026");
+    out.push_back('\n');
   }
-
-  out += ' ' + blank_gutter + " | ";
-  if (from > 0) out += ' ';
-  for (size_t i = from; i < caret && i < to; ++i) out += line[i].blank;
-  out += '^';
+  out.append(width + 1, ' ');
+  out.append(" | ");
+  if (from > 0) out.push_back(' ');
+  for (size_t i = from; i < caret && i < to; ++i) append_blank(out, line[i]);
+  out.push_back('^');
   if (!place.hint.empty()) {
     out += ' ';
     out += place.hint;
