@@ -4,6 +4,7 @@ caret, and where it helps the place a construct was opened."""
 
 import io
 import json
+import pathlib
 import traceback
 
 import pytest
@@ -117,6 +118,45 @@ def test_everyday_mistakes_point_at_the_mistake(text, cls, message, place, note)
         korvel.parse(text)
     assert (again.value.lineno, again.value.colno, again.value.pos) == place
     assert again.value.__notes__ == [note]
+
+
+REAL_ERRORS = pathlib.Path(__file__).parent / "fixtures" / "real-errors"
+
+# Files published packages keep to test their own reports (origins in
+# fixtures/real-errors/ORIGIN.md).
+REAL_MISTAKES = [
+    (
+        "cfn-lint/test/fixtures/templates/bad/duplicate.yaml",
+        korvel.YamlDuplicateKeyError,
+        (13, 3, 276),
+        " 13 |   mySnsTopic:\n    |   ^\n  3 |   mySnsTopic:\n    |   ^ first defined here",
+    ),
+    (
+        "cfn-lint/test/fixtures/templates/bad/core/config_invalid_yaml.yaml",
+        korvel.YamlParseError,
+        (8, 7, 111),
+        " 8 |       - us-east-1\n   |       ^",
+    ),
+    (
+        "cfn-lint/test/fixtures/templates/bad/template.yaml",
+        korvel.YamlParseError,
+        (12, 9, 232),
+        " 12 |         - Key: ThisIs\n    |         ^",
+    ),
+]
+
+
+@pytest.mark.parametrize(
+    "name, cls, place, note", REAL_MISTAKES, ids=[r[0].split("/")[-1] for r in REAL_MISTAKES]
+)
+def test_real_files_with_mistakes(name, cls, place, note):
+    path = REAL_ERRORS / name
+    # Whole, and one document at a time from the file.
+    for load in (korvel.safe_loads, lambda text: list(korvel.safe_load_iter(path))):
+        with pytest.raises(cls) as info:
+            load(path.read_text())
+        assert (info.value.lineno, info.value.colno, info.value.pos) == place
+        assert info.value.__notes__ == [note]
 
 
 def test_a_key_without_a_value_in_flow_is_null_not_a_mistake():
