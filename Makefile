@@ -93,8 +93,9 @@ demo: build
 bench: build
 	cmake -S . -B $(BENCH_BUILD) -DKORVEL_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
-	@# PyYAML has no free-threaded wheel: it builds from source against libyaml.
-	$(VENV)/bin/python -m pip install -q -r bench/requirements.txt
+	@# PyYAML has no free-threaded wheel: it builds from source against libyaml. matplotlib
+	@# does have wheels, but not for its newest release, whose source build downloads FreeType.
+	$(VENV)/bin/python -m pip install -q --prefer-binary -r bench/requirements.txt
 	@if ! ls bench/corpus/*.yaml >/dev/null 2>&1; then $(VENV)/bin/python bench/make_corpus.py; fi
 	$(BENCH_BUILD)/bench/parser_bench
 	@for script in load dump document edit stream schema extension; do \

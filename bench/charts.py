@@ -54,15 +54,22 @@ def machine():
             f"{datetime.date.today().isoformat()}")
 
 
-def load_figures(runs):
-    results = load_bench.measure(runs=runs, pure_pyyaml=True)
+def peer_bars(results, labels, seconds_of):
+    """Throughput bars of korvel and of each peer measured on every file;
+    `seconds_of(peer_figure)` reads a peer's time from its entry."""
     mb = sum(r["mb"] for r in results)
     bars = {"korvel": mb / sum(r["korvel"] for r in results)}
-    labels = {"pyyaml-C": "PyYAML (C)", "pyyaml-pure": "PyYAML (pure)",
-              "ruamel-safe": "ruamel.yaml"}
     for key, label in labels.items():
         if all(key in r["peers"] for r in results):
-            bars[label] = mb / sum(r["peers"][key][1] for r in results)
+            bars[label] = mb / sum(seconds_of(r["peers"][key]) for r in results)
+    return bars, mb
+
+
+def load_figures(runs):
+    results = load_bench.measure(runs=runs, pure_pyyaml=True)
+    labels = {"pyyaml-C": "PyYAML (C)", "pyyaml-pure": "PyYAML (pure)",
+              "ruamel-safe": "ruamel.yaml"}
+    bars, mb = peer_bars(results, labels, lambda figure: figure[1])
     twin = sum(r["twin_mb"] for r in results)
     bars["json.loads"] = twin / sum(r["json"]["json.loads"][1] for r in results)
     return bars, f"{mb:.1f} MB of YAML in {len(results)} files (json.loads: their JSON twins)"
@@ -70,13 +77,9 @@ def load_figures(runs):
 
 def dump_figures(runs):
     results = dump_bench.measure(runs=runs, all_peers=True)
-    mb = sum(r["mb"] for r in results)
-    bars = {"korvel": mb / sum(r["korvel"] for r in results)}
     labels = {"yaml.dump CSafeDumper": "PyYAML (C)", "pyyaml-pure": "PyYAML (pure)",
               "ruamel-safe": "ruamel.yaml"}
-    for key, label in labels.items():
-        if all(key in r["peers"] for r in results):
-            bars[label] = mb / sum(r["peers"][key] for r in results)
+    bars, mb = peer_bars(results, labels, lambda figure: figure)
     json_mb = sum(r["json_mb"] for r in results)
     bars["json.dumps"] = json_mb / sum(r["json.dumps"] for r in results)
     return bars, f"the data of {len(results)} files, {mb:.1f} MB as YAML"
