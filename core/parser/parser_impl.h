@@ -174,7 +174,10 @@ class ParserImpl {
   State state_ = State::StreamStart;
   std::vector<State> states_;
   /// The flow collections open at this point, innermost last: a failure to
-  /// finish one shows where it was opened.
+  /// finish one shows where it was opened. The scanner's own stack of open
+  /// brackets cannot serve here: it runs ahead of the parser by the tokens
+  /// it looks ahead for simple keys («[a [b] c]» fails at the second "[",
+  /// which the scanner may already have closed).
   struct FlowOpening {
     Mark at;
     bool mapping;
